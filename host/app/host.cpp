@@ -1,0 +1,421 @@
+// The host's state and its command line.
+#include "host/app/host.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "host/db/entity_list.h"
+#include "host/dxf/codepage.h"
+#include "host/dxf/dxf.h"
+#include "host/sds/convert.h"
+
+namespace host::app {
+namespace {
+
+Host *g_current = nullptr;
+
+constexpr const char *kRequestError = "ADS request error";
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (auto &c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+std::string file_name(const std::string &path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folder_of(const std::string &path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Makes `app` the caller of sds_* operations for the scope.
+class ActiveScope {
+ public:
+  ActiveScope(Application *&slot, Application *app) : slot_(slot), saved_(slot) { slot_ = app; }
+  ~ActiveScope() { slot_ = saved_; }
+
+ private:
+  Application *&slot_;
+  Application *saved_;
+};
+
+}  // namespace
+
+Host::Host() : drawing_(db::new_drawing()) {
+  g_current = this;
+  reset_variables();
+  lisp_.output = [this](std::string_view text) { print(text); };
+  lisp_.load_file = [this](const std::string &path) {
+    std::string error;
+    lisp::Value last;
+    if (!run_script(path, error)) throw lisp::LispError{error};
+    return last;
+  };
+  bind_builtins();
+}
+
+Host::~Host() {
+  unload_all();
+  if (g_current == this) g_current = nullptr;
+}
+
+Host &Host::current() { return *g_current; }
+
+// --- Drawing ---------------------------------------------------------------
+
+bool Host::open_drawing(const std::string &path, std::string &error) {
+  db::Drawing loaded;
+  if (!dxf::load_dxf(path, loaded, error)) return false;
+  drawing_ = std::move(loaded);
+  reset_variables();
+  return true;
+}
+
+bool Host::save_drawing(const std::string &path, std::string &error) {
+  return dxf::save_dxf(drawing_, path, error);
+}
+
+int32_t Host::entity_index(const sds_name name, bool allow_deleted) const {
+  if (!name || name[0] != kDrawingNumber) return -1;
+  if (name[1] < 0 || static_cast<size_t>(name[1]) >= drawing_.entities.size()) return -1;
+  if (!allow_deleted && drawing_.entities[name[1]].deleted) return -1;
+  return name[1];
+}
+
+lisp::Value Host::entity_value(int32_t index) const {
+  return lisp::make_ename(kDrawingNumber, index, drawing_.entities[index].handle);
+}
+
+bool Host::modify_entity(const int32_t name[2], const std::string &type,
+                         std::vector<db::Group> groups, std::string *error) {
+  std::string why;
+  const int32_t index = entity_index(name);
+  if (index < 0) why = "entmod: no such entity";
+  db::Entity *e = index >= 0 ? &drawing_.entities[index] : nullptr;
+  if (e && !type.empty() && upper(type) != upper(e->type)) why = "entmod: the entity type cannot change";
+  if (why.empty() && !db::apply_groups(*e, std::move(groups), why) && why.empty())
+    why = "entmod: refused";
+  if (!why.empty()) {
+    if (error) *error = why;
+    return false;
+  }
+  entity_changed(index);
+  // An attribute's change moves its owner's extent.
+  if (e->type == "ATTRIB") {
+    int32_t owner = index - 1;
+    while (owner >= 0 && drawing_.entities[owner].type == "ATTRIB") --owner;
+    if (owner >= 0) entity_changed(owner);
+  }
+  return true;
+}
+
+int32_t Host::make_entity(const std::string &type, std::vector<db::Group> groups,
+                          std::string *error) {
+  const Variable *layer = variable("CLAYER");
+  db::Entity e;
+  std::string why;
+  if (!db::make_entity(drawing_, upper(type), std::move(groups), layer ? layer->text : "0", e, why)) {
+    if (error) *error = why;
+    return -1;
+  }
+  const int32_t index = drawing_.append(std::move(e));
+  entity_changed(index);
+  return index;
+}
+
+bool Host::delete_entity(const int32_t name[2]) {
+  const int32_t index = entity_index(name, true);
+  if (index < 0) return false;
+  db::Entity &e = drawing_.entities[index];
+  if (e.space == db::Space::Block || e.type == "ATTRIB" || e.type == "VERTEX" || e.type == "SEQEND")
+    return false;
+  const bool deleted = !e.deleted;
+  e.deleted = deleted;
+  entity_changed(index);
+  // Attributes and vertices go with their owner, up to its SEQEND.
+  const db::Group *follows = e.find(66);
+  if (e.type != "POLYLINE" && !(follows && follows->integer == 1)) return true;
+  for (size_t i = static_cast<size_t>(index) + 1; i < drawing_.entities.size(); ++i) {
+    db::Entity &sub = drawing_.entities[i];
+    if (sub.type != "ATTRIB" && sub.type != "VERTEX" && sub.type != "SEQEND") break;
+    sub.deleted = deleted;
+    if (sub.type == "SEQEND") break;
+  }
+  return true;
+}
+
+void Host::entity_changed(int32_t) {}
+
+// --- Applications ------------------------------------------------------------
+
+bool Host::load_application(const std::string &path, std::string &error) {
+  for (const auto &app : apps_)
+    if (app->path() == path) {
+      error = path + ": already loaded";
+      return false;
+    }
+  auto app = Application::open(path, error);
+  if (!app) return false;
+  Application *raw = app.get();
+  apps_.push_back(std::move(app));
+  bool started;
+  {
+    ActiveScope scope(active_, raw);
+    started = raw->start();
+  }
+  if (!started) {
+    error = path + ": the application ended while starting";
+    apps_.pop_back();
+    return false;
+  }
+  if (send_request(*raw, SDS_RQXLOAD) != RSRSLT) {
+    error = path + ": the application refused to load";
+    unload_application(path);
+    return false;
+  }
+  return true;
+}
+
+bool Host::unload_application(std::string_view path) {
+  auto it = std::find_if(apps_.begin(), apps_.end(), [&](const auto &app) {
+    return app->path() == path || file_name(app->path()) == path;
+  });
+  if (it == apps_.end()) return false;
+  Application *app = it->get();
+  send_request(*app, SDS_RQXUNLD);
+  // Whatever the application withdrew or not, its functions go with it.
+  for (auto f = functions_.begin(); f != functions_.end();) {
+    if (f->second.first == app) {
+      lisp_.unbind(f->first);
+      f = functions_.erase(f);
+    } else {
+      ++f;
+    }
+  }
+  {
+    ActiveScope scope(active_, app);
+    apps_.erase(it);
+  }
+  return true;
+}
+
+void Host::unload_all() {
+  while (!apps_.empty()) unload_application(apps_.back()->path());
+}
+
+int Host::send_request(Application &app, int code) {
+  ActiveScope scope(active_, &app);
+  return app.request(code);
+}
+
+lisp::Value Host::call_function(Application &app, int code, const lisp::Args &args) {
+  if (app.running()) throw lisp::LispError{"the application is busy with another request"};
+  struct resbuf *head = nullptr, *last = nullptr;
+  for (const auto &arg : args) {
+    struct resbuf *chain = sds::value_to_chain(arg);
+    (head ? last->rbnext : head) = chain;
+    for (last = chain; last->rbnext;) last = last->rbnext;
+  }
+  app.in_call = true;
+  app.function_code = code;
+  app.arguments = head;
+  app.argument_fetches = 0;
+  app.has_result = false;
+  app.result = nullptr;
+  app.failure.clear();
+  const int status = send_request(app, SDS_RQSUBR);
+  app.in_call = false;
+  sds_relrb(app.arguments);
+  app.arguments = nullptr;
+  lisp::Value result = app.has_result ? app.result : nullptr;
+  app.result = nullptr;
+  if (status != RSRSLT) throw lisp::LispError{app.failure.empty() ? kRequestError : app.failure};
+  return result;
+}
+
+int Host::define_function(Application &app, const char *name, int code) {
+  if (defun_limit >= 0 && defuns_accepted_ >= defun_limit) return 0;
+  ++defuns_accepted_;
+  app.registered.emplace_back(name, code);
+  Application *target = &app;
+  lisp_.define(name, [this, target, code](lisp::Interp &, lisp::Args &args) {
+    return call_function(*target, code, args);
+  });
+  functions_[upper(name)] = {target, code};
+  return RTNORM;
+}
+
+int Host::undefine_function(Application &app, const char *name, int code) {
+  undefined_log.emplace_back(name);
+  auto it = functions_.find(upper(name));
+  if (it == functions_.end() || it->second.first != &app || it->second.second != code) return RTERROR;
+  lisp_.unbind(name);
+  functions_.erase(it);
+  return RTNORM;
+}
+
+// --- Command line ---------------------------------------------------------------
+
+void Host::print(std::string_view cp932) {
+  if (cp932.empty()) return;
+  transcript_.append(cp932);
+  at_line_start_ = cp932.back() == '\n';
+  if (echo) echo(cp932);
+}
+
+void Host::new_line_if_needed() {
+  if (!at_line_start_) print("\n");
+}
+
+void Host::print_value(const lisp::Value &value) {
+  if (lisp::is_void(value)) return;
+  new_line_if_needed();
+  print(lisp::print_value(value, true) + "\n");
+}
+
+void Host::print_error(std::string_view message) {
+  new_line_if_needed();
+  print("; error: " + std::string(message) + "\n");
+}
+
+void Host::run_command(std::string_view name) {
+  const std::string symbol = "C:" + upper(name);
+  const lisp::Value fn = lisp_.get_global(symbol);
+  if (!lisp::is_type(fn, lisp::Type::Subr) && !lisp::is_type(fn, lisp::Type::Lambda)) {
+    new_line_if_needed();
+    print("Unknown command \"" + upper(name) + "\".\n");
+    return;
+  }
+  try {
+    lisp::Args none;
+    lisp_.apply(fn, none);
+  } catch (const lisp::LispError &e) {
+    print_error(e.message);
+  }
+}
+
+void Host::run_input(std::string_view line, bool print_values) {
+  line = trim(line);
+  if (line.empty()) return;
+  const char first = line.front();
+  if (first == '(' || first == '\'' || first == '"' || first == '!' ||
+      std::isdigit(static_cast<unsigned char>(first)) || first == '-') {
+    if (first == '!') line.remove_prefix(1);
+    try {
+      for (const auto &form : lisp::read_all(line)) {
+        lisp::Value v = lisp_.eval(form);
+        if (print_values) print_value(v);
+      }
+    } catch (const lisp::LispError &e) {
+      print_error(e.message);
+    }
+  } else {
+    const auto space = line.find_first_of(" \t");
+    run_command(line.substr(0, space));
+  }
+  run_typed_input();
+}
+
+void Host::run_typed_input() {
+  if (running_typed_input_) return;
+  running_typed_input_ = true;
+  while (!typed_input_.empty()) {
+    std::string text = std::move(typed_input_.front());
+    typed_input_.pop_front();
+    new_line_if_needed();
+    print("Command: " + text + "\n");
+    run_input(text);
+  }
+  running_typed_input_ = false;
+}
+
+bool Host::run_script(const std::string &path, std::string &error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot read the file";
+    return false;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  std::string text = buffer.str();
+  // Scripts are UTF-8, or code page 932 when they are not valid UTF-8.
+  if (dxf::is_valid_utf8(text)) text = dxf::utf8_to_cp932(text);
+  try {
+    for (const auto &form : lisp::read_all(text)) lisp_.eval(form);
+  } catch (const lisp::LispError &e) {
+    print_error(e.message);
+  }
+  run_typed_input();
+  return true;
+}
+
+// --- Variables ---------------------------------------------------------------
+
+void Host::reset_variables() {
+  auto header_group = [this](const char *name) -> const db::Group * {
+    auto it = drawing_.header.find(name);
+    return it == drawing_.header.end() || it->second.empty() ? nullptr : &it->second.front();
+  };
+  Variable clayer{RTSTR, "0"};
+  if (const db::Group *g = header_group("CLAYER")) clayer.text = g->text;
+  variables_["CLAYER"] = clayer;
+  variables_["CMDECHO"] = Variable{RTSHORT, "", 1};
+  Variable centre{RT3DPOINT};
+  if (const db::Group *g = header_group("VIEWCTR")) centre.point = g->point;
+  variables_["VIEWCTR"] = centre;
+  Variable size{RTREAL};
+  size.real = 9.0;
+  if (const db::Group *g = header_group("VIEWSIZE")) size.real = g->real;
+  variables_["VIEWSIZE"] = size;
+  const std::string path = drawing_.path.empty() ? "Drawing1.dxf" : drawing_.path;
+  variables_["DWGNAME"] = Variable{RTSTR, file_name(path), 0, 0, {}, true};
+  variables_["DWGPREFIX"] = Variable{RTSTR, folder_of(path), 0, 0, {}, true};
+}
+
+const Variable *Host::variable(std::string_view name) const {
+  auto it = variables_.find(upper(name));
+  return it == variables_.end() ? nullptr : &it->second;
+}
+
+bool Host::set_variable(std::string_view name, const Variable &value) {
+  auto it = variables_.find(upper(name));
+  if (it == variables_.end() || it->second.read_only) return false;
+  Variable &v = it->second;
+  const bool integer = value.type == RTSHORT || value.type == RTLONG;
+  const bool point = value.type == RTPOINT || value.type == RT3DPOINT;
+  switch (v.type) {
+    case RTSTR:
+      if (value.type != RTSTR) return false;
+      v.text = value.text;
+      return true;
+    case RTSHORT:
+      if (!integer || value.integer < -32768 || value.integer > 32767) return false;
+      v.integer = value.integer;
+      return true;
+    case RTREAL:
+      if (!integer && value.type != RTREAL) return false;
+      v.real = integer ? value.integer : value.real;
+      return true;
+    case RT3DPOINT:
+      if (!point) return false;
+      v.point = value.point;
+      if (value.type == RTPOINT) v.point[2] = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace host::app

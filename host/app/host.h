@@ -1,0 +1,134 @@
+// The host's long-lived state: the drawing, LISP, host variables, loaded
+// applications, typed input and the command line's output.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/app/application.h"
+#include "host/db/drawing.h"
+#include "host/lisp/interp.h"
+#include "sds/sds.h"
+
+namespace host::app {
+
+// A host variable as getvar hands it out.
+struct Variable {
+  int type = RTNONE;   // RTSTR, RTSHORT, RTREAL, RT3DPOINT
+  std::string text;
+  int32_t integer = 0;
+  double real = 0;
+  db::Point point{};
+  bool read_only = false;
+};
+
+class Host {
+ public:
+  static constexpr int32_t kDrawingNumber = 1;  // first word of every entity name
+
+  Host();   // becomes the current host
+  ~Host();  // unloads every application first
+
+  // The host that the exported sds_* operations act on.
+  static Host &current();
+
+  // --- Drawing ---
+  // Replaces the drawing; false with the reader's message.
+  bool open_drawing(const std::string &path, std::string &error);
+  bool save_drawing(const std::string &path, std::string &error);
+  db::Drawing &drawing() { return drawing_; }
+  // The entity index a name refers to, or -1 when unknown or deleted.
+  int32_t entity_index(const sds_name name, bool allow_deleted = false) const;
+  // entmod: replaces the groups of the named entity (its type must stay); the
+  // error, if any, is printed by the caller. False when refused.
+  bool modify_entity(const int32_t name[2], const std::string &type,
+                     std::vector<db::Group> groups, std::string *error = nullptr);
+  // entmake: appends a new entity; its index, or -1.
+  int32_t make_entity(const std::string &type, std::vector<db::Group> groups,
+                      std::string *error = nullptr);
+  // entdel: deletes the entity with its attributes or vertices, or restores it.
+  bool delete_entity(const int32_t name[2]);
+  // Keeps derived state (the spatial index) current after a change.
+  void entity_changed(int32_t index);
+  // The LISP value naming an entity.
+  lisp::Value entity_value(int32_t index) const;
+
+  // --- Applications ---
+  // Loads an application and sends the load request; false with a message.
+  bool load_application(const std::string &path, std::string &error);
+  // Sends the unload request and closes the application; false when not loaded.
+  bool unload_application(std::string_view path);
+  void unload_all();
+  const std::vector<std::unique_ptr<Application>> &applications() const { return apps_; }
+  // The application whose coroutine is running (or starting), or nullptr.
+  Application *active() const { return active_; }
+  // Sends a request to an application as the host's main loop does.
+  int send_request(Application &app, int code);
+  // Calls an application's function as LISP does; the result or a LispError.
+  lisp::Value call_function(Application &app, int code, const lisp::Args &args);
+  // Registration from sds_defun/sds_undef.
+  int define_function(Application &app, const char *name, int code);
+  int undefine_function(Application &app, const char *name, int code);
+
+  // --- Command line ---
+  // Runs one line of input: LISP expressions (each value printed on a line of
+  // its own when print_values) or a command name; then the typed-input queue.
+  void run_input(std::string_view cp932_line, bool print_values = true);
+  // Runs a LISP file; false with a message when it cannot be read.
+  bool run_script(const std::string &path, std::string &error);
+  // Text typed by sds_sendmessage, run after the current request returns.
+  void queue_input(std::string text) { typed_input_.push_back(std::move(text)); }
+  void run_typed_input();
+  lisp::Interp &lisp() { return lisp_; }
+
+  // --- Output ---
+  // Writes code page 932 text to the command line.
+  void print(std::string_view cp932);
+  // Everything printed, in code page 932 (tests read it).
+  const std::string &transcript() const { return transcript_; }
+  void clear_transcript() { transcript_.clear(); }
+  // Starts a new line unless the output is at the start of one.
+  void new_line_if_needed();
+  // The terminal's own echo of typed input ended the line.
+  void clear_line_state() { at_line_start_ = true; }
+  // Where printed text goes besides the transcript (the terminal, as UTF-8).
+  std::function<void(std::string_view)> echo;
+
+  // --- Variables ---
+  const Variable *variable(std::string_view name) const;
+  // Sets a variable; false when it is unknown, read-only or of another type.
+  bool set_variable(std::string_view name, const Variable &value);
+
+  sds_hwnd main_window = 0;
+  // Test hook: sds_defun refuses (answers 0) once this many names were accepted.
+  int defun_limit = -1;
+  // Every sds_undef, in order (name as given).
+  std::vector<std::string> undefined_log;
+
+ private:
+  void reset_variables();
+  void print_value(const lisp::Value &value);
+  void print_error(std::string_view message);
+  void bind_builtins();
+  void run_command(std::string_view name);
+
+  db::Drawing drawing_;
+  lisp::Interp lisp_;
+  std::map<std::string, Variable> variables_;
+  std::vector<std::unique_ptr<Application>> apps_;
+  // Upper-cased LISP name -> the application and code that registered it.
+  std::map<std::string, std::pair<Application *, int>> functions_;
+  Application *active_ = nullptr;
+  std::deque<std::string> typed_input_;
+  std::string transcript_;
+  bool at_line_start_ = true;
+  int defuns_accepted_ = 0;
+  bool running_typed_input_ = false;
+};
+
+}  // namespace host::app

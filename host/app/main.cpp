@@ -1,0 +1,150 @@
+// kvdhost: a CAD host over DXF drawings with a LISP command line that loads
+// SDS applications.
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/app/host.h"
+#include "host/dxf/codepage.h"
+
+namespace {
+
+constexpr const char *kDefaultApplication = "libkvdut.so";
+
+constexpr const char *kUsage =
+    "usage: kvdhost [DRAWING.dxf] [options]\n"
+    "  -a, --app PATH       load this SDS application (default: libkvdut.so beside kvdhost)\n"
+    "      --no-app         load no application\n"
+    "  -e, --eval TEXT      command-line input: a LISP expression or a command; repeatable\n"
+    "  -s, --script FILE    run a LISP file\n"
+    "  -o, --output FILE    save the drawing as DXF when done\n"
+    "  -i, --interactive    then read input from the terminal\n";
+
+struct Step {
+  bool script;
+  std::string text;
+};
+
+struct Options {
+  std::string drawing;
+  std::vector<std::string> apps;
+  bool no_app = false;
+  std::vector<Step> steps;
+  std::string output;
+  bool interactive = false;
+};
+
+std::string executable_folder() {
+  std::string path(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (n <= 0) return ".";
+  path.resize(static_cast<size_t>(n));
+  return path.substr(0, path.find_last_of('/'));
+}
+
+// False with a message on a bad command line.
+bool parse_options(int argc, char **argv, Options &o, std::string &error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string &out) {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "-a" || arg == "--app") {
+      if (!value(v)) return false;
+      o.apps.push_back(v);
+    } else if (arg == "--no-app") {
+      o.no_app = true;
+    } else if (arg == "-e" || arg == "--eval") {
+      if (!value(v)) return false;
+      o.steps.push_back({false, v});
+    } else if (arg == "-s" || arg == "--script") {
+      if (!value(v)) return false;
+      o.steps.push_back({true, v});
+    } else if (arg == "-o" || arg == "--output") {
+      if (!value(o.output)) return false;
+    } else if (arg == "-i" || arg == "--interactive") {
+      o.interactive = true;
+    } else if (arg == "-h" || arg == "--help") {
+      error = "";
+      return false;
+    } else if (!arg.empty() && arg[0] == '-') {
+      error = "unknown option " + arg;
+      return false;
+    } else if (o.drawing.empty()) {
+      o.drawing = arg;
+    } else {
+      error = "only one drawing can be given: " + arg;
+      return false;
+    }
+  }
+  return true;
+}
+
+void read_terminal(host::app::Host &host) {
+  std::string line;
+  while (true) {
+    host.new_line_if_needed();
+    std::fputs("Command: ", stdout);
+    std::fflush(stdout);
+    if (!std::getline(std::cin, line)) break;
+    host.clear_line_state();
+    host.run_input(host::dxf::utf8_to_cp932(line));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Options options;
+  std::string error;
+  if (!parse_options(argc, argv, options, error)) {
+    if (!error.empty()) std::fprintf(stderr, "kvdhost: %s\n", error.c_str());
+    std::fputs(kUsage, error.empty() ? stdout : stderr);
+    return error.empty() ? 0 : 2;
+  }
+
+  host::app::Host host;
+  host.echo = [](std::string_view cp932) {
+    const std::string text = host::dxf::cp932_to_utf8(cp932);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  };
+
+  if (!options.drawing.empty() && !host.open_drawing(options.drawing, error)) {
+    std::fprintf(stderr, "kvdhost: %s\n", error.c_str());
+    return 1;
+  }
+  if (options.apps.empty() && !options.no_app)
+    options.apps.push_back(executable_folder() + "/" + kDefaultApplication);
+  if (options.no_app) options.apps.clear();
+  for (const auto &path : options.apps) {
+    if (!host.load_application(path, error)) host.print("\n; error: " + error + "\n");
+  }
+
+  for (const auto &step : options.steps) {
+    if (!step.script) {
+      host.run_input(host::dxf::utf8_to_cp932(step.text));
+      continue;
+    }
+    if (!host.run_script(step.script ? step.text : "", error))
+      host.print("\n; error: " + error + "\n");
+  }
+  if (options.interactive) read_terminal(host);
+
+  host.unload_all();
+  host.new_line_if_needed();
+  if (!options.output.empty() && !host.save_drawing(options.output, error)) {
+    std::fprintf(stderr, "kvdhost: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,25 @@
+// Reading and writing ASCII DXF drawings, losslessly: what the database does
+// not interpret is written back byte for byte.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/db/drawing.h"
+
+namespace host::dxf {
+
+// Parses DXF text into `out`. On failure returns false with a message naming
+// `name` and the line, and leaves `out` untouched.
+bool parse_dxf(std::string text, std::string_view name, db::Drawing &out,
+               std::string &error);
+// Reads and parses a file; the same contract as parse_dxf.
+bool load_dxf(const std::string &path, db::Drawing &out, std::string &error);
+// The drawing as DXF text: unmodified entities and everything uninterpreted
+// exactly as read, modified and new entities from their groups.
+std::string write_dxf(const db::Drawing &drawing);
+// Writes write_dxf's text to a temporary file beside `path` and renames it
+// over `path`, so a failed save leaves no half-written drawing.
+bool save_dxf(const db::Drawing &drawing, const std::string &path, std::string &error);
+
+}  // namespace host::dxf

@@ -1,0 +1,459 @@
+// The evaluator: symbols with dynamic scope (shallow binding), special forms,
+// function calls, and the guard that turns runaway recursion into an error.
+#include "host/lisp/interp.h"
+
+#include <cstdint>
+#include <numbers>
+
+#include "host/lisp/detail.h"
+
+namespace host::lisp {
+
+namespace {
+
+using detail::fail;
+
+// User-function calls in progress before "stack overflow" is reported.
+constexpr int kMaxCallDepth = 4000;
+// Stack bytes the evaluator may use below the frame where it was entered;
+// safe on a 1 MiB coroutine stack with room left for the caller and built-ins.
+constexpr uintptr_t kStackBudget = 512 * 1024;
+// An entry further than this from the current stretch's base is on another stack.
+constexpr uintptr_t kOtherStackDistance = 2 * kStackBudget;
+
+constexpr const char *kStackOverflow = "stack overflow";
+constexpr const char *kTooFew = "too few arguments";
+constexpr const char *kTooMany = "too many arguments";
+
+// Special forms are Subr values whose `i` holds one of these codes.
+enum SpecialForm : int32_t {
+  kNotSpecial = 0,
+  kQuote,
+  kFunction,
+  kSetq,
+  kDefun,
+  kLambda,
+  kProgn,
+  kIf,
+  kCond,
+  kWhile,
+  kRepeat,
+  kForeach,
+  kAnd,
+  kOr,
+};
+
+struct SpecialFormName {
+  const char *name;
+  SpecialForm code;
+};
+
+constexpr SpecialFormName kSpecialForms[] = {
+    {"QUOTE", kQuote}, {"FUNCTION", kFunction}, {"SETQ", kSetq}, {"DEFUN", kDefun},
+    {"LAMBDA", kLambda}, {"PROGN", kProgn}, {"IF", kIf}, {"COND", kCond},
+    {"WHILE", kWhile}, {"REPEAT", kRepeat}, {"FOREACH", kForeach}, {"AND", kAnd},
+    {"OR", kOr},
+};
+
+uintptr_t frame_address() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
+
+size_t count_items(const Value &list) {
+  size_t n = 0;
+  for (const Object *p = list.get(); p && p->type == Type::Cons; p = p->cdr.get()) ++n;
+  return n;
+}
+
+void need_form_count(const Value &args, size_t min, size_t max) {
+  size_t n = count_items(args);
+  if (n < min) fail(kTooFew);
+  if (n > max) fail(kTooMany);
+}
+
+const Value &second(const Value &list) { return list->cdr->car; }
+
+bool is_lambda_form(const Value &v) {
+  return v && v->type == Type::Cons && v->car && v->car->type == Type::Sym && v->car->s == "LAMBDA";
+}
+
+// Checks a parameter list "(a b / c d)": symbols only.
+void check_params(const Value &params) {
+  if (params && params->type != Type::Cons) detail::bad_type("listp", params);
+  for (const Object *p = params.get(); p; p = p->cdr.get()) {
+    if (p->type != Type::Cons) detail::bad_type("listp", params);
+    if (!p->car || p->car->type != Type::Sym) detail::bad_type("symbolp", p->car);
+  }
+}
+
+Value make_lambda(std::string name, const Value &params, const Value &body) {
+  check_params(params);
+  auto o = std::make_shared<Object>();
+  o->type = Type::Lambda;
+  o->s = std::move(name);
+  o->car = params;
+  o->cdr = body;
+  return o;
+}
+
+}  // namespace
+
+// Marks where a stretch of evaluation begins on the machine stack. Entries from
+// built-ins nest in the current stretch; an entry from another stack (a
+// coroutine) starts a new one.
+struct StackStretch {
+  Interp &in;
+  uintptr_t saved_base;
+  explicit StackStretch(Interp &interp) : in(interp), saved_base(interp.stack_base_) {
+    uintptr_t here = frame_address();
+    if (in.entries_ == 0 || here > in.stack_base_ || in.stack_base_ - here > kOtherStackDistance)
+      in.stack_base_ = here;
+    ++in.entries_;
+  }
+  ~StackStretch() {
+    --in.entries_;
+    in.stack_base_ = saved_base;
+  }
+  StackStretch(const StackStretch &) = delete;
+  StackStretch &operator=(const StackStretch &) = delete;
+};
+
+struct Evaluator {
+  // Restores the bindings and call count taken during one evaluation.
+  struct Scope {
+    Interp &in;
+    size_t mark;
+    int calls = 0;
+    explicit Scope(Interp &interp) : in(interp), mark(interp.saved_.size()) {}
+    ~Scope() {
+      auto &saved = in.saved_;
+      while (saved.size() > mark) {
+        saved.back().first->second = std::move(saved.back().second);
+        saved.pop_back();
+      }
+      in.calls_ -= calls;
+    }
+    Scope(const Scope &) = delete;
+    Scope &operator=(const Scope &) = delete;
+    void enter_call() {
+      ++calls;
+      if (++in.calls_ > kMaxCallDepth) fail(kStackOverflow);
+    }
+  };
+
+  static Value lookup(Interp &in, const std::string &name) {
+    auto it = in.globals_.find(name);
+    return it == in.globals_.end() ? nullptr : it->second;
+  }
+
+  static void assign(Interp &in, const std::string &name, Value v) { in.globals_[name] = std::move(v); }
+
+  static void bind(Interp &in, const std::string &name, Value v) {
+    auto it = in.globals_.try_emplace(name).first;
+    in.saved_.emplace_back(it, std::move(it->second));
+    it->second = std::move(v);
+  }
+
+  static void check_stack(Interp &in) {
+    uintptr_t here = frame_address();
+    if (here < in.stack_base_ && in.stack_base_ - here > kStackBudget) fail(kStackOverflow);
+  }
+
+  // A function value's parameters and body: a user function, a "(lambda ...)"
+  // list, or a classic "(params . body)" list. False for anything else.
+  static bool function_parts(const Value &fn, Value &params, Value &body) {
+    if (!fn) return false;
+    if (fn->type == Type::Lambda) {
+      params = fn->car;
+      body = fn->cdr;
+      return true;
+    }
+    if (fn->type != Type::Cons) return false;
+    if (is_lambda_form(fn)) {
+      if (!fn->cdr || fn->cdr->type != Type::Cons) return false;
+      params = fn->cdr->car;
+      body = fn->cdr->cdr;
+      return true;
+    }
+    if (fn->car && fn->car->type != Type::Cons) return false;
+    params = fn->car;
+    body = fn->cdr;
+    return true;
+  }
+
+  static bool is_callable(const Value &fn) {
+    if (!fn) return false;
+    if (fn->type == Type::Subr || fn->type == Type::Lambda) return true;
+    Value params, body;
+    return function_parts(fn, params, body);
+  }
+
+  // Binds parameters to arguments and locals (after "/") to nil.
+  static void bind_params(Interp &in, const Value &params, Args &args) {
+    size_t used = 0;
+    bool locals = false;
+    for (const Object *p = params.get(); p; p = p->cdr.get()) {
+      if (p->type != Type::Cons) detail::bad_type("listp", params);
+      if (!p->car || p->car->type != Type::Sym) detail::bad_type("symbolp", p->car);
+      const std::string &name = p->car->s;
+      if (!locals && name == "/") {
+        locals = true;
+        continue;
+      }
+      if (locals) {
+        bind(in, name, nullptr);
+        continue;
+      }
+      if (used == args.size()) fail(kTooFew);
+      bind(in, name, std::move(args[used++]));
+    }
+    if (used < args.size()) fail(kTooMany);
+  }
+
+  // Evaluates all of `body` but its last form, which is returned for the caller.
+  static Value all_but_last(Interp &in, const Value &body) {
+    const Object *p = body.get();
+    for (; p && p->type == Type::Cons && p->cdr; p = p->cdr.get()) eval(in, p->car);
+    return p && p->type == Type::Cons ? p->car : nullptr;
+  }
+
+  static Value eval_body(Interp &in, const Value &body) {
+    Value last = all_but_last(in, body);
+    return eval(in, last);
+  }
+
+  static Value function_value(Interp &in, const Value &head) {
+    if (head->type == Type::Sym) {
+      Value fn = lookup(in, head->s);
+      if (!is_callable(fn)) fail("no function definition: " + head->s);
+      return fn;
+    }
+    if (head->type != Type::Cons) fail("bad function: " + print_value(head, true));
+    Value fn = eval(in, head);
+    if (fn && fn->type == Type::Sym) fn = lookup(in, fn->s);
+    if (!is_callable(fn)) fail("bad function: " + print_value(fn, true));
+    return fn;
+  }
+
+  static Value eval(Interp &in, Value form);
+  static Value special_form(Interp &in, int32_t code, const Value &form);
+  static Value apply(Interp &in, const Value &fn, Args &args);
+};
+
+// One frame per nesting level: tail positions (if, progn, cond, a user
+// function's last body form) loop here instead of recursing.
+Value Evaluator::eval(Interp &in, Value form) {
+  check_stack(in);
+  Scope scope(in);
+  for (;;) {
+    if (!form) return nullptr;
+    if (form->type == Type::Sym) return lookup(in, form->s);
+    if (form->type != Type::Cons) return form;
+    if (!form->car) fail("bad function: nil");
+    Value fn = function_value(in, form->car);
+    const Value &args = form->cdr;
+
+    if (fn->type == Type::Subr && fn->i != kNotSpecial) {
+      switch (fn->i) {
+        case kIf: {
+          need_form_count(args, 2, 3);
+          bool test = eval(in, args->car) != nullptr;
+          Value next = test ? second(args) : (args->cdr->cdr ? args->cdr->cdr->car : nullptr);
+          form = std::move(next);
+          continue;
+        }
+        case kProgn: {
+          Value last = all_but_last(in, args);
+          form = std::move(last);
+          continue;
+        }
+        case kCond: {
+          Value next;
+          bool tail = false;
+          for (const Object *c = args.get(); c && c->type == Type::Cons; c = c->cdr.get()) {
+            const Value &clause = c->car;
+            if (!clause || clause->type != Type::Cons) detail::bad_type("consp", clause);
+            Value test = eval(in, clause->car);
+            if (!test) continue;
+            if (!clause->cdr) return test;
+            next = all_but_last(in, clause->cdr);
+            tail = true;
+            break;
+          }
+          if (!tail) return nullptr;
+          form = std::move(next);
+          continue;
+        }
+        default:
+          return special_form(in, fn->i, form);
+      }
+    }
+
+    Args values;
+    values.reserve(count_items(args));
+    for (const Object *p = args.get(); p && p->type == Type::Cons; p = p->cdr.get()) values.push_back(eval(in, p->car));
+    if (fn->type == Type::Subr) return fn->fn(in, values);
+
+    Value params, body;
+    function_parts(fn, params, body);
+    scope.enter_call();
+    bind_params(in, params, values);
+    Value last = all_but_last(in, body);
+    form = std::move(last);
+  }
+}
+
+Value Evaluator::special_form(Interp &in, int32_t code, const Value &form) {
+  const Value &args = form->cdr;
+  switch (code) {
+    case kQuote:
+      need_form_count(args, 1, 1);
+      return args->car;
+    case kFunction: {
+      need_form_count(args, 1, 1);
+      const Value &fn = args->car;
+      if (!is_lambda_form(fn)) return fn;
+      if (!fn->cdr) fail(kTooFew);
+      return make_lambda("", fn->cdr->car, fn->cdr->cdr);
+    }
+    case kLambda:
+      if (!args) fail(kTooFew);
+      return make_lambda("", args->car, args->cdr);
+    case kDefun: {
+      need_form_count(args, 2, SIZE_MAX);
+      const Value &name = args->car;
+      if (!name || name->type != Type::Sym || name->s.empty()) detail::bad_type("symbolp", name);
+      assign(in, name->s, make_lambda(name->s, second(args), args->cdr->cdr));
+      return name;
+    }
+    case kSetq: {
+      if (!args) fail(kTooFew);
+      Value result;
+      for (const Object *p = args.get(); p && p->type == Type::Cons; p = p->cdr->cdr.get()) {
+        const Value &name = p->car;
+        if (!name || name->type != Type::Sym || name->s.empty()) detail::bad_type("symbolp", name);
+        if (!p->cdr) fail(kTooFew);
+        result = eval(in, p->cdr->car);
+        assign(in, name->s, result);
+        if (!p->cdr->cdr) break;
+      }
+      return result;
+    }
+    case kWhile: {
+      if (!args) fail(kTooFew);
+      Value result;
+      while (eval(in, args->car)) {
+        for (const Object *p = args->cdr.get(); p && p->type == Type::Cons; p = p->cdr.get()) result = eval(in, p->car);
+      }
+      return result;
+    }
+    case kRepeat: {
+      if (!args) fail(kTooFew);
+      Value count = eval(in, args->car);
+      if (!is_type(count, Type::Int)) detail::bad_type("fixnump", count);
+      Value result;
+      for (int32_t n = 0; n < count->i; ++n) {
+        for (const Object *p = args->cdr.get(); p && p->type == Type::Cons; p = p->cdr.get()) result = eval(in, p->car);
+      }
+      return result;
+    }
+    case kForeach: {
+      need_form_count(args, 2, SIZE_MAX);
+      const Value &name = args->car;
+      if (!name || name->type != Type::Sym || name->s.empty()) detail::bad_type("symbolp", name);
+      Value list = eval(in, second(args));
+      detail::need_list(list);
+      Scope scope(in);
+      bind(in, name->s, nullptr);
+      auto &slot = in.saved_.back().first->second;
+      Value result;
+      for (const Object *item = list.get(); item && item->type == Type::Cons; item = item->cdr.get()) {
+        slot = item->car;
+        for (const Object *p = args->cdr->cdr.get(); p && p->type == Type::Cons; p = p->cdr.get())
+          result = eval(in, p->car);
+      }
+      return result;
+    }
+    case kAnd:
+      for (const Object *p = args.get(); p && p->type == Type::Cons; p = p->cdr.get())
+        if (!eval(in, p->car)) return nullptr;
+      return make_t();
+    case kOr:
+      for (const Object *p = args.get(); p && p->type == Type::Cons; p = p->cdr.get())
+        if (eval(in, p->car)) return make_t();
+      return nullptr;
+    default:
+      fail("bad function: " + print_value(form->car, true));
+  }
+}
+
+Value Evaluator::apply(Interp &in, const Value &fn_value, Args &args) {
+  Value fn = fn_value;
+  if (fn && fn->type == Type::Sym) {
+    fn = lookup(in, fn_value->s);
+    if (!is_callable(fn)) fail("no function definition: " + fn_value->s);
+  }
+  if (fn && fn->type == Type::Subr) return fn->fn(in, args);
+  Value params, body;
+  if (!function_parts(fn, params, body)) fail("bad function: " + print_value(fn_value, true));
+  check_stack(in);
+  Scope scope(in);
+  scope.enter_call();
+  bind_params(in, params, args);
+  return eval_body(in, body);
+}
+
+Interp::Interp() {
+  for (const SpecialFormName &sf : kSpecialForms) {
+    std::string name = sf.name;
+    // Reached only through apply or mapcar: the arguments are already values.
+    auto o = std::make_shared<Object>();
+    o->type = Type::Subr;
+    o->s = name;
+    o->i = sf.code;
+    o->fn = [name](Interp &in, Args &args) {
+      Value form;
+      for (auto it = args.rbegin(); it != args.rend(); ++it)
+        form = cons(cons(make_sym("QUOTE"), cons(*it, nullptr)), std::move(form));
+      return in.eval(cons(make_sym(name), std::move(form)));
+    };
+    globals_[name] = o;
+  }
+  set_global("T", make_t());
+  set_global("PI", make_real(std::numbers::pi));
+  detail::define_number_builtins(*this);
+  detail::define_list_builtins(*this);
+  detail::define_string_builtins(*this);
+  detail::define_system_builtins(*this);
+}
+
+Value Interp::eval(const Value &form) {
+  StackStretch stretch(*this);
+  return Evaluator::eval(*this, form);
+}
+
+Value Interp::apply(const Value &fn, Args &args) {
+  StackStretch stretch(*this);
+  return Evaluator::apply(*this, fn, args);
+}
+
+void Interp::set_global(std::string_view name, Value value) {
+  globals_[detail::to_upper_ascii(name)] = std::move(value);
+}
+
+Value Interp::get_global(std::string_view name) const {
+  auto it = globals_.find(detail::to_upper_ascii(name));
+  return it == globals_.end() ? nullptr : it->second;
+}
+
+bool Interp::is_bound(std::string_view name) const { return get_global(name) != nullptr; }
+
+void Interp::unbind(std::string_view name) {
+  auto it = globals_.find(detail::to_upper_ascii(name));
+  if (it != globals_.end()) it->second = nullptr;
+}
+
+void Interp::define(std::string_view name, Builtin fn) {
+  std::string upper = detail::to_upper_ascii(name);
+  set_global(upper, make_subr(upper, std::move(fn)));
+}
+
+}  // namespace host::lisp

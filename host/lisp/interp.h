@@ -1,0 +1,62 @@
+// The LISP command line's reader and evaluator: symbols, special forms,
+// built-in functions, and the functions applications register.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/lisp/value.h"
+
+namespace host::lisp {
+
+// Raised inside the evaluator; caught at the command line and printed as
+// "; error: MESSAGE". Never leaves the host.
+struct LispError {
+  std::string message;
+};
+
+// Reads every expression of `source` (code page 932 text). Throws LispError on
+// unbalanced parentheses or an unterminated string.
+std::vector<Value> read_all(std::string_view source);
+
+class Interp {
+ public:
+  Interp();  // defines the language's built-ins
+
+  // Evaluates one expression.
+  Value eval(const Value &form);
+  // Calls a function value (Subr or Lambda) with evaluated arguments.
+  Value apply(const Value &fn, Args &args);
+
+  // Global symbols; names are upper-cased (ASCII) on the way in.
+  void set_global(std::string_view name, Value value);
+  Value get_global(std::string_view name) const;   // nil when unbound
+  bool is_bound(std::string_view name) const;
+  void unbind(std::string_view name);
+  // Binds a built-in function to a symbol.
+  void define(std::string_view name, Builtin fn);
+
+  // Where princ, print, prin1, terpri and prompt write (code page 932 bytes).
+  std::function<void(std::string_view)> output;
+  // Loads a LISP file for `load` (path as given); returns its last value.
+  std::function<Value(const std::string &)> load_file;
+
+ private:
+  using Globals = std::map<std::string, Value>;
+  // Shallow dynamic binding: a symbol's current value lives in globals_ (nil
+  // means unbound; entries are never erased, so iterators stay valid) and a
+  // binding pushes the value it hides onto saved_, restored when it ends.
+  Globals globals_;
+  std::vector<std::pair<Globals::iterator, Value>> saved_;
+  int calls_ = 0;               // user-function calls in progress
+  int entries_ = 0;             // nested entries through eval/apply
+  uintptr_t stack_base_ = 0;    // frame address where this stack stretch began
+  friend struct Evaluator;
+  friend struct StackStretch;
+};
+
+}  // namespace host::lisp

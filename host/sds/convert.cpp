@@ -1,0 +1,380 @@
+// Result buffers <-> LISP values <-> entity groups.
+#include "host/sds/convert.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "host/app/host.h"
+
+namespace host::sds {
+namespace {
+
+using lisp::Value;
+
+Value ename_value(const int32_t name[2]) {
+  const auto &entities = app::Host::current().drawing().entities;
+  std::string handle;
+  if (name[1] >= 0 && static_cast<size_t>(name[1]) < entities.size())
+    handle = entities[name[1]].handle;
+  return lisp::make_ename(name[0], name[1], handle);
+}
+
+Value point_value(const double *p, bool has_z) {
+  std::vector<Value> items{lisp::make_real(p[0]), lisp::make_real(p[1])};
+  if (has_z) items.push_back(lisp::make_real(p[2]));
+  return lisp::make_list(items);
+}
+
+// The value a node holds, as LISP sees it (no list structure).
+Value scalar_value(const struct resbuf *rb) {
+  switch (rb->restype) {
+    case RTNIL: return nullptr;
+    case RTT: return lisp::make_t();
+    case RTVOID:
+    case RTNONE: return lisp::make_void();
+    case RTPOINT: return point_value(rb->resval.rpoint, false);
+    case RTPICKS: return lisp::make_pickset(rb->resval.rlname[1]);
+    default: break;
+  }
+  switch (rb_kind(rb->restype)) {
+    case RbKind::Real: return lisp::make_real(rb->resval.rreal);
+    case RbKind::Point: return point_value(rb->resval.rpoint, true);
+    case RbKind::Short: return lisp::make_int(rb->resval.rint);
+    case RbKind::Long: return lisp::make_int(rb->resval.rlong);
+    case RbKind::String: return lisp::make_str(rb->resval.rstring ? rb->resval.rstring : "");
+    case RbKind::Name: return ename_value(rb->resval.rlname);
+    default: return nullptr;
+  }
+}
+
+bool is_group_code(int type) { return type < RTNONE; }
+
+// A node as a list item: group-typed nodes become (code . value).
+Value item_value(const struct resbuf *rb) {
+  Value v = scalar_value(rb);
+  if (rb->restype == RTDXF0) return lisp::cons(lisp::make_int(0), v);
+  if (is_group_code(rb->restype)) return lisp::cons(lisp::make_int(rb->restype), v);
+  return v;
+}
+
+// Items from *rb up to the matching RTLE (or the end); advances *rb past it.
+Value parse_items(const struct resbuf *&rb, bool nested) {
+  std::vector<Value> items;
+  Value tail;
+  while (rb) {
+    const struct resbuf *node = rb;
+    rb = rb->rbnext;
+    if (node->restype == RTLE) {
+      if (nested) break;
+      continue;
+    }
+    if (node->restype == RTDOTE) {
+      if (!rb) break;
+      const struct resbuf *cdr = rb;
+      rb = rb->rbnext;
+      tail = cdr->restype == RTLB ? parse_items(rb, true) : item_value(cdr);
+      continue;
+    }
+    items.push_back(node->restype == RTLB ? parse_items(rb, true) : item_value(node));
+  }
+  Value list = tail;
+  for (auto it = items.rbegin(); it != items.rend(); ++it) list = lisp::cons(*it, list);
+  return list;
+}
+
+void append(struct resbuf *&head, struct resbuf *&last, struct resbuf *node) {
+  if (!node) return;
+  (head ? last->rbnext : head) = node;
+  last = node;
+  while (last->rbnext) last = last->rbnext;
+}
+
+bool is_point_list(const Value &v) {
+  auto items = lisp::list_items(v);
+  if (items.size() < 2 || items.size() > 3) return false;
+  for (const auto &item : items)
+    if (!lisp::is_number(item)) return false;
+  // A proper list only: (1 . 2) is a dotted pair, not a point.
+  Value tail = v;
+  while (lisp::is_type(tail, lisp::Type::Cons)) tail = tail->cdr;
+  return lisp::is_nil(tail);
+}
+
+struct resbuf *scalar_node(const Value &v) {
+  if (lisp::is_nil(v)) return new_node(RTNIL);
+  switch (v->type) {
+    case lisp::Type::Int: {
+      if (v->i >= -32768 && v->i <= 32767) {
+        auto *rb = new_node(RTSHORT);
+        rb->resval.rint = static_cast<short>(v->i);
+        return rb;
+      }
+      auto *rb = new_node(RTLONG);
+      rb->resval.rlong = v->i;
+      return rb;
+    }
+    case lisp::Type::Real: {
+      auto *rb = new_node(RTREAL);
+      rb->resval.rreal = v->r;
+      return rb;
+    }
+    case lisp::Type::Str: {
+      auto *rb = new_node(RTSTR);
+      rb->resval.rstring = copy_string(v->s);
+      return rb;
+    }
+    case lisp::Type::Sym: {
+      if (v->s == "T") return new_node(RTT);
+      if (v->s.empty()) return new_node(RTVOID);
+      auto *rb = new_node(RTSTR);
+      rb->resval.rstring = copy_string(v->s);
+      return rb;
+    }
+    case lisp::Type::Ename: {
+      auto *rb = new_node(RTENAME);
+      rb->resval.rlname[0] = v->name[0];
+      rb->resval.rlname[1] = v->name[1];
+      return rb;
+    }
+    case lisp::Type::PickSet: {
+      auto *rb = new_node(RTPICKS);
+      rb->resval.rlname[0] = app::Host::kDrawingNumber;
+      rb->resval.rlname[1] = v->i;
+      return rb;
+    }
+    default: {
+      auto *rb = new_node(RTSTR);
+      rb->resval.rstring = copy_string(lisp::print_value(v, true));
+      return rb;
+    }
+  }
+}
+
+bool group_from_value(int code, const Value &v, db::Group &out) {
+  switch (db::value_kind(code)) {
+    case db::ValueKind::String:
+      if (!lisp::is_type(v, lisp::Type::Str)) return false;
+      out = db::Group::of_string(code, v->s);
+      return true;
+    case db::ValueKind::Real:
+      if (!lisp::is_number(v)) return false;
+      out = db::Group::of_real(code, lisp::as_double(v));
+      return true;
+    case db::ValueKind::Point: {
+      auto items = lisp::list_items(v);
+      if (items.size() < 2 || items.size() > 3) return false;
+      db::Point p{};
+      for (size_t i = 0; i < items.size(); ++i) {
+        if (!lisp::is_number(items[i])) return false;
+        p[i] = lisp::as_double(items[i]);
+      }
+      out = db::Group::of_point(code, p, items.size() == 3);
+      return true;
+    }
+    case db::ValueKind::Int16:
+    case db::ValueKind::Int32:
+    case db::ValueKind::Int64:
+      if (!lisp::is_type(v, lisp::Type::Int)) return false;
+      out = db::Group::of_int(code, v->i);
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+RbKind rb_kind(int type) {
+  switch (type) {
+    case RTREAL: case RTANG: case RTORINT: return RbKind::Real;
+    case RTPOINT: case RT3DPOINT: return RbKind::Point;
+    case RTSHORT: return RbKind::Short;
+    case RTLONG: return RbKind::Long;
+    case RTSTR: case RTDXF0: return RbKind::String;
+    case RTENAME: case RTPICKS: return RbKind::Name;
+    case RTNONE: case RTVOID: case RTLB: case RTLE: case RTDOTE: case RTNIL: case RTT:
+      return RbKind::None;
+    default: break;
+  }
+  if (type == -1 || type == -2) return RbKind::Name;
+  if (type == -3) return RbKind::None;
+  if (type == -4 || type == -5) return RbKind::String;
+  if (type < 0 || type > 1071) return RbKind::Invalid;
+  switch (db::value_kind(type)) {
+    case db::ValueKind::String: return RbKind::String;
+    case db::ValueKind::Real: return RbKind::Real;
+    case db::ValueKind::Point: return RbKind::Point;
+    case db::ValueKind::Int16: return RbKind::Short;
+    case db::ValueKind::Int32: return RbKind::Long;
+    case db::ValueKind::Int64: return RbKind::String;
+  }
+  return RbKind::Invalid;
+}
+
+struct resbuf *new_node(int type) {
+  auto *rb = static_cast<struct resbuf *>(std::calloc(1, sizeof(struct resbuf)));
+  if (rb) rb->restype = static_cast<short>(type);
+  return rb;
+}
+
+char *copy_string(std::string_view text) {
+  char *s = static_cast<char *>(std::malloc(text.size() + 1));
+  if (!s) return nullptr;
+  std::memcpy(s, text.data(), text.size());
+  s[text.size()] = '\0';
+  return s;
+}
+
+struct resbuf *copy_chain(const struct resbuf *list) {
+  struct resbuf *head = nullptr, *last = nullptr;
+  for (; list; list = list->rbnext) {
+    struct resbuf *rb = new_node(list->restype);
+    rb->resval = list->resval;
+    if (rb_kind(list->restype) == RbKind::String)
+      rb->resval.rstring = list->resval.rstring ? copy_string(list->resval.rstring) : nullptr;
+    append(head, last, rb);
+  }
+  return head;
+}
+
+Value chain_to_list(const struct resbuf *list) { return parse_items(list, false); }
+
+Value node_to_value(const struct resbuf *node) {
+  if (!node) return nullptr;
+  if (node->restype != RTLB) return item_value(node);
+  const struct resbuf *rb = node->rbnext;
+  return parse_items(rb, true);
+}
+
+struct resbuf *value_to_chain(const Value &value) {
+  if (!lisp::is_type(value, lisp::Type::Cons)) return scalar_node(value);
+  if (is_point_list(value)) {
+    auto items = lisp::list_items(value);
+    auto *rb = new_node(items.size() == 3 ? RT3DPOINT : RTPOINT);
+    for (size_t i = 0; i < items.size(); ++i) rb->resval.rpoint[i] = lisp::as_double(items[i]);
+    return rb;
+  }
+  struct resbuf *head = new_node(RTLB), *last = head;
+  Value v = value;
+  for (; lisp::is_type(v, lisp::Type::Cons); v = v->cdr) append(head, last, value_to_chain(v->car));
+  if (!lisp::is_nil(v)) {
+    append(head, last, new_node(RTDOTE));
+    append(head, last, value_to_chain(v));
+  }
+  append(head, last, new_node(RTLE));
+  return head;
+}
+
+struct resbuf *groups_to_chain(const sds_name name, const std::string &type,
+                               const std::vector<db::Group> &groups) {
+  struct resbuf *head = new_node(-1), *last = head;
+  head->resval.rlname[0] = name[0];
+  head->resval.rlname[1] = name[1];
+  struct resbuf *type_node = new_node(0);
+  type_node->resval.rstring = copy_string(type);
+  append(head, last, type_node);
+  for (const auto &g : groups) {
+    struct resbuf *rb = new_node(g.code);
+    switch (g.kind) {
+      case db::ValueKind::String: rb->resval.rstring = copy_string(g.text); break;
+      case db::ValueKind::Real: rb->resval.rreal = g.real; break;
+      case db::ValueKind::Point:
+        for (int i = 0; i < 3; ++i) rb->resval.rpoint[i] = g.point[i];
+        break;
+      case db::ValueKind::Int16: rb->resval.rint = static_cast<short>(g.integer); break;
+      case db::ValueKind::Int32: rb->resval.rlong = static_cast<int32_t>(g.integer); break;
+      case db::ValueKind::Int64:
+        rb->resval.rstring = copy_string(std::to_string(g.integer));
+        break;
+    }
+    append(head, last, rb);
+  }
+  return head;
+}
+
+bool chain_to_groups(const struct resbuf *list, std::vector<db::Group> &groups,
+                     std::string &type, int32_t name[2], std::string &error) {
+  for (const struct resbuf *rb = list; rb; rb = rb->rbnext) {
+    const int code = rb->restype == RTDXF0 ? 0 : rb->restype;
+    if (code == -1) {
+      name[0] = rb->resval.rlname[0];
+      name[1] = rb->resval.rlname[1];
+      continue;
+    }
+    if (code == 0) {
+      type = rb->resval.rstring ? rb->resval.rstring : "";
+      continue;
+    }
+    if (code < 0 || code > 1071) {
+      error = "bad group code " + std::to_string(code);
+      return false;
+    }
+    switch (db::value_kind(code)) {
+      case db::ValueKind::String:
+        groups.push_back(db::Group::of_string(code, rb->resval.rstring ? rb->resval.rstring : ""));
+        break;
+      case db::ValueKind::Real: groups.push_back(db::Group::of_real(code, rb->resval.rreal)); break;
+      case db::ValueKind::Point:
+        groups.push_back(db::Group::of_point(
+            code, {rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]}));
+        break;
+      case db::ValueKind::Int16: groups.push_back(db::Group::of_int(code, rb->resval.rint)); break;
+      case db::ValueKind::Int32: groups.push_back(db::Group::of_int(code, rb->resval.rlong)); break;
+      case db::ValueKind::Int64:
+        groups.push_back(db::Group::of_int(
+            code, rb->resval.rstring ? std::strtoll(rb->resval.rstring, nullptr, 10) : 0));
+        break;
+    }
+  }
+  return true;
+}
+
+Value groups_to_list(const Value &ename, const std::string &type,
+                     const std::vector<db::Group> &groups) {
+  std::vector<Value> items;
+  items.push_back(lisp::cons(lisp::make_int(-1), ename));
+  items.push_back(lisp::cons(lisp::make_int(0), lisp::make_str(type)));
+  for (const auto &g : groups) {
+    Value v;
+    switch (g.kind) {
+      case db::ValueKind::String: v = lisp::make_str(g.text); break;
+      case db::ValueKind::Real: v = lisp::make_real(g.real); break;
+      case db::ValueKind::Point: v = point_value(g.point.data(), g.has_z); break;
+      default: v = lisp::make_int(static_cast<int32_t>(g.integer)); break;
+    }
+    items.push_back(lisp::cons(lisp::make_int(g.code), v));
+  }
+  return lisp::make_list(items);
+}
+
+bool list_to_groups(const Value &list, std::vector<db::Group> &groups, std::string &type,
+                    Value &ename, std::string &error) {
+  for (const auto &item : lisp::list_items(list)) {
+    if (!lisp::is_type(item, lisp::Type::Cons) || !lisp::is_type(item->car, lisp::Type::Int)) {
+      error = "bad DXF group: " + lisp::print_value(item, true);
+      return false;
+    }
+    const int code = item->car->i;
+    const Value &v = item->cdr;
+    if (code == -1) {
+      ename = v;
+      continue;
+    }
+    if (code == 0) {
+      if (!lisp::is_type(v, lisp::Type::Str)) {
+        error = "bad DXF group: " + lisp::print_value(item, true);
+        return false;
+      }
+      type = v->s;
+      continue;
+    }
+    db::Group g;
+    if (code < 0 || code > 1071 || !group_from_value(code, v, g)) {
+      error = "bad DXF group: " + lisp::print_value(item, true);
+      return false;
+    }
+    groups.push_back(std::move(g));
+  }
+  return true;
+}
+
+}  // namespace host::sds
