@@ -66,6 +66,7 @@ bool value_variable(const Value &value, Variable &out) {
 }  // namespace
 
 void Host::bind_builtins() {
+  bind_selection_builtins();
   auto index_of = [this](const Value &v) -> int32_t {
     if (!lisp::is_type(v, Type::Ename)) return -1;
     return entity_index(v->name);

@@ -55,6 +55,7 @@ class ActiveScope {
 
 Host::Host() : drawing_(db::new_drawing()) {
   g_current = this;
+  selection_ = std::make_unique<select::SelectionEngine>(drawing_);
   reset_variables();
   lisp_.output = [this](std::string_view text) { print(text); };
   lisp_.load_file = [this](const std::string &path) {
@@ -79,6 +80,9 @@ bool Host::open_drawing(const std::string &path, std::string &error) {
   db::Drawing loaded;
   if (!dxf::load_dxf(path, loaded, error)) return false;
   drawing_ = std::move(loaded);
+  selection_->rebuild();
+  highlighted.clear();
+  temp_vectors.clear();
   reset_variables();
   return true;
 }
@@ -156,7 +160,7 @@ bool Host::delete_entity(const int32_t name[2]) {
   return true;
 }
 
-void Host::entity_changed(int32_t) {}
+void Host::entity_changed(int32_t index) { selection_->entity_changed(index); }
 
 // --- Applications ------------------------------------------------------------
 
@@ -220,8 +224,9 @@ int Host::send_request(Application &app, int code) {
   return app.request(code);
 }
 
-lisp::Value Host::call_function(Application &app, int code, const lisp::Args &args) {
-  if (app.running()) throw lisp::LispError{"the application is busy with another request"};
+int Host::invoke(Application &app, int code, const lisp::Args &args, lisp::Value &result) {
+  result = nullptr;
+  if (app.running()) return RSERR;
   struct resbuf *head = nullptr, *last = nullptr;
   for (const auto &arg : args) {
     struct resbuf *chain = sds::value_to_chain(arg);
@@ -239,9 +244,16 @@ lisp::Value Host::call_function(Application &app, int code, const lisp::Args &ar
   app.in_call = false;
   sds_relrb(app.arguments);
   app.arguments = nullptr;
-  lisp::Value result = app.has_result ? app.result : nullptr;
+  if (app.has_result) result = app.result;
   app.result = nullptr;
-  if (status != RSRSLT) throw lisp::LispError{app.failure.empty() ? kRequestError : app.failure};
+  return status;
+}
+
+lisp::Value Host::call_function(Application &app, int code, const lisp::Args &args) {
+  if (app.running()) throw lisp::LispError{"the application is busy with another request"};
+  lisp::Value result;
+  if (invoke(app, code, args, result) != RSRSLT)
+    throw lisp::LispError{app.failure.empty() ? kRequestError : app.failure};
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "host/app/application.h"
 #include "host/db/drawing.h"
 #include "host/lisp/interp.h"
+#include "host/select/selection.h"
 #include "sds/sds.h"
 
 namespace host::app {
@@ -25,6 +27,13 @@ struct Variable {
   double real = 0;
   db::Point point{};
   bool read_only = false;
+};
+
+// A temporary vector drawn by grdraw, kept until the next full redraw.
+struct TempVector {
+  db::Point from{}, to{};
+  int colour = 0;
+  int highlight = 0;
 };
 
 class Host {
@@ -58,6 +67,29 @@ class Host {
   // The LISP value naming an entity.
   lisp::Value entity_value(int32_t index) const;
 
+  // --- Selection, picks and the display ---
+  select::SelectionEngine &selection() { return *selection_; }
+  select::SelectionSets &sets() { return sets_; }
+  // ssget: RTNORM with a new set's id; RTERROR when nothing passed or the
+  // request is malformed; RTCAN when an interactive selection was cancelled.
+  // An empty mode is the interactive selection.
+  int select_entities(std::string_view mode, const std::vector<geom::Vec2> &points,
+                      const std::vector<db::Group> &filter, int64_t &set_id);
+  // entsel: RTNORM with the picked entity and point, RTCAN when cancelled.
+  int pick_entity(std::string_view prompt, int32_t &index, db::Point &point);
+  // redraw: mode 3 highlights, 4 unhighlights the entity; index -1 with mode 0
+  // redraws everything and drops the temporary vectors.
+  int redraw(int32_t index, int mode);
+  // Runs a host command from its typed values ("ZOOM" "C" point size-or-"").
+  int run_command_values(const std::vector<lisp::Value> &values);
+
+  std::deque<std::string> pick_answers;    // --pick: a handle or "none"
+  std::deque<std::string> select_answers;  // --select: all, none, handles, W/C corners
+  bool terminal_answers = false;           // -i: ask on the terminal when none is queued
+  std::set<int32_t> highlighted;
+  std::vector<TempVector> temp_vectors;
+  std::vector<std::pair<int32_t, int>> redraw_log;  // every redraw: entity (-1 none), mode
+
   // --- Applications ---
   // Loads an application and sends the load request; false with a message.
   bool load_application(const std::string &path, std::string &error);
@@ -69,7 +101,11 @@ class Host {
   Application *active() const { return active_; }
   // Sends a request to an application as the host's main loop does.
   int send_request(Application &app, int code);
-  // Calls an application's function as LISP does; the result or a LispError.
+  // Sends a function-call request for `code` with the arguments; returns the
+  // reply status and sets `result` to the handler's LISP value (nil if none).
+  int invoke(Application &app, int code, const lisp::Args &args, lisp::Value &result);
+  // Calls an application's function as LISP does; the result or a LispError
+  // with the application's failure message.
   lisp::Value call_function(Application &app, int code, const lisp::Args &args);
   // Registration from sds_defun/sds_undef.
   int define_function(Application &app, const char *name, int code);
@@ -115,9 +151,15 @@ class Host {
   void print_value(const lisp::Value &value);
   void print_error(std::string_view message);
   void bind_builtins();
+  void bind_selection_builtins();
   void run_command(std::string_view name);
 
+  // The answer to an interactive selection: true with the chosen entities.
+  bool interactive_selection(std::vector<int32_t> &out);
+
   db::Drawing drawing_;
+  std::unique_ptr<select::SelectionEngine> selection_;
+  select::SelectionSets sets_;
   lisp::Interp lisp_;
   std::map<std::string, Variable> variables_;
   std::vector<std::unique_ptr<Application>> apps_;

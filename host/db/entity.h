@@ -10,10 +10,11 @@
 
 namespace host::db {
 
-using Point = std::array<double, 3>;
-
-// How a group's value is held, decided by its DXF group code.
+// How a group's value is held, decided by its DXF group code. (Declared before
+// the Point type so the enumerator does not shadow it.)
 enum class ValueKind : uint8_t { String, Real, Point, Int16, Int32, Int64 };
+
+using Point = std::array<double, 3>;
 
 // The kind a group code carries (published DXF ranges; unknown codes are strings).
 ValueKind value_kind(int code);

@@ -98,7 +98,7 @@ void append_utf8(std::string &out, unsigned long cp) {
 }
 
 void append_escape(std::string &out, unsigned long cp) {
-  char buf[24];
+  char buf[48];
   if (cp >= 0x10000) {
     unsigned long v = cp - 0x10000;
     std::snprintf(buf, sizeof buf, "\\U+%04lX\\U+%04lX", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));

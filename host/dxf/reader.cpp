@@ -384,17 +384,16 @@ bool Parser::run() {
     // One record: a 0 group and everything up to the next 0 group.
     rec_.clear();
     rec_.push_back(g);
+    std::string_view type = trim(rec_[0].value);
+    if (type == "EOF") {  // whatever follows is kept as it is
+      saw_eof = true;
+      place_model_end(rec_[0].start, true);
+      break;
+    }
     while ((have = read_group(g)) && g.code != 0) rec_.push_back(g);
     if (!error_.empty()) return false;
     size_t start = rec_[0].start;
     size_t end = have ? g.start : pos_;
-    std::string_view type = trim(rec_[0].value);
-
-    if (type == "EOF") {
-      saw_eof = true;
-      if (!model_end_placed_) place_model_end(start, true);
-      break;
-    }
     if (type == "SECTION") {
       std::string_view name = rec_.size() > 1 && rec_[1].code == 2 ? trim(rec_[1].value) : "";
       section = name == "HEADER"     ? Section::Header

@@ -85,6 +85,8 @@ double text_advance(std::string_view text);
 Shape entity_shape(const db::Drawing &drawing, int32_t index);
 // The smallest box around the shape; false when the shape is empty.
 bool shape_extent(const Shape &shape, Box &out);
+// The extent of drawing.entities[index]'s shape; false when it has none.
+bool entity_extent(const db::Drawing &drawing, int32_t index, Box &out);
 
 // "W": the whole shape lies inside the box.
 bool shape_inside_box(const Shape &shape, const Box &box);

@@ -103,8 +103,6 @@ Affine object_to_world(const Reader &r) {
   return {};
 }
 
-bool is_attribute_type(std::string_view type) { return type == "ATTRIB" || type == "ATTDEF"; }
-
 class ShapeBuilder {
  public:
   ShapeBuilder(const db::Drawing &drawing, Shape &out) : drawing_(drawing), out_(out) {}
@@ -335,9 +333,9 @@ class ShapeBuilder {
     if (r.point(11, dir) && (dir.x != 0 || dir.y != 0)) angle = std::atan2(dir.y, dir.x);
     int64_t attach = std::clamp<int64_t>(r.integer(71, 1), 1, 9);
     double ax = width * static_cast<double>((attach - 1) % 3) / 2;
-    double top_down = total * static_cast<double>((attach - 1) / 3) / 2;
+    double bottom = -total + total * static_cast<double>((attach - 1) / 3) / 2;
     Affine place = rotation(angle).then(translation(at)).then(m);
-    box(place, -ax, -top_down, width - ax, total - top_down);
+    box(place, -ax, bottom, width - ax, bottom + total);
   }
 
   void ellipse(const Reader &r, const Affine &m) {
@@ -473,6 +471,19 @@ Shape entity_shape(const db::Drawing &drawing, int32_t index) {
   if (e.deleted || e.type == "ATTRIB" || e.type == "VERTEX" || e.type == "SEQEND") return shape;
   ShapeBuilder(drawing, shape).add(index, Affine{}, 0);
   return shape;
+}
+
+bool entity_extent(const db::Drawing &drawing, int32_t index, Box &out) {
+  if (index < 0 || static_cast<size_t>(index) >= drawing.entities.size()) return false;
+  const db::Entity &e = drawing.entities[index];
+  // Most of a drawing is LINEs: their extent needs no shape.
+  if (e.type == "LINE" && !e.deleted) {
+    Reader r{e};
+    Vec2 a = r.point_or(10, {}), b = r.point_or(11, {});
+    out = box_of(a, b);
+    return true;
+  }
+  return shape_extent(entity_shape(drawing, index), out);
 }
 
 }  // namespace host::geom

@@ -14,18 +14,18 @@ constexpr size_t kAny = std::numeric_limits<size_t>::max();
 Value truth(bool b) { return b ? make_t() : nullptr; }
 
 Value car_of(const Value &v) {
-  need_list(v);
+  if (v && v->type != Type::Cons) bad_type("consp", v);
   return v ? v->car : nullptr;
 }
 
 Value cdr_of(const Value &v) {
-  need_list(v);
+  if (v && v->type != Type::Cons) bad_type("consp", v);
   return v ? v->cdr : nullptr;
 }
 
 // "cadr" applies its letters right to left: (car (cdr x)).
-void define_cxr(Interp &in, const std::string &letters) {
-  in.define("C" + letters + "R", [letters](Interp &, Args &a) {
+void define_cxr(Interp &interp, const std::string &letters) {
+  interp.define("C" + letters + "R", [letters](Interp &, Args &a) {
     need_count(a, 1, 1);
     Value v = a[0];
     for (auto it = letters.rbegin(); it != letters.rend(); ++it) v = *it == 'A' ? car_of(v) : cdr_of(v);
@@ -33,12 +33,12 @@ void define_cxr(Interp &in, const std::string &letters) {
   });
 }
 
-void define_cxrs(Interp &in) {
+void define_cxrs(Interp &interp) {
   for (int len = 1; len <= 3; ++len) {
     for (int mask = 0; mask < (1 << len); ++mask) {
       std::string letters;
       for (int k = 0; k < len; ++k) letters += (mask >> k) & 1 ? 'D' : 'A';
-      define_cxr(in, letters);
+      define_cxr(interp, letters);
     }
   }
 }
@@ -68,20 +68,20 @@ Value type_of(const Value &v) {
 
 }  // namespace
 
-void define_list_builtins(Interp &in) {
-  define_cxrs(in);
-  in.define("CONS", [](Interp &, Args &a) {
+void define_list_builtins(Interp &interp) {
+  define_cxrs(interp);
+  interp.define("CONS", [](Interp &, Args &a) {
     need_count(a, 2, 2);
     return cons(a[0], a[1]);
   });
-  in.define("LIST", [](Interp &, Args &a) { return make_list(a); });
-  in.define("APPEND", [](Interp &, Args &a) {
+  interp.define("LIST", [](Interp &, Args &a) { return make_list(a); });
+  interp.define("APPEND", [](Interp &, Args &a) {
     for (const Value &v : a) need_list(v);
     Value result = a.empty() ? nullptr : a.back();
     for (size_t k = a.size(); k-- > 1;) result = copy_onto(a[k - 1], std::move(result));
     return result;
   });
-  in.define("LENGTH", [](Interp &, Args &a) {
+  interp.define("LENGTH", [](Interp &, Args &a) {
     need_count(a, 1, 1);
     need_list(a[0]);
     int32_t n = 0;
@@ -90,7 +90,7 @@ void define_list_builtins(Interp &in) {
     if (p) bad_type("listp", a[0]);
     return make_int(n);
   });
-  in.define("NTH", [](Interp &, Args &a) {
+  interp.define("NTH", [](Interp &, Args &a) {
     need_count(a, 2, 2);
     int32_t n = need_int(a[0]);
     need_list(a[1]);
@@ -99,35 +99,35 @@ void define_list_builtins(Interp &in) {
     for (; p && p->type == Type::Cons && n > 0; p = p->cdr.get()) --n;
     return p && p->type == Type::Cons ? p->car : nullptr;
   });
-  in.define("REVERSE", [](Interp &, Args &a) {
+  interp.define("REVERSE", [](Interp &, Args &a) {
     need_count(a, 1, 1);
     need_list(a[0]);
     Value result;
     for (const Object *p = a[0].get(); p && p->type == Type::Cons; p = p->cdr.get()) result = cons(p->car, std::move(result));
     return result;
   });
-  in.define("LAST", [](Interp &, Args &a) {
+  interp.define("LAST", [](Interp &, Args &a) {
     need_count(a, 1, 1);
     need_list(a[0]);
     const Object *p = a[0].get();
     while (p && p->cdr && p->cdr->type == Type::Cons) p = p->cdr.get();
     return p ? p->car : nullptr;
   });
-  in.define("ASSOC", [](Interp &, Args &a) {
+  interp.define("ASSOC", [](Interp &, Args &a) {
     need_count(a, 2, 2);
     need_list(a[1]);
     for (const Object *p = a[1].get(); p && p->type == Type::Cons; p = p->cdr.get())
       if (is_type(p->car, Type::Cons) && values_equal(p->car->car, a[0])) return p->car;
     return Value();
   });
-  in.define("MEMBER", [](Interp &, Args &a) {
+  interp.define("MEMBER", [](Interp &, Args &a) {
     need_count(a, 2, 2);
     need_list(a[1]);
     for (Value p = a[1]; is_type(p, Type::Cons); p = p->cdr)
       if (values_equal(p->car, a[0])) return p;
     return Value();
   });
-  in.define("VL-POSITION", [](Interp &, Args &a) {
+  interp.define("VL-POSITION", [](Interp &, Args &a) {
     need_count(a, 2, 2);
     need_list(a[1]);
     int32_t index = 0;
@@ -136,7 +136,7 @@ void define_list_builtins(Interp &in) {
     return Value();
   });
   // Top-level items only, as the dialect's subst does.
-  in.define("SUBST", [](Interp &, Args &a) {
+  interp.define("SUBST", [](Interp &, Args &a) {
     need_count(a, 3, 3);
     need_list(a[2]);
     std::vector<Value> items = list_items(a[2]);
@@ -144,7 +144,7 @@ void define_list_builtins(Interp &in) {
       if (values_equal(item, a[1])) item = a[0];
     return make_list(items);
   });
-  in.define("MAPCAR", [](Interp &in, Args &a) {
+  interp.define("MAPCAR", [](Interp &in, Args &a) {
     need_count(a, 2, kAny);
     std::vector<const Object *> lists;
     for (size_t k = 1; k < a.size(); ++k) {
@@ -162,18 +162,18 @@ void define_list_builtins(Interp &in) {
       results.push_back(in.apply(a[0], call));
     }
   });
-  in.define("APPLY", [](Interp &in, Args &a) {
+  interp.define("APPLY", [](Interp &in, Args &a) {
     need_count(a, 2, 2);
     need_list(a[1]);
     Args call = list_items(a[1]);
     return in.apply(a[0], call);
   });
 
-  in.define("EQ", [](Interp &, Args &a) {
+  interp.define("EQ", [](Interp &, Args &a) {
     need_count(a, 2, 2);
     return truth(values_eq(a[0], a[1]));
   });
-  in.define("EQUAL", [](Interp &, Args &a) {
+  interp.define("EQUAL", [](Interp &, Args &a) {
     need_count(a, 2, 3);
     double fuzz = a.size() == 3 ? need_number(a[2]) : 0;
     return truth(equal_within(a[0], a[1], fuzz));
@@ -182,21 +182,21 @@ void define_list_builtins(Interp &in) {
     need_count(a, 1, 1);
     return truth(!a[0]);
   };
-  in.define("NOT", is_nil_fn);
-  in.define("NULL", is_nil_fn);
-  in.define("ATOM", [](Interp &, Args &a) {
+  interp.define("NOT", is_nil_fn);
+  interp.define("NULL", is_nil_fn);
+  interp.define("ATOM", [](Interp &, Args &a) {
     need_count(a, 1, 1);
     return truth(!is_type(a[0], Type::Cons));
   });
-  in.define("LISTP", [](Interp &, Args &a) {
+  interp.define("LISTP", [](Interp &, Args &a) {
     need_count(a, 1, 1);
     return truth(!a[0] || a[0]->type == Type::Cons);
   });
-  in.define("VL-CONSP", [](Interp &, Args &a) {
+  interp.define("VL-CONSP", [](Interp &, Args &a) {
     need_count(a, 1, 1);
     return truth(is_type(a[0], Type::Cons));
   });
-  in.define("TYPE", [](Interp &, Args &a) {
+  interp.define("TYPE", [](Interp &, Args &a) {
     need_count(a, 1, 1);
     return type_of(a[0]);
   });

@@ -2,6 +2,7 @@
 // as the dialect's do; a real anywhere makes the result real.
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "host/lisp/detail.h"
 
@@ -138,21 +139,21 @@ Value bitwise_fold(const Args &args, Fn fn) {
 
 }  // namespace
 
-void define_number_builtins(Interp &in) {
-  in.define("+", [](Interp &, Args &a) { return arithmetic(a, Op::Add); });
-  in.define("-", [](Interp &, Args &a) { return arithmetic(a, Op::Sub); });
-  in.define("*", [](Interp &, Args &a) { return arithmetic(a, Op::Mul); });
-  in.define("/", [](Interp &, Args &a) { return arithmetic(a, Op::Div); });
-  in.define("REM", [](Interp &, Args &a) { return arithmetic(a, Op::Rem); });
-  in.define("1+", [](Interp &, Args &a) {
+void define_number_builtins(Interp &interp) {
+  interp.define("+", [](Interp &, Args &a) { return arithmetic(a, Op::Add); });
+  interp.define("-", [](Interp &, Args &a) { return arithmetic(a, Op::Sub); });
+  interp.define("*", [](Interp &, Args &a) { return arithmetic(a, Op::Mul); });
+  interp.define("/", [](Interp &, Args &a) { return arithmetic(a, Op::Div); });
+  interp.define("REM", [](Interp &, Args &a) { return arithmetic(a, Op::Rem); });
+  interp.define("1+", [](Interp &, Args &a) {
     need_count(a, 1, 1);
     return combine(to_num(a[0]), {false, 1, 0}, Op::Add).value();
   });
-  in.define("1-", [](Interp &, Args &a) {
+  interp.define("1-", [](Interp &, Args &a) {
     need_count(a, 1, 1);
     return combine(to_num(a[0]), {false, 1, 0}, Op::Sub).value();
   });
-  in.define("ABS", [](Interp &, Args &a) {
+  interp.define("ABS", [](Interp &, Args &a) {
     need_count(a, 1, 1);
     Num n = to_num(a[0]);
     if (n.real) return make_real(std::fabs(n.r));
@@ -169,9 +170,9 @@ void define_number_builtins(Interp &in) {
     }
     return real ? make_real(best.as_real()) : make_int(best.i);
   };
-  in.define("MAX", [extreme](Interp &, Args &a) { return extreme(a, true); });
-  in.define("MIN", [extreme](Interp &, Args &a) { return extreme(a, false); });
-  in.define("FIX", [](Interp &, Args &a) {
+  interp.define("MAX", [extreme](Interp &, Args &a) { return extreme(a, true); });
+  interp.define("MIN", [extreme](Interp &, Args &a) { return extreme(a, false); });
+  interp.define("FIX", [](Interp &, Args &a) {
     need_count(a, 1, 1);
     Num n = to_num(a[0]);
     if (!n.real) return make_int(n.i);
@@ -181,48 +182,48 @@ void define_number_builtins(Interp &in) {
       return make_int(static_cast<int32_t>(t));
     return make_real(t);
   });
-  in.define("FLOAT", [](Interp &, Args &a) {
+  interp.define("FLOAT", [](Interp &, Args &a) {
     need_count(a, 1, 1);
     return make_real(need_number(a[0]));
   });
-  in.define("SQRT", [](Interp &, Args &a) {
+  interp.define("SQRT", [](Interp &, Args &a) {
     need_count(a, 1, 1);
     double x = need_number(a[0]);
     if (x < 0) undefined_for(a[0]);
     return make_real(std::sqrt(x));
   });
-  in.define("LOG", [](Interp &, Args &a) {
+  interp.define("LOG", [](Interp &, Args &a) {
     need_count(a, 1, 1);
     double x = need_number(a[0]);
     if (x <= 0) undefined_for(a[0]);
     return make_real(std::log(x));
   });
-  in.define("SIN", [](Interp &, Args &a) { return real_function(a, [](double x) { return std::sin(x); }); });
-  in.define("COS", [](Interp &, Args &a) { return real_function(a, [](double x) { return std::cos(x); }); });
-  in.define("EXP", [](Interp &, Args &a) { return real_function(a, [](double x) { return std::exp(x); }); });
-  in.define("ATAN", [](Interp &, Args &a) {
+  interp.define("SIN", [](Interp &, Args &a) { return real_function(a, [](double x) { return std::sin(x); }); });
+  interp.define("COS", [](Interp &, Args &a) { return real_function(a, [](double x) { return std::cos(x); }); });
+  interp.define("EXP", [](Interp &, Args &a) { return real_function(a, [](double x) { return std::exp(x); }); });
+  interp.define("ATAN", [](Interp &, Args &a) {
     need_count(a, 1, 2);
     double y = need_number(a[0]);
     if (a.size() == 1) return make_real(std::atan(y));
     return make_real(std::atan2(y, need_number(a[1])));
   });
-  in.define("EXPT", [](Interp &, Args &a) {
+  interp.define("EXPT", [](Interp &, Args &a) {
     need_count(a, 2, 2);
     return expt(a[0], a[1]);
   });
-  in.define("GCD", [](Interp &, Args &a) {
+  interp.define("GCD", [](Interp &, Args &a) {
     need_count(a, 2, 2);
     int64_t x = std::abs(int64_t(need_int(a[0]))), y = std::abs(int64_t(need_int(a[1])));
     while (y != 0) x = std::exchange(y, x % y);
     return make_int(wrap(static_cast<uint32_t>(x)));
   });
-  in.define("~", [](Interp &, Args &a) {
+  interp.define("~", [](Interp &, Args &a) {
     need_count(a, 1, 1);
     return make_int(~need_int(a[0]));
   });
-  in.define("LOGAND", [](Interp &, Args &a) { return bitwise_fold(a, [](uint32_t x, uint32_t y) { return x & y; }); });
-  in.define("LOGIOR", [](Interp &, Args &a) { return bitwise_fold(a, [](uint32_t x, uint32_t y) { return x | y; }); });
-  in.define("LSH", [](Interp &, Args &a) {
+  interp.define("LOGAND", [](Interp &, Args &a) { return bitwise_fold(a, [](uint32_t x, uint32_t y) { return x & y; }); });
+  interp.define("LOGIOR", [](Interp &, Args &a) { return bitwise_fold(a, [](uint32_t x, uint32_t y) { return x | y; }); });
+  interp.define("LSH", [](Interp &, Args &a) {
     need_count(a, 0, 2);
     uint32_t v = a.empty() ? 0 : bits(need_int(a[0]));
     int32_t shift = a.size() < 2 ? 0 : need_int(a[1]);
@@ -230,32 +231,32 @@ void define_number_builtins(Interp &in) {
     return make_int(wrap(shift >= 0 ? v << shift : v >> -shift));
   });
 
-  in.define("=", [](Interp &, Args &a) {
+  interp.define("=", [](Interp &, Args &a) {
     need_count(a, 1, kAny);
     for (size_t k = 1; k < a.size(); ++k)
       if (!numerically_equal(a[k - 1], a[k])) return Value();
     return make_t();
   });
-  in.define("/=", [](Interp &, Args &a) {
+  interp.define("/=", [](Interp &, Args &a) {
     need_count(a, 1, kAny);
     for (size_t k = 1; k < a.size(); ++k)
       if (numerically_equal(a[k - 1], a[k])) return Value();
     return make_t();
   });
-  in.define("<", [](Interp &, Args &a) { return compare_chain(a, [](int c) { return c < 0; }); });
-  in.define(">", [](Interp &, Args &a) { return compare_chain(a, [](int c) { return c > 0; }); });
-  in.define("<=", [](Interp &, Args &a) { return compare_chain(a, [](int c) { return c <= 0; }); });
-  in.define(">=", [](Interp &, Args &a) { return compare_chain(a, [](int c) { return c >= 0; }); });
+  interp.define("<", [](Interp &, Args &a) { return compare_chain(a, [](int c) { return c < 0; }); });
+  interp.define(">", [](Interp &, Args &a) { return compare_chain(a, [](int c) { return c > 0; }); });
+  interp.define("<=", [](Interp &, Args &a) { return compare_chain(a, [](int c) { return c <= 0; }); });
+  interp.define(">=", [](Interp &, Args &a) { return compare_chain(a, [](int c) { return c >= 0; }); });
 
-  in.define("NUMBERP", [](Interp &, Args &a) {
+  interp.define("NUMBERP", [](Interp &, Args &a) {
     need_count(a, 1, 1);
     return is_number(a[0]) ? make_t() : nullptr;
   });
-  in.define("MINUSP", [](Interp &, Args &a) {
+  interp.define("MINUSP", [](Interp &, Args &a) {
     need_count(a, 1, 1);
     return need_number(a[0]) < 0 ? make_t() : nullptr;
   });
-  in.define("ZEROP", [](Interp &, Args &a) {
+  interp.define("ZEROP", [](Interp &, Args &a) {
     need_count(a, 1, 1);
     return need_number(a[0]) == 0 ? make_t() : nullptr;
   });

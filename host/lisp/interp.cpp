@@ -120,9 +120,9 @@ struct Evaluator {
   // Restores the bindings and call count taken during one evaluation.
   struct Scope {
     Interp &in;
-    size_t mark;
-    int calls = 0;
-    explicit Scope(Interp &interp) : in(interp), mark(interp.saved_.size()) {}
+    uint32_t mark;
+    int32_t calls = 0;
+    explicit Scope(Interp &interp) : in(interp), mark(static_cast<uint32_t>(interp.saved_.size())) {}
     ~Scope() {
       auto &saved = in.saved_;
       while (saved.size() > mark) {
@@ -152,7 +152,8 @@ struct Evaluator {
     it->second = std::move(v);
   }
 
-  static void check_stack(Interp &in) {
+  // Out of line so that taking the frame address does not cost eval a frame pointer.
+  [[gnu::noinline]] static void check_stack(Interp &in) {
     uintptr_t here = frame_address();
     if (here < in.stack_base_ && in.stack_base_ - here > kStackBudget) fail(kStackOverflow);
   }
@@ -220,7 +221,7 @@ struct Evaluator {
     return eval(in, last);
   }
 
-  static Value function_value(Interp &in, const Value &head) {
+  [[gnu::noinline]] static Value function_value(Interp &in, const Value &head) {
     if (head->type == Type::Sym) {
       Value fn = lookup(in, head->s);
       if (!is_callable(fn)) fail("no function definition: " + head->s);
@@ -233,13 +234,19 @@ struct Evaluator {
     return fn;
   }
 
+  // The helpers below replace `form` by their result, or for tail_form and
+  // enter_call by the form to evaluate next, so that eval holds no temporaries.
   static Value eval(Interp &in, Value form);
-  static Value special_form(Interp &in, int32_t code, const Value &form);
+  [[gnu::noinline]] static bool tail_form(Interp &in, int32_t code, Value &form);
+  [[gnu::noinline]] static void enter_call(Interp &in, Scope &scope, const Value &fn, Args &args, Value &form);
+  [[gnu::noinline]] static void special_form(Interp &in, int32_t code, Value &form);
+  static Value special_form_value(Interp &in, int32_t code, const Value &form);
   static Value apply(Interp &in, const Value &fn, Args &args);
 };
 
-// One frame per nesting level: tail positions (if, progn, cond, a user
-// function's last body form) loop here instead of recursing.
+// One frame per nesting level, kept small: tail positions (if, progn, cond, a
+// user function's last body form) loop here instead of recursing, and all but
+// the argument evaluation happens in helpers.
 Value Evaluator::eval(Interp &in, Value form) {
   check_stack(in);
   Scope scope(in);
@@ -247,61 +254,71 @@ Value Evaluator::eval(Interp &in, Value form) {
     if (!form) return nullptr;
     if (form->type == Type::Sym) return lookup(in, form->s);
     if (form->type != Type::Cons) return form;
-    if (!form->car) fail("bad function: nil");
     Value fn = function_value(in, form->car);
-    const Value &args = form->cdr;
-
     if (fn->type == Type::Subr && fn->i != kNotSpecial) {
-      switch (fn->i) {
-        case kIf: {
-          need_form_count(args, 2, 3);
-          bool test = eval(in, args->car) != nullptr;
-          Value next = test ? second(args) : (args->cdr->cdr ? args->cdr->cdr->car : nullptr);
-          form = std::move(next);
-          continue;
-        }
-        case kProgn: {
-          Value last = all_but_last(in, args);
-          form = std::move(last);
-          continue;
-        }
-        case kCond: {
-          Value next;
-          bool tail = false;
-          for (const Object *c = args.get(); c && c->type == Type::Cons; c = c->cdr.get()) {
-            const Value &clause = c->car;
-            if (!clause || clause->type != Type::Cons) detail::bad_type("consp", clause);
-            Value test = eval(in, clause->car);
-            if (!test) continue;
-            if (!clause->cdr) return test;
-            next = all_but_last(in, clause->cdr);
-            tail = true;
-            break;
-          }
-          if (!tail) return nullptr;
-          form = std::move(next);
-          continue;
-        }
-        default:
-          return special_form(in, fn->i, form);
+      if (fn->i == kIf || fn->i == kProgn || fn->i == kCond) {
+        if (tail_form(in, fn->i, form)) continue;
+      } else {
+        special_form(in, fn->i, form);
       }
+      return form;
     }
-
     Args values;
-    values.reserve(count_items(args));
-    for (const Object *p = args.get(); p && p->type == Type::Cons; p = p->cdr.get()) values.push_back(eval(in, p->car));
+    values.reserve(count_items(form->cdr));
+    for (const Object *p = form->cdr.get(); p && p->type == Type::Cons; p = p->cdr.get())
+      values.push_back(eval(in, p->car));
     if (fn->type == Type::Subr) return fn->fn(in, values);
-
-    Value params, body;
-    function_parts(fn, params, body);
-    scope.enter_call();
-    bind_params(in, params, values);
-    Value last = all_but_last(in, body);
-    form = std::move(last);
+    enter_call(in, scope, fn, values, form);
   }
 }
 
-Value Evaluator::special_form(Interp &in, int32_t code, const Value &form) {
+// True with `form` replaced by the form in tail position; false with it
+// replaced by the final value.
+bool Evaluator::tail_form(Interp &in, int32_t code, Value &form) {
+  Value args = form->cdr;
+  switch (code) {
+    case kIf: {
+      need_form_count(args, 2, 3);
+      if (eval(in, args->car)) form = second(args);
+      else form = args->cdr->cdr ? args->cdr->cdr->car : nullptr;
+      return true;
+    }
+    case kProgn:
+      form = all_but_last(in, args);
+      return true;
+    default:  // kCond
+      for (const Object *c = args.get(); c && c->type == Type::Cons; c = c->cdr.get()) {
+        const Value &clause = c->car;
+        if (!clause || clause->type != Type::Cons) detail::bad_type("consp", clause);
+        Value test = eval(in, clause->car);
+        if (!test) continue;
+        if (!clause->cdr) {
+          form = std::move(test);
+          return false;
+        }
+        form = all_but_last(in, clause->cdr);
+        return true;
+      }
+      form = nullptr;
+      return false;
+  }
+}
+
+// Binds a user function's parameters in `scope`, evaluates all of its body but
+// the last form, and returns that form for the caller to evaluate.
+void Evaluator::enter_call(Interp &in, Scope &scope, const Value &fn, Args &args, Value &form) {
+  Value params, body;
+  function_parts(fn, params, body);
+  scope.enter_call();
+  bind_params(in, params, args);
+  form = all_but_last(in, body);
+}
+
+void Evaluator::special_form(Interp &in, int32_t code, Value &form) {
+  form = special_form_value(in, code, form);
+}
+
+Value Evaluator::special_form_value(Interp &in, int32_t code, const Value &form) {
   const Value &args = form->cdr;
   switch (code) {
     case kQuote:

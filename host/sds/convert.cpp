@@ -151,6 +151,11 @@ struct resbuf *scalar_node(const Value &v) {
 }
 
 bool group_from_value(int code, const Value &v, db::Group &out) {
+  if (code < 0) {
+    if (!lisp::is_type(v, lisp::Type::Str)) return false;
+    out = db::Group::of_string(code, v->s);
+    return true;
+  }
   switch (db::value_kind(code)) {
     case db::ValueKind::String:
       if (!lisp::is_type(v, lisp::Type::Str)) return false;
@@ -370,6 +375,41 @@ bool list_to_groups(const Value &list, std::vector<db::Group> &groups, std::stri
     db::Group g;
     if (code < 0 || code > 1071 || !group_from_value(code, v, g)) {
       error = "bad DXF group: " + lisp::print_value(item, true);
+      return false;
+    }
+    groups.push_back(std::move(g));
+  }
+  return true;
+}
+
+bool chain_to_filter(const struct resbuf *list, std::vector<db::Group> &groups, std::string &error) {
+  for (const struct resbuf *rb = list; rb; rb = rb->rbnext) {
+    const int code = rb->restype == RTDXF0 ? 0 : rb->restype;
+    switch (rb_kind(code)) {
+      case RbKind::String:
+        groups.push_back(db::Group::of_string(code, rb->resval.rstring ? rb->resval.rstring : ""));
+        break;
+      case RbKind::Real: groups.push_back(db::Group::of_real(code, rb->resval.rreal)); break;
+      case RbKind::Point:
+        groups.push_back(db::Group::of_point(
+            code, {rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]}));
+        break;
+      case RbKind::Short: groups.push_back(db::Group::of_int(code, rb->resval.rint)); break;
+      case RbKind::Long: groups.push_back(db::Group::of_int(code, rb->resval.rlong)); break;
+      default:
+        error = "bad filter group " + std::to_string(code);
+        return false;
+    }
+  }
+  return true;
+}
+
+bool list_to_filter(const Value &list, std::vector<db::Group> &groups, std::string &error) {
+  for (const auto &item : lisp::list_items(list)) {
+    db::Group g;
+    if (!lisp::is_type(item, lisp::Type::Cons) || !lisp::is_type(item->car, lisp::Type::Int) ||
+        item->car->i < -5 || item->car->i > 1071 || !group_from_value(item->car->i, item->cdr, g)) {
+      error = "bad filter group: " + lisp::print_value(item, true);
       return false;
     }
     groups.push_back(std::move(g));

@@ -47,4 +47,8 @@ lisp::Value groups_to_list(const lisp::Value &ename, const std::string &type,
 bool list_to_groups(const lisp::Value &list, std::vector<db::Group> &groups,
                     std::string &type, lisp::Value &ename, std::string &error);
 
+// A selection filter's groups, every code kept (0 the type, -4 operators).
+bool chain_to_filter(const struct resbuf *list, std::vector<db::Group> &groups, std::string &error);
+bool list_to_filter(const lisp::Value &list, std::vector<db::Group> &groups, std::string &error);
+
 }  // namespace host::sds

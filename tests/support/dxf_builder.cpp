@@ -123,8 +123,16 @@ void record_head(Out &o, bool modern, const char *type, unsigned long handle,
 Pt transform(Pt local, Pt base, Pt at, double sx, double sy, double rotation_deg) {
   double x = (local.x - base.x) * sx, y = (local.y - base.y) * sy;
   double a = rotation_deg * kPi / 180;
-  return {at.x + x * std::cos(a) - y * std::sin(a), at.y + x * std::sin(a) + y * std::cos(a),
-          at.z + local.z - base.z};
+  double c = std::cos(a), s = std::sin(a);
+  // Quarter turns exactly, so tests can compare positions with ==.
+  double quarters = rotation_deg / 90;
+  if (quarters == std::floor(quarters)) {
+    static const double kCos[] = {1, 0, -1, 0}, kSin[] = {0, 1, 0, -1};
+    int q = static_cast<int>(std::fmod(std::fmod(quarters, 4) + 4, 4));
+    c = kCos[q];
+    s = kSin[q];
+  }
+  return {at.x + x * c - y * s, at.y + x * s + y * c, at.z + local.z - base.z};
 }
 
 }  // namespace
@@ -307,7 +315,7 @@ const Block *Builder::find_block(std::string_view name) const {
   return nullptr;
 }
 
-namespace {
+namespace detail {
 
 struct Writer {
   Out &o;
@@ -483,14 +491,15 @@ struct Writer {
     seqend(pl, hex(h + 1));
   }
 };
-}  // namespace
+
+}  // namespace detail
 
 std::string Builder::str() const {
   Out o;
   o.eol = options_.crlf ? "\r\n" : "\n";
   bool modern = options_.version != Version::R12;
   o.utf8 = options_.version == Version::R2018;
-  Writer w{o, *this, modern};
+  detail::Writer w{o, *this, modern};
   const char *acadver = options_.version == Version::R12     ? "AC1009"
                         : options_.version == Version::R2000 ? "AC1015"
                                                              : "AC1032";

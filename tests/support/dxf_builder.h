@@ -42,6 +42,9 @@ std::string sjis(std::string_view utf8);
 std::string utf8(std::string_view cp932);
 
 class Builder;
+namespace detail {
+struct Writer;
+}
 
 // One entity being built; every setter returns the entity for chaining.
 class Ent {
@@ -80,6 +83,7 @@ class Ent {
  private:
   friend class Builder;
   friend class Space;
+  friend struct detail::Writer;
   struct Attrib {
     std::string tag, value, handle;
     std::optional<Pt> at;
@@ -128,6 +132,7 @@ class Space {
 
  protected:
   friend class Builder;
+  friend struct detail::Writer;
   Ent &add(std::string type);
   std::deque<Ent> entities_;
   Builder *owner_ = nullptr;
@@ -139,6 +144,7 @@ class Block : public Space {
 
  private:
   friend class Builder;
+  friend struct detail::Writer;
   std::string name_;
   Pt base_;
   std::string handle_, end_handle_, record_handle_;

@@ -1,0 +1,242 @@
+// The DXF writer: the layout's chunks in order, raw bytes where nothing
+// changed, groups where an entity was modified or made; and the safe save.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "host/dxf/codepage.h"
+#include "host/dxf/dxf.h"
+#include "host/dxf/dxf_text.h"
+
+namespace host::dxf {
+
+using db::Chunk;
+using db::Drawing;
+using db::Encoding;
+using db::Entity;
+using db::Group;
+using db::ValueKind;
+
+namespace {
+
+constexpr int kMaxFixedDecimals = 15;
+
+bool reads_as_integral(std::string_view text) {
+  return text.find_first_of(".eEn") == std::string_view::npos;
+}
+
+std::string shortest(double value) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, res.ptr);
+}
+
+}  // namespace
+
+std::string format_real(double value) {
+  std::string text = shortest(value);
+  if (reads_as_integral(text)) text += ".0";
+  return text;
+}
+
+std::string format_angle(double radians) {
+  double degrees = radians / kRadiansPerDegree;
+  if (!std::isfinite(degrees)) return format_real(degrees);
+  // The fewest decimals that read back as the same radians: 30 degrees stays "30.0".
+  char buf[512];
+  for (int decimals = 0; decimals <= kMaxFixedDecimals; ++decimals) {
+    auto res = std::to_chars(buf, buf + sizeof buf, degrees, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc()) break;
+    double back = 0;
+    std::from_chars(buf, res.ptr, back);
+    if (degrees_to_radians(back) == radians) {
+      std::string text(buf, res.ptr);
+      if (decimals == 0) text += ".0";
+      if (text == "-0.0") text = "0.0";
+      return text;
+    }
+  }
+  return format_real(degrees);
+}
+
+namespace {
+
+class Writer {
+ public:
+  explicit Writer(const Drawing &d) : d_(d) {}
+
+  std::string run();
+
+ private:
+  void code(int c) {
+    char buf[16];
+    int n = std::snprintf(buf, sizeof buf, "%3d", c);
+    out_.append(buf, static_cast<size_t>(n));
+    out_ += d_.line_end;
+  }
+  void value(std::string_view v) {
+    out_ += v;
+    out_ += d_.line_end;
+  }
+  void real(int c, double v) {
+    code(c);
+    value(format_real(v));
+  }
+  std::string encode(const std::string &cp932) const {
+    switch (d_.encoding) {
+      case Encoding::Cp932:
+        return cp932;
+      case Encoding::Utf8:
+        return cp932_to_utf8(cp932);
+      case Encoding::Other: {
+        std::string out;
+        if (!cp932_to_codepage(d_.codepage, cp932, out)) return cp932;
+        return out;
+      }
+    }
+    return cp932;
+  }
+  void group(const Group &g) {
+    switch (g.kind) {
+      case ValueKind::String:
+        code(g.code);
+        value(encode(g.text));
+        break;
+      case ValueKind::Real:
+        code(g.code);
+        value(db::is_angle_code(g.code) ? format_angle(g.real) : format_real(g.real));
+        break;
+      case ValueKind::Point:
+        real(g.code, g.point[0]);
+        real(g.code + 10, g.point[1]);
+        if (g.has_z) real(g.code + 20, g.point[2]);
+        break;
+      case ValueKind::Int16:
+      case ValueKind::Int32:
+      case ValueKind::Int64: {
+        code(g.code);
+        char buf[32];
+        auto res = std::to_chars(buf, buf + sizeof buf, g.integer);
+        value(std::string_view(buf, static_cast<size_t>(res.ptr - buf)));
+        break;
+      }
+    }
+  }
+  void entity(const Entity &e) {
+    code(0);
+    value(e.type);
+    for (const Group &g : e.groups) group(g);
+  }
+  void raw(size_t offset, size_t length) {
+    if (offset > d_.source.size()) return;
+    out_.append(d_.source, offset, length);
+  }
+  void model_end(const Chunk &c) {
+    bool any = false;
+    for (size_t i = static_cast<size_t>(d_.loaded_count); i < d_.entities.size(); ++i)
+      if (!d_.entities[i].deleted) any = true;
+    if (!any) return;
+    if (c.new_section) {
+      code(0);
+      value("SECTION");
+      code(2);
+      value("ENTITIES");
+    }
+    for (size_t i = static_cast<size_t>(d_.loaded_count); i < d_.entities.size(); ++i)
+      if (!d_.entities[i].deleted) entity(d_.entities[i]);
+    if (c.new_section) {
+      code(0);
+      value("ENDSEC");
+    }
+  }
+
+  const Drawing &d_;
+  std::string out_;
+};
+
+std::string Writer::run() {
+  out_.reserve(d_.source.size() + 4096);
+  for (const Chunk &c : d_.layout) {
+    switch (c.kind) {
+      case Chunk::Kind::Raw:
+        raw(c.offset, c.length);
+        break;
+      case Chunk::Kind::Entity: {
+        if (c.index < 0 || static_cast<size_t>(c.index) >= d_.entities.size()) break;
+        const Entity &e = d_.entities[static_cast<size_t>(c.index)];
+        if (e.deleted) break;
+        if (e.modified)
+          entity(e);
+        else
+          raw(c.offset, c.length);
+        break;
+      }
+      case Chunk::Kind::ModelEnd:
+        model_end(c);
+        break;
+      case Chunk::Kind::HandSeed:
+        if (d_.handles_made) {
+          char buf[24];
+          auto res = std::to_chars(buf, buf + sizeof buf, d_.next_handle, 16);
+          for (char *p = buf; p < res.ptr; ++p)
+            if (*p >= 'a' && *p <= 'f') *p = static_cast<char>(*p - 'a' + 'A');
+          out_.append(buf, res.ptr);
+        } else {
+          raw(c.offset, c.length);
+        }
+        break;
+    }
+  }
+  return std::move(out_);
+}
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string write_dxf(const db::Drawing &drawing) { return Writer(drawing).run(); }
+
+bool save_dxf(const db::Drawing &drawing, const std::string &path, std::string &error) {
+  std::string text = write_dxf(drawing);
+  std::string temp = path + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    error = path + ": cannot save: " + std::strerror(errno);
+    return false;
+  }
+  // Keep the mode of the drawing being replaced; a new file gets the usual one.
+  struct stat st {};
+  mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, text) && ::fsync(fd) == 0;
+  int saved_errno = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    saved_errno = errno;
+  }
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    saved_errno = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    error = path + ": cannot save: " + std::strerror(saved_errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace host::dxf

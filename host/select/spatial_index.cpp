@@ -1,0 +1,120 @@
+// The spatial index on Boost.Geometry's R-tree (R*-tree splits, packed when
+// built in bulk), with each entity's extent kept so it can be removed again.
+#define BOOST_ALLOW_DEPRECATED_HEADERS
+#include "host/select/spatial_index.h"
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/index/rtree.hpp>
+#include <iterator>
+
+namespace host::select {
+namespace {
+
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+
+using BPoint = bg::model::point<double, 2, bg::cs::cartesian>;
+using BBox = bg::model::box<BPoint>;
+using BSegment = bg::model::segment<BPoint>;
+using Value = std::pair<BBox, int32_t>;
+constexpr size_t kNodeCapacity = 16;
+
+BBox to_bbox(const geom::Box &b) { return BBox(BPoint(b.minx, b.miny), BPoint(b.maxx, b.maxy)); }
+// Stored extents are grown by the touch distance, so that the index finds
+// every candidate the exact tests would count as touching.
+BBox stored_bbox(const geom::Box &b) {
+  constexpr double g = geom::kTouchDistance;
+  return BBox(BPoint(b.minx - g, b.miny - g), BPoint(b.maxx + g, b.maxy + g));
+}
+
+// Appends only the entity index of each value the query yields.
+struct IndexOutput {
+  std::vector<int32_t> *out;
+  using difference_type = std::ptrdiff_t;
+  using value_type = void;
+  using pointer = void;
+  using reference = void;
+  using iterator_category = std::output_iterator_tag;
+  IndexOutput &operator=(const Value &v) {
+    out->push_back(v.second);
+    return *this;
+  }
+  IndexOutput &operator*() { return *this; }
+  IndexOutput &operator++() { return *this; }
+  IndexOutput operator++(int) { return *this; }
+};
+
+}  // namespace
+
+struct SpatialIndex::Tree {
+  bgi::rtree<Value, bgi::rstar<kNodeCapacity>> rtree;
+};
+
+bool is_sub_entity(const db::Entity &entity) {
+  return entity.type == "ATTRIB" || entity.type == "VERTEX" || entity.type == "SEQEND";
+}
+
+bool is_indexed(const db::Entity &entity) {
+  return !entity.deleted && entity.space == db::Space::Model && !is_sub_entity(entity);
+}
+
+SpatialIndex::SpatialIndex(const db::Drawing &drawing) : drawing_(drawing), tree_(std::make_unique<Tree>()) {
+  rebuild();
+}
+
+SpatialIndex::~SpatialIndex() = default;
+
+void SpatialIndex::rebuild() {
+  size_t n = drawing_.entities.size();
+  extents_.assign(n, geom::Box{});
+  indexed_.assign(n, 0);
+  std::vector<Value> values;
+  for (size_t i = 0; i < n; ++i) {
+    if (!is_indexed(drawing_.entities[i])) continue;
+    geom::Box box;
+    if (!geom::entity_extent(drawing_, static_cast<int32_t>(i), box)) continue;
+    extents_[i] = box;
+    indexed_[i] = 1;
+    values.emplace_back(stored_bbox(box), static_cast<int32_t>(i));
+  }
+  tree_->rtree = bgi::rtree<Value, bgi::rstar<kNodeCapacity>>(values.begin(), values.end());
+}
+
+void SpatialIndex::remove(int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= indexed_.size() || !indexed_[index]) return;
+  tree_->rtree.remove(Value(stored_bbox(extents_[index]), index));
+  indexed_[index] = 0;
+}
+
+void SpatialIndex::update(int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= drawing_.entities.size()) return;
+  if (static_cast<size_t>(index) >= indexed_.size()) {
+    extents_.resize(drawing_.entities.size());
+    indexed_.resize(drawing_.entities.size(), 0);
+  }
+  remove(index);
+  if (!is_indexed(drawing_.entities[index])) return;
+  geom::Box box;
+  if (!geom::entity_extent(drawing_, index, box)) return;
+  extents_[index] = box;
+  indexed_[index] = 1;
+  tree_->rtree.insert(Value(stored_bbox(box), index));
+}
+
+void SpatialIndex::query_box(const geom::Box &box, std::vector<int32_t> &out) const {
+  tree_->rtree.query(bgi::intersects(to_bbox(box)), IndexOutput{&out});
+}
+
+void SpatialIndex::query_segment(geom::Vec2 a, geom::Vec2 b, std::vector<int32_t> &out) const {
+  tree_->rtree.query(bgi::intersects(BSegment(BPoint(a.x, a.y), BPoint(b.x, b.y))), IndexOutput{&out});
+}
+
+bool SpatialIndex::extent(int32_t index, geom::Box &out) const {
+  if (index < 0 || static_cast<size_t>(index) >= indexed_.size() || !indexed_[index]) return false;
+  out = extents_[index];
+  return true;
+}
+
+size_t SpatialIndex::size() const { return tree_->rtree.size(); }
+
+}  // namespace host::select

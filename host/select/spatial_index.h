@@ -1,0 +1,51 @@
+// An R-tree over the extents of model-space entities, so that a window or
+// fence query costs in proportion to what it finds, not to the drawing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/db/drawing.h"
+#include "host/geom/geom.h"
+
+namespace host::select {
+
+// True for entities the geometric modes can select: model space, not
+// deleted, and not a part of another entity (ATTRIB, VERTEX, SEQEND).
+bool is_indexed(const db::Entity &entity);
+// True for ATTRIB, VERTEX and SEQEND: they belong to the entity before them.
+bool is_sub_entity(const db::Entity &entity);
+
+class SpatialIndex {
+ public:
+  // Indexes every model-space entity of the drawing (bulk-loaded).
+  explicit SpatialIndex(const db::Drawing &drawing);
+  ~SpatialIndex();
+  SpatialIndex(const SpatialIndex &) = delete;
+  SpatialIndex &operator=(const SpatialIndex &) = delete;
+
+  // Indexes the whole drawing again, e.g. after a block definition changed.
+  void rebuild();
+  // Takes entities[index] as it is now: made, modified, deleted or undeleted.
+  void update(int32_t index);
+  // Drops entities[index] from the index (after entdel; update does it too).
+  void remove(int32_t index);
+
+  // Appends the entities whose extent meets the box / the segment, unsorted.
+  void query_box(const geom::Box &box, std::vector<int32_t> &out) const;
+  void query_segment(geom::Vec2 a, geom::Vec2 b, std::vector<int32_t> &out) const;
+  // The extent kept for entities[index]; false when it is not indexed.
+  bool extent(int32_t index, geom::Box &out) const;
+  // How many entities are indexed.
+  size_t size() const;
+
+ private:
+  struct Tree;
+  const db::Drawing &drawing_;
+  std::unique_ptr<Tree> tree_;
+  std::vector<geom::Box> extents_;   // by entity index, valid where indexed_ is set
+  std::vector<uint8_t> indexed_;
+};
+
+}  // namespace host::select

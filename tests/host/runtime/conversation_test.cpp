@@ -1,0 +1,62 @@
+// The host's side of the conversation, through the probe application: values
+// in and out, LISP symbols, typed input, and an application that exits.
+#include <gtest/gtest.h>
+
+#include "support/host_session.h"
+
+namespace {
+
+using testhost::Session;
+
+TEST(Conversation, arguments_reach_the_application_and_come_back_as_lisp_values) {
+  struct Case {
+    const char *call, *printed;
+  };
+  const Case cases[] = {
+      {"(probe_echo 1 70000 2.5 \"ab\")", "(1 70000 2.5 \"ab\")\n"},
+      {"(probe_echo '(1.0 2.0) '(1 2 3))", "((1.0 2.0) (1.0 2.0 3.0))\n"},
+      {"(probe_echo '(\"a\" (\"b\" 3)) '(62 . 256))", "((\"a\" (\"b\" 3)) (62 . 256))\n"},
+      {"(probe_echo nil T)", "(nil T)\n"},
+      {"(probe_echo)", "nil\n"},
+      {"(probe_first \"漢字\")", "\"漢字\"\n"},
+      {"(probe_first '(1 \"x\"))", "(1 \"x\")\n"},
+      {"(probe_nothing)", "nil\n"},
+      {"(probe_void)", ""},
+  };
+  Session s(PROBE_PATH);
+  for (const Case &c : cases) EXPECT_EQ(s.run(c.call), c.printed) << c.call;
+}
+
+TEST(Conversation, putsym_sets_a_lisp_symbol) {
+  Session s(PROBE_PATH);
+  s.run("(probe_putsym \"v\")");
+  EXPECT_EQ(s.run("probe_sym"), "Unknown command \"PROBE_SYM\".\n");
+  EXPECT_EQ(s.run("!probe_sym"), "\"v\"\n");
+}
+
+TEST(Conversation, typed_input_runs_after_the_request_in_order_and_is_echoed) {
+  Session s(PROBE_PATH);
+  EXPECT_EQ(s.run("(progn (probe_send \"(princ 1)\") (probe_send \"probe\") (princ 0))"),
+            "0\nCommand: (princ 1)\n1\n1\nCommand: probe\n");
+}
+
+TEST(Conversation, an_application_that_exits_is_ended_and_the_host_goes_on) {
+  Session s(PROBE_PATH);
+  EXPECT_EQ(s.run("(probe_exit)"), "; error: ADS request error\n");
+  EXPECT_TRUE(s.app->ended());
+  host::lisp::Value result;
+  EXPECT_EQ(s.host.invoke(*s.app, 3, {}, result), RSERR);
+  EXPECT_EQ(s.run("(+ 1 2)"), "3\n");
+}
+
+TEST(Conversation, unload_and_reload_through_lisp) {
+  Session s(PROBE_PATH);
+  EXPECT_EQ(s.run("(length (ads))"), "1\n");
+  EXPECT_EQ(s.run("(xunload \"" PROBE_PATH "\")"), "\"" PROBE_PATH "\"\n");
+  EXPECT_EQ(s.run("(probe_void)"), "; error: no function definition: PROBE_VOID\n");
+  EXPECT_EQ(s.run("(xload \"/nonexistent/app.so\" 'failed)"), "FAILED\n");
+  EXPECT_EQ(s.run("(xload \"" PROBE_PATH "\")"), "\"" PROBE_PATH "\"\n");
+  EXPECT_EQ(s.run("(probe_void)"), "");
+}
+
+}  // namespace

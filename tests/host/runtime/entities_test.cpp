@@ -1,0 +1,96 @@
+// Entity access through LISP and the sds_* operations over a drawing built in code.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "support/dxf_builder.h"
+#include "support/host_session.h"
+
+namespace {
+
+using testhost::Session;
+
+struct Drawing {
+  std::string path;
+  explicit Drawing(const testdxf::Builder &b, const char *name) {
+    path = ::testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary) << b.str();
+  }
+  ~Drawing() { std::remove(path.c_str()); }
+};
+
+TEST(Entities, entget_lists_name_type_handle_and_defaults) {
+  testdxf::Builder b;
+  auto &t = b.text("R12", {40, 5}, 25).layer("SENBAN");
+  Drawing d(b, "entget.dxf");
+  Session s(PROBE_PATH);
+  std::string error;
+  ASSERT_TRUE(s.host.open_drawing(d.path, error)) << error;
+  const std::string handle = t.handle();
+  EXPECT_EQ(s.run("(cdr (assoc 5 (entget (entnext))))"), "\"" + handle + "\"\n");
+  EXPECT_EQ(s.run("(cdr (assoc -1 (entget (entnext))))"), "<Entity name: " + handle + ">\n");
+  EXPECT_EQ(s.run("(mapcar '(lambda (c) (cdr (assoc c (entget (entnext))))) '(0 8 62 50 41 72 73 1))"),
+            "(\"TEXT\" \"SENBAN\" 256 0.0 1.0 0 0 \"R12\")\n");
+}
+
+TEST(Entities, entmod_entmake_entdel_change_what_is_saved) {
+  testdxf::Builder b;
+  b.line({0, 0}, {10, 0});
+  const std::string arc = b.arc({0, 0}, 5, 0, 90).handle();
+  Drawing d(b, "change.dxf");
+  Session s(PROBE_PATH);
+  std::string error;
+  ASSERT_TRUE(s.host.open_drawing(d.path, error)) << error;
+  s.run("(setq l (entnext) a (entnext l))");
+  EXPECT_EQ(s.run("(cdr (assoc 51 (entget a)))"), "1.5708\n");  // radians in lists
+  s.run("(entmod (subst '(11 20.0 0.0 0.0) (assoc 11 (entget l)) (entget l)))");
+  EXPECT_EQ(s.run("(cdr (assoc 11 (entget l)))"), "(20.0 0.0 0.0)\n");
+  EXPECT_EQ(s.run("(entmod '((0 . \"LINE\")))"), "nil\n");  // no entity named
+  s.run("(entmake '((0 . \"CIRCLE\") (10 1.0 2.0 0.0) (40 . 3.0)))");
+  EXPECT_EQ(s.run("(cdr (assoc 0 (entget (entlast))))"), "\"CIRCLE\"\n");
+  EXPECT_EQ(s.run("(entdel a)"), "<Entity name: " + arc + ">\n");
+  EXPECT_EQ(s.run("(entget a)"), "nil\n");
+  EXPECT_EQ(s.run("(entnext l)"), s.run("(entlast)"));
+
+  const std::string out = d.path + ".out.dxf";
+  ASSERT_TRUE(s.host.save_drawing(out, error)) << error;
+  Session reread(PROBE_PATH);
+  ASSERT_TRUE(reread.host.open_drawing(out, error)) << error;
+  EXPECT_EQ(reread.run("(mapcar '(lambda (e) (cdr (assoc 0 (entget e)))) (list (entnext) (entlast)))"),
+            "(\"LINE\" \"CIRCLE\")\n");
+  EXPECT_EQ(reread.run("(cdr (assoc 11 (entget (entnext))))"), "(20.0 0.0 0.0)\n");
+  std::remove(out.c_str());
+}
+
+TEST(Entities, entnext_walks_attributes_and_seqend_after_their_insert) {
+  testdxf::Builder b;
+  b.block("KVDCR").attdef("NAME0", {0, 0});
+  b.insert("KVDCR", {100, 0}).attrib("NAME0", "CR1").attrib("NAME1", "CR");
+  b.line({0, 0}, {1, 1});
+  Drawing d(b, "walk.dxf");
+  Session s(PROBE_PATH);
+  std::string error;
+  ASSERT_TRUE(s.host.open_drawing(d.path, error)) << error;
+  EXPECT_EQ(s.run("(setq e (entnext) types nil)(while e (setq types (cons (cdr (assoc 0 (entget e))) types) e (entnext e)))(reverse types)"),
+            "(\"INSERT\" \"ATTRIB\" \"ATTRIB\" \"SEQEND\" \"LINE\")\n");
+}
+
+TEST(Variables, getvar_and_setvar_keep_their_types) {
+  Session s(PROBE_PATH);
+  const struct {
+    const char *input, *printed;
+  } cases[] = {
+      {"(getvar \"clayer\")", "\"0\"\n"},
+      {"(setvar \"CLAYER\" \"SENBAN\")", "\"SENBAN\"\n"},
+      {"(getvar \"CLAYER\")", "\"SENBAN\"\n"},
+      {"(type (getvar \"VIEWCTR\"))", "LIST\n"},
+      {"(type (getvar \"VIEWSIZE\"))", "REAL\n"},
+      {"(getvar \"NOSUCHVAR\")", "nil\n"},
+      {"(setvar \"CMDECHO\" \"x\")", "; error: variable setting rejected: \"CMDECHO\" \"x\"\n"},
+      {"(setvar \"DWGNAME\" \"x.dwg\")", "; error: variable setting rejected: \"DWGNAME\" \"x.dwg\"\n"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(s.run(c.input), c.printed) << c.input;
+}
+
+}  // namespace
