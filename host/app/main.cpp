@@ -21,6 +21,9 @@ constexpr const char *kUsage =
     "  -e, --eval TEXT      command-line input: a LISP expression or a command; repeatable\n"
     "  -s, --script FILE    run a LISP file\n"
     "  -o, --output FILE    save the drawing as DXF when done\n"
+    "  --pick SPEC          answer the next entity pick: a handle such as 2F, or none\n"
+    "  --select SPEC        answer the next interactive selection: all, none, handles 2F,30,\n"
+    "                       or W x1,y1 x2,y2 / C x1,y1 x2,y2\n"
     "  -i, --interactive    then read input from the terminal\n";
 
 struct Step {
@@ -35,6 +38,7 @@ struct Options {
   std::vector<Step> steps;
   std::string output;
   bool interactive = false;
+  std::vector<std::string> picks, selections;
 };
 
 std::string executable_folder() {
@@ -71,6 +75,12 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
       o.steps.push_back({true, v});
     } else if (arg == "-o" || arg == "--output") {
       if (!value(o.output)) return false;
+    } else if (arg == "--pick") {
+      if (!value(v)) return false;
+      o.picks.push_back(v);
+    } else if (arg == "--select") {
+      if (!value(v)) return false;
+      o.selections.push_back(v);
     } else if (arg == "-i" || arg == "--interactive") {
       o.interactive = true;
     } else if (arg == "-h" || arg == "--help") {
@@ -119,6 +129,10 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
   };
 
+  for (const auto &pick : options.picks) host.pick_answers.push_back(pick);
+  for (const auto &selection : options.selections) host.select_answers.push_back(selection);
+  host.terminal_answers = options.interactive;
+
   if (!options.drawing.empty() && !host.open_drawing(options.drawing, error)) {
     std::fprintf(stderr, "kvdhost: %s\n", error.c_str());
     return 1;
@@ -135,7 +149,7 @@ int main(int argc, char **argv) {
       host.run_input(host::dxf::utf8_to_cp932(step.text));
       continue;
     }
-    if (!host.run_script(step.script ? step.text : "", error))
+    if (!host.run_script(step.text, error))
       host.print("\n; error: " + error + "\n");
   }
   if (options.interactive) read_terminal(host);

@@ -432,7 +432,7 @@ bool Parser::run() {
         break;
     }
   }
-  if (!saw_eof) return fail(line_, "the file ends without EOF (truncated?)");
+  if (!saw_eof) return fail(line_ + 1, "the file ends without EOF (truncated?)");
   flush_raw(text_.size());
 
   // Block entities first, then the ENTITIES section.

@@ -159,40 +159,41 @@ struct Evaluator {
   }
 
   // A function value's parameters and body: a user function, a "(lambda ...)"
-  // list, or a classic "(params . body)" list. False for anything else.
-  static bool function_parts(const Value &fn, Value &params, Value &body) {
+  // list, or a classic "(params . body)" list. False for anything else. The
+  // pointers stay valid while the caller holds `fn`.
+  static bool function_parts(const Value &fn, const Object *&params, const Object *&body) {
     if (!fn) return false;
     if (fn->type == Type::Lambda) {
-      params = fn->car;
-      body = fn->cdr;
+      params = fn->car.get();
+      body = fn->cdr.get();
       return true;
     }
     if (fn->type != Type::Cons) return false;
     if (is_lambda_form(fn)) {
       if (!fn->cdr || fn->cdr->type != Type::Cons) return false;
-      params = fn->cdr->car;
-      body = fn->cdr->cdr;
+      params = fn->cdr->car.get();
+      body = fn->cdr->cdr.get();
       return true;
     }
     if (fn->car && fn->car->type != Type::Cons) return false;
-    params = fn->car;
-    body = fn->cdr;
+    params = fn->car.get();
+    body = fn->cdr.get();
     return true;
   }
 
   static bool is_callable(const Value &fn) {
     if (!fn) return false;
     if (fn->type == Type::Subr || fn->type == Type::Lambda) return true;
-    Value params, body;
+    const Object *params, *body;
     return function_parts(fn, params, body);
   }
 
   // Binds parameters to arguments and locals (after "/") to nil.
-  static void bind_params(Interp &in, const Value &params, Args &args) {
+  static void bind_params(Interp &in, const Object *params, Args &args) {
     size_t used = 0;
     bool locals = false;
-    for (const Object *p = params.get(); p; p = p->cdr.get()) {
-      if (p->type != Type::Cons) detail::bad_type("listp", params);
+    for (const Object *p = params; p; p = p->cdr.get()) {
+      if (p->type != Type::Cons) fail("bad argument type: listp: " + detail::print_value(p));
       if (!p->car || p->car->type != Type::Sym) detail::bad_type("symbolp", p->car);
       const std::string &name = p->car->s;
       if (!locals && name == "/") {
@@ -210,15 +211,17 @@ struct Evaluator {
   }
 
   // Evaluates all of `body` but its last form, which is returned for the caller.
-  static Value all_but_last(Interp &in, const Value &body) {
-    const Object *p = body.get();
+  static Value all_but_last(Interp &in, const Object *body) {
+    const Object *p = body;
     for (; p && p->type == Type::Cons && p->cdr; p = p->cdr.get()) eval(in, p->car);
     return p && p->type == Type::Cons ? p->car : nullptr;
   }
 
-  static Value eval_body(Interp &in, const Value &body) {
-    Value last = all_but_last(in, body);
-    return eval(in, last);
+  // Evaluates every form of `body`; the last one's value, nil when empty.
+  static Value eval_forms(Interp &in, const Object *body) {
+    Value result;
+    for (const Object *p = body; p && p->type == Type::Cons; p = p->cdr.get()) result = eval(in, p->car);
+    return result;
   }
 
   [[gnu::noinline]] static Value function_value(Interp &in, const Value &head) {
@@ -234,13 +237,24 @@ struct Evaluator {
     return fn;
   }
 
+  static const std::string &need_variable(const Value &name) {
+    if (!name || name->type != Type::Sym || name->s.empty()) detail::bad_type("symbolp", name);
+    return name->s;
+  }
+
   // The helpers below replace `form` by their result, or for tail_form and
-  // enter_call by the form to evaluate next, so that eval holds no temporaries.
+  // enter_call by the form to evaluate next, so that eval's own frame holds
+  // no temporaries. Each special form has its own small frame.
   static Value eval(Interp &in, Value form);
   [[gnu::noinline]] static bool tail_form(Interp &in, int32_t code, Value &form);
   [[gnu::noinline]] static void enter_call(Interp &in, Scope &scope, const Value &fn, Args &args, Value &form);
   [[gnu::noinline]] static void special_form(Interp &in, int32_t code, Value &form);
-  static Value special_form_value(Interp &in, int32_t code, const Value &form);
+  [[gnu::noinline]] static void quote_form(int32_t code, Value &form);
+  [[gnu::noinline]] static void defun_form(Interp &in, Value &form);
+  [[gnu::noinline]] static void setq_form(Interp &in, Value &form);
+  [[gnu::noinline]] static void loop_form(Interp &in, int32_t code, Value &form);
+  [[gnu::noinline]] static void foreach_form(Interp &in, Value &form);
+  [[gnu::noinline]] static void and_or_form(Interp &in, int32_t code, Value &form);
   static Value apply(Interp &in, const Value &fn, Args &args);
 };
 
@@ -284,7 +298,7 @@ bool Evaluator::tail_form(Interp &in, int32_t code, Value &form) {
       return true;
     }
     case kProgn:
-      form = all_but_last(in, args);
+      form = all_but_last(in, args.get());
       return true;
     default:  // kCond
       for (const Object *c = args.get(); c && c->type == Type::Cons; c = c->cdr.get()) {
@@ -296,7 +310,7 @@ bool Evaluator::tail_form(Interp &in, int32_t code, Value &form) {
           form = std::move(test);
           return false;
         }
-        form = all_but_last(in, clause->cdr);
+        form = all_but_last(in, clause->cdr.get());
         return true;
       }
       form = nullptr;
@@ -305,9 +319,9 @@ bool Evaluator::tail_form(Interp &in, int32_t code, Value &form) {
 }
 
 // Binds a user function's parameters in `scope`, evaluates all of its body but
-// the last form, and returns that form for the caller to evaluate.
+// the last form, and leaves that form in `form` for the caller to evaluate.
 void Evaluator::enter_call(Interp &in, Scope &scope, const Value &fn, Args &args, Value &form) {
-  Value params, body;
+  const Object *params = nullptr, *body = nullptr;
   function_parts(fn, params, body);
   scope.enter_call();
   bind_params(in, params, args);
@@ -315,91 +329,103 @@ void Evaluator::enter_call(Interp &in, Scope &scope, const Value &fn, Args &args
 }
 
 void Evaluator::special_form(Interp &in, int32_t code, Value &form) {
-  form = special_form_value(in, code, form);
-}
-
-Value Evaluator::special_form_value(Interp &in, int32_t code, const Value &form) {
-  const Value &args = form->cdr;
   switch (code) {
     case kQuote:
-      need_form_count(args, 1, 1);
-      return args->car;
-    case kFunction: {
-      need_form_count(args, 1, 1);
-      const Value &fn = args->car;
-      if (!is_lambda_form(fn)) return fn;
-      if (!fn->cdr) fail(kTooFew);
-      return make_lambda("", fn->cdr->car, fn->cdr->cdr);
-    }
-    case kLambda:
-      if (!args) fail(kTooFew);
-      return make_lambda("", args->car, args->cdr);
-    case kDefun: {
-      need_form_count(args, 2, SIZE_MAX);
-      const Value &name = args->car;
-      if (!name || name->type != Type::Sym || name->s.empty()) detail::bad_type("symbolp", name);
-      assign(in, name->s, make_lambda(name->s, second(args), args->cdr->cdr));
-      return name;
-    }
-    case kSetq: {
-      if (!args) fail(kTooFew);
-      Value result;
-      for (const Object *p = args.get(); p && p->type == Type::Cons; p = p->cdr->cdr.get()) {
-        const Value &name = p->car;
-        if (!name || name->type != Type::Sym || name->s.empty()) detail::bad_type("symbolp", name);
-        if (!p->cdr) fail(kTooFew);
-        result = eval(in, p->cdr->car);
-        assign(in, name->s, result);
-        if (!p->cdr->cdr) break;
-      }
-      return result;
-    }
-    case kWhile: {
-      if (!args) fail(kTooFew);
-      Value result;
-      while (eval(in, args->car)) {
-        for (const Object *p = args->cdr.get(); p && p->type == Type::Cons; p = p->cdr.get()) result = eval(in, p->car);
-      }
-      return result;
-    }
-    case kRepeat: {
-      if (!args) fail(kTooFew);
-      Value count = eval(in, args->car);
-      if (!is_type(count, Type::Int)) detail::bad_type("fixnump", count);
-      Value result;
-      for (int32_t n = 0; n < count->i; ++n) {
-        for (const Object *p = args->cdr.get(); p && p->type == Type::Cons; p = p->cdr.get()) result = eval(in, p->car);
-      }
-      return result;
-    }
-    case kForeach: {
-      need_form_count(args, 2, SIZE_MAX);
-      const Value &name = args->car;
-      if (!name || name->type != Type::Sym || name->s.empty()) detail::bad_type("symbolp", name);
-      Value list = eval(in, second(args));
-      detail::need_list(list);
-      Scope scope(in);
-      bind(in, name->s, nullptr);
-      auto &slot = in.saved_.back().first->second;
-      Value result;
-      for (const Object *item = list.get(); item && item->type == Type::Cons; item = item->cdr.get()) {
-        slot = item->car;
-        for (const Object *p = args->cdr->cdr.get(); p && p->type == Type::Cons; p = p->cdr.get())
-          result = eval(in, p->car);
-      }
-      return result;
-    }
+    case kFunction:
+    case kLambda: return quote_form(code, form);
+    case kDefun: return defun_form(in, form);
+    case kSetq: return setq_form(in, form);
+    case kWhile:
+    case kRepeat: return loop_form(in, code, form);
+    case kForeach: return foreach_form(in, form);
     case kAnd:
-      for (const Object *p = args.get(); p && p->type == Type::Cons; p = p->cdr.get())
-        if (!eval(in, p->car)) return nullptr;
-      return make_t();
-    case kOr:
-      for (const Object *p = args.get(); p && p->type == Type::Cons; p = p->cdr.get())
-        if (eval(in, p->car)) return make_t();
-      return nullptr;
-    default:
-      fail("bad function: " + print_value(form->car, true));
+    case kOr: return and_or_form(in, code, form);
+    default: fail("bad function: " + print_value(form->car, true));
   }
+}
+
+void Evaluator::quote_form(int32_t code, Value &form) {
+  Value args = form->cdr;
+  if (code == kLambda) {
+    if (!args) fail(kTooFew);
+    form = make_lambda("", args->car, args->cdr);
+    return;
+  }
+  need_form_count(args, 1, 1);
+  const Value &arg = args->car;
+  if (code == kFunction && is_lambda_form(arg)) {
+    if (!arg->cdr) fail(kTooFew);
+    form = make_lambda("", arg->cdr->car, arg->cdr->cdr);
+    return;
+  }
+  form = arg;
+}
+
+void Evaluator::defun_form(Interp &in, Value &form) {
+  Value args = form->cdr;
+  need_form_count(args, 2, SIZE_MAX);
+  const std::string &name = need_variable(args->car);
+  assign(in, name, make_lambda(name, second(args), args->cdr->cdr));
+  form = args->car;
+}
+
+void Evaluator::setq_form(Interp &in, Value &form) {
+  Value args = form->cdr;
+  if (!args) fail(kTooFew);
+  Value result;
+  for (const Object *p = args.get(); p && p->type == Type::Cons; p = p->cdr->cdr.get()) {
+    const std::string &name = need_variable(p->car);
+    if (!p->cdr) fail(kTooFew);
+    result = eval(in, p->cdr->car);
+    assign(in, name, result);
+    if (!p->cdr->cdr) break;
+  }
+  form = std::move(result);
+}
+
+void Evaluator::loop_form(Interp &in, int32_t code, Value &form) {
+  Value args = form->cdr;
+  if (!args) fail(kTooFew);
+  const Object *body = args->cdr.get();
+  Value result;
+  if (code == kWhile) {
+    while (eval(in, args->car)) result = eval_forms(in, body);
+  } else {
+    Value count = eval(in, args->car);
+    if (!is_type(count, Type::Int)) detail::bad_type("fixnump", count);
+    for (int32_t n = 0; n < count->i; ++n) result = eval_forms(in, body);
+  }
+  form = std::move(result);
+}
+
+void Evaluator::foreach_form(Interp &in, Value &form) {
+  Value args = form->cdr;
+  need_form_count(args, 2, SIZE_MAX);
+  const std::string &name = need_variable(args->car);
+  Value list = eval(in, second(args));
+  detail::need_list(list);
+  Scope scope(in);
+  bind(in, name, nullptr);
+  Value &slot = in.saved_.back().first->second;
+  const Object *body = args->cdr->cdr.get();
+  Value result;
+  for (const Object *item = list.get(); item && item->type == Type::Cons; item = item->cdr.get()) {
+    slot = item->car;
+    result = eval_forms(in, body);
+  }
+  form = std::move(result);
+}
+
+void Evaluator::and_or_form(Interp &in, int32_t code, Value &form) {
+  Value args = form->cdr;
+  bool stop_on = code == kOr;  // and stops at the first nil, or at the first non-nil
+  for (const Object *p = args.get(); p && p->type == Type::Cons; p = p->cdr.get()) {
+    if ((eval(in, p->car) != nullptr) == stop_on) {
+      form = stop_on ? make_t() : nullptr;
+      return;
+    }
+  }
+  form = stop_on ? nullptr : make_t();
 }
 
 Value Evaluator::apply(Interp &in, const Value &fn_value, Args &args) {
@@ -409,13 +435,13 @@ Value Evaluator::apply(Interp &in, const Value &fn_value, Args &args) {
     if (!is_callable(fn)) fail("no function definition: " + fn_value->s);
   }
   if (fn && fn->type == Type::Subr) return fn->fn(in, args);
-  Value params, body;
+  const Object *params = nullptr, *body = nullptr;
   if (!function_parts(fn, params, body)) fail("bad function: " + print_value(fn_value, true));
   check_stack(in);
   Scope scope(in);
   scope.enter_call();
   bind_params(in, params, args);
-  return eval_body(in, body);
+  return eval_forms(in, body);
 }
 
 Interp::Interp() {

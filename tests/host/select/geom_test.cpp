@@ -183,9 +183,9 @@ TEST(Geometry, insert_transforms_its_block) {
 
 TEST(Geometry, block_that_holds_itself_ends) {
   testdxf::Builder b;
-  b.block("LOOP").line({0, 0}, {1, 0});
-  b.find_block("LOOP");
-  const_cast<testdxf::Block *>(b.find_block("LOOP"))->insert("LOOP", {1, 0});
+  testdxf::Block &loop = b.block("LOOP");
+  loop.line({0, 0}, {1, 0});
+  loop.insert("LOOP", {1, 0});
   std::string h = b.insert("LOOP", {0, 0}).handle();
   db::Drawing d = load(b);
   expect_box({0, 0, 1, 0}, extent_of(d, h), "self-reference skipped");
