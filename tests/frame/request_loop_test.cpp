@@ -50,7 +50,7 @@ TEST(RequestLoop, codes_outside_the_table_are_refused_without_fetching_arguments
 TEST(RequestLoop, notifications_and_unknown_requests_answer_normally) {
   Session s;
   const size_t registered = s.app->registered.size();
-  for (int request : {SDS_RQSAVE, SDS_RQEND, SDS_RQQUIT, 103})
+  for (int request : {int{SDS_RQSAVE}, int{SDS_RQEND}, int{SDS_RQQUIT}, 103})
     EXPECT_EQ(s.host.send_request(*s.app, request), RSRSLT) << request;
   EXPECT_EQ(s.app->registered.size(), registered);
   EXPECT_TRUE(s.host.undefined_log.empty());
