@@ -40,20 +40,27 @@ std::string folder_of(const std::string &path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Makes `app` the caller of sds_* operations for the scope.
+// Makes `app` (of this host) the caller of sds_* operations for the scope.
 class ActiveScope {
  public:
-  ActiveScope(Application *&slot, Application *app) : slot_(slot), saved_(slot) { slot_ = app; }
-  ~ActiveScope() { slot_ = saved_; }
+  ActiveScope(Application *&slot, Application *app)
+      : slot_(slot), saved_(slot), saved_host_(g_current) {
+    slot_ = app;
+  }
+  ~ActiveScope() {
+    slot_ = saved_;
+    g_current = saved_host_;
+  }
 
  private:
   Application *&slot_;
   Application *saved_;
+  Host *saved_host_;
 };
 
 }  // namespace
 
-Host::Host() : drawing_(db::new_drawing()) {
+Host::Host() : drawing_(db::new_drawing()), previous_(g_current) {
   g_current = this;
   selection_ = std::make_unique<select::SelectionEngine>(drawing_);
   reset_variables();
@@ -69,7 +76,7 @@ Host::Host() : drawing_(db::new_drawing()) {
 
 Host::~Host() {
   unload_all();
-  if (g_current == this) g_current = nullptr;
+  if (g_current == this) g_current = previous_;
 }
 
 Host &Host::current() { return *g_current; }
@@ -177,6 +184,7 @@ bool Host::load_application(const std::string &path, std::string &error) {
   bool started;
   {
     ActiveScope scope(active_, raw);
+    g_current = this;
     started = raw->start();
   }
   if (!started) {
@@ -210,6 +218,7 @@ bool Host::unload_application(std::string_view path) {
   }
   {
     ActiveScope scope(active_, app);
+    g_current = this;
     apps_.erase(it);
   }
   return true;
@@ -221,6 +230,7 @@ void Host::unload_all() {
 
 int Host::send_request(Application &app, int code) {
   ActiveScope scope(active_, &app);
+  g_current = this;
   return app.request(code);
 }
 

@@ -158,6 +158,7 @@ class Host {
   bool interactive_selection(std::vector<int32_t> &out);
 
   db::Drawing drawing_;
+  Host *previous_;  // the current host before this one, restored when it goes
   std::unique_ptr<select::SelectionEngine> selection_;
   select::SelectionSets sets_;
   lisp::Interp lisp_;

@@ -9,6 +9,7 @@
 
 #include "host/app/host.h"
 #include "host/dxf/codepage.h"
+#include "host/gui/gui.h"
 
 namespace {
 
@@ -24,7 +25,9 @@ constexpr const char *kUsage =
     "  --pick SPEC          answer the next entity pick: a handle such as 2F, or none\n"
     "  --select SPEC        answer the next interactive selection: all, none, handles 2F,30,\n"
     "                       or W x1,y1 x2,y2 / C x1,y1 x2,y2\n"
-    "  -i, --interactive    then read input from the terminal\n";
+    "  -i, --interactive    then read input from the terminal\n"
+    "  --gui                open the main window; dialogs are real windows\n"
+    "  --screenshot FILE    save the first dialog shown as PNG, then answer it with Cancel\n";
 
 struct Step {
   bool script;
@@ -39,6 +42,7 @@ struct Options {
   std::string output;
   bool interactive = false;
   std::vector<std::string> picks, selections;
+  host::gui::GuiOptions gui;
 };
 
 std::string executable_folder() {
@@ -83,6 +87,10 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
       o.selections.push_back(v);
     } else if (arg == "-i" || arg == "--interactive") {
       o.interactive = true;
+    } else if (arg == "--gui") {
+      o.gui.window = true;
+    } else if (arg == "--screenshot") {
+      if (!value(o.gui.screenshot)) return false;
     } else if (arg == "-h" || arg == "--help") {
       error = "";
       return false;
@@ -99,9 +107,10 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
   return true;
 }
 
-void read_terminal(host::app::Host &host) {
+void read_terminal(host::app::Host &host, host::gui::HostGui &gui) {
   std::string line;
   while (true) {
+    gui.process_events();
     host.new_line_if_needed();
     std::fputs("Command: ", stdout);
     std::fflush(stdout);
@@ -137,6 +146,12 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "kvdhost: %s\n", error.c_str());
     return 1;
   }
+  // Before the applications load: they ask for the main window at start.
+  auto gui = host::gui::HostGui::start(host, argc, argv, options.gui, error);
+  if (!gui) {
+    std::fprintf(stderr, "kvdhost: %s\n", error.c_str());
+    return 2;
+  }
   if (options.apps.empty() && !options.no_app)
     options.apps.push_back(executable_folder() + "/" + kDefaultApplication);
   if (options.no_app) options.apps.clear();
@@ -152,7 +167,8 @@ int main(int argc, char **argv) {
     if (!host.run_script(step.text, error))
       host.print("\n; error: " + error + "\n");
   }
-  if (options.interactive) read_terminal(host);
+  if (options.interactive) read_terminal(host, *gui);
+  else gui->run_until_closed();
 
   host.unload_all();
   host.new_line_if_needed();

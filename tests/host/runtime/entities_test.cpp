@@ -72,7 +72,9 @@ TEST(Entities, entnext_walks_attributes_and_seqend_after_their_insert) {
   Session s(PROBE_PATH);
   std::string error;
   ASSERT_TRUE(s.host.open_drawing(d.path, error)) << error;
-  EXPECT_EQ(s.run("(setq e (entnext) types nil)(while e (setq types (cons (cdr (assoc 0 (entget e))) types) e (entnext e)))(reverse types)"),
+  EXPECT_EQ(s.run("(progn (setq e (entnext) types nil)"
+                  "(while e (setq types (cons (cdr (assoc 0 (entget e))) types) e (entnext e)))"
+                  "(reverse types))"),
             "(\"INSERT\" \"ATTRIB\" \"ATTRIB\" \"SEQEND\" \"LINE\")\n");
 }
 
