@@ -1,0 +1,68 @@
+// kvdhost run as a user runs it: the add-on loaded by default, command-line
+// input, and the saved drawing read back by an outside DXF reader.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Runs a shell command; its standard output, and the exit status in *status.
+std::string run(const std::string &command, int *status = nullptr) {
+  std::string out;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int rc = pclose(pipe);
+  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+bool ezdxf_available() {
+  int status = 0;
+  run("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null", &status);
+  return status == 0;
+}
+
+const std::string kSample = EXAMPLES_DIR "/sample.dxf";
+
+TEST(KvdhostCli, test_command_adds_three_circles_that_an_outside_reader_finds) {
+  if (!ezdxf_available()) GTEST_SKIP() << "python3-ezdxf is not installed";
+  const std::string out = ::testing::TempDir() + "cli_circles.dxf";
+  int status = -1;
+  run(std::string(KVDHOST_PATH) + " " + kSample + " -e '(c:test)' -o " + out, &status);
+  ASSERT_EQ(status, 0);
+  const std::string circles = run(
+      "/usr/bin/python3 -c 'import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+      "print(sorted((c.dxf.radius, tuple(c.dxf.center)) for c in d.modelspace().query(\"CIRCLE\") "
+      "if tuple(c.dxf.center) == (10, 10, 0)))' " + out);
+  EXPECT_EQ(circles, "[(12.5, (10.0, 10.0, 0.0)), (50.0, (10.0, 10.0, 0.0)), (100.0, (10.0, 10.0, 0.0))]\n");
+  std::remove(out.c_str());
+}
+
+TEST(KvdhostCli, load_announces_sets_cmdecho_and_test3_prints_the_layer) {
+  int status = -1;
+  const std::string printed =
+      run(std::string(KVDHOST_PATH) + " " + kSample + " -e '(getvar \"CMDECHO\")' -e test3", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(printed, "\nkvdut シーケンス図ツール: 関数 16 個を登録しました.\n0\n\nCLAYER=0\n");
+}
+
+TEST(KvdhostCli, unsaved_drawing_is_left_alone_and_bad_input_is_refused) {
+  int status = -1;
+  const std::string missing = run(std::string(KVDHOST_PATH) + " /nonexistent.dxf 2>&1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(missing.find("/nonexistent.dxf"), std::string::npos) << missing;
+  run(std::string(KVDHOST_PATH) + " --no-such-option 2>/dev/null", &status);
+  EXPECT_EQ(status, 2);
+  // A saved copy of an unmodified drawing is the same bytes.
+  const std::string out = ::testing::TempDir() + "cli_copy.dxf";
+  run(std::string(KVDHOST_PATH) + " " + kSample + " --no-app -o " + out, &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(run("cmp " + kSample + " " + out + " && echo same"), "same\n");
+  std::remove(out.c_str());
+}
+
+}  // namespace
