@@ -11,6 +11,7 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr int kMaxBlockDepth = 32;         // nesting deeper than this is not drawn
+constexpr size_t kMaxShapeParts = 1'000'000;  // a hostile block tree stops growing here
 constexpr int kCurveSegmentsPerTurn = 72;  // ellipses, and arcs under non-uniform scale
 constexpr double kMtextLineSpacing = 5.0 / 3.0;
 
@@ -108,6 +109,7 @@ class ShapeBuilder {
   ShapeBuilder(const db::Drawing &drawing, Shape &out) : drawing_(drawing), out_(out) {}
 
   void add(int32_t index, const Affine &m, int depth) {
+    if (count() >= kMaxShapeParts) return;
     const db::Entity &e = drawing_.entities[index];
     Reader r{e};
     const std::string &t = e.type;
@@ -120,7 +122,7 @@ class ShapeBuilder {
     } else if (t == "ARC") {
       double start = r.real(50, 0), end = r.real(51, 0);
       double sweep = std::fmod(end - start, kTwoPi);
-      if (sweep <= 0) sweep += kTwoPi;
+      if (sweep <= 0) sweep += kTwoPi;  // equal angles make a whole circle
       arc(object_to_world(r).then(m), r.point_or(10, {}), r.real(40, 0), start, sweep);
     } else if (t == "LWPOLYLINE") {
       lwpolyline(r, object_to_world(r).then(m));
@@ -150,8 +152,8 @@ class ShapeBuilder {
     } else if (t == "INSERT") {
       insert(index, r, m, depth);
     } else if (t == "DIMENSION") {
-      const db::Block *block = drawing_.find_block(r.text(2));
-      if (block) block_entities(*block, m, depth);
+      // Its picture is an anonymous block drawn in world coordinates.
+      expand(drawing_.find_block(r.text(2)), m, depth);
     }
   }
 
@@ -378,13 +380,13 @@ class ShapeBuilder {
     const db::Block *block = drawing_.find_block(r.text(2));
     size_t before = count();
     if (block && depth < kMaxBlockDepth && !expanding(block)) {
+      stack_.push_back(block);
       double sx = r.real(41, 1), sy = r.real(42, 1);
       double angle = r.real(50, 0);
       int64_t columns = std::max<int64_t>(1, r.integer(70, 1));
       int64_t rows = std::max<int64_t>(1, r.integer(71, 1));
       double column_spacing = r.real(44, 0), row_spacing = r.real(45, 0);
       Vec2 base = vec(block->base);
-      stack_.push_back(block);
       for (int64_t row = 0; row < rows; ++row)
         for (int64_t col = 0; col < columns; ++col) {
           Affine place = translation({-base.x, -base.y})
@@ -407,11 +409,18 @@ class ShapeBuilder {
     }
   }
 
+  void expand(const db::Block *block, const Affine &m, int depth) {
+    if (!block || depth >= kMaxBlockDepth || expanding(block)) return;
+    stack_.push_back(block);
+    block_entities(*block, m, depth + 1);
+    stack_.pop_back();
+  }
+
   void block_entities(const db::Block &block, const Affine &m, int depth) {
     for (int32_t i : block.entities) {
       if (i < 0 || static_cast<size_t>(i) >= drawing_.entities.size()) continue;
       const db::Entity &e = drawing_.entities[i];
-      if (e.deleted || e.type == "ATTRIB" || e.type == "VERTEX" || e.type == "SEQEND") continue;
+      if (e.deleted || db::Drawing::is_sub_entity(e.type)) continue;
       add(i, m, depth);
     }
   }
@@ -468,7 +477,7 @@ Shape entity_shape(const db::Drawing &drawing, int32_t index) {
   Shape shape;
   if (index < 0 || static_cast<size_t>(index) >= drawing.entities.size()) return shape;
   const db::Entity &e = drawing.entities[index];
-  if (e.deleted || e.type == "ATTRIB" || e.type == "VERTEX" || e.type == "SEQEND") return shape;
+  if (e.deleted || db::Drawing::is_sub_entity(e.type)) return shape;
   ShapeBuilder(drawing, shape).add(index, Affine{}, 0);
   return shape;
 }

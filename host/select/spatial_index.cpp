@@ -5,6 +5,7 @@
 
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
+#include <cmath>
 #include <iterator>
 
 namespace host::select {
@@ -44,15 +45,18 @@ struct IndexOutput {
   IndexOutput operator++(int) { return *this; }
 };
 
+// A coordinate read as nan or inf would corrupt the tree: such entities stay out.
+bool finite(const geom::Box &b) {
+  return std::isfinite(b.minx) && std::isfinite(b.miny) && std::isfinite(b.maxx) && std::isfinite(b.maxy);
+}
+
 }  // namespace
 
 struct SpatialIndex::Tree {
   bgi::rtree<Value, bgi::rstar<kNodeCapacity>> rtree;
 };
 
-bool is_sub_entity(const db::Entity &entity) {
-  return entity.type == "ATTRIB" || entity.type == "VERTEX" || entity.type == "SEQEND";
-}
+bool is_sub_entity(const db::Entity &entity) { return db::Drawing::is_sub_entity(entity.type); }
 
 bool is_indexed(const db::Entity &entity) {
   return !entity.deleted && entity.space == db::Space::Model && !is_sub_entity(entity);
@@ -72,7 +76,7 @@ void SpatialIndex::rebuild() {
   for (size_t i = 0; i < n; ++i) {
     if (!is_indexed(drawing_.entities[i])) continue;
     geom::Box box;
-    if (!geom::entity_extent(drawing_, static_cast<int32_t>(i), box)) continue;
+    if (!geom::entity_extent(drawing_, static_cast<int32_t>(i), box) || !finite(box)) continue;
     extents_[i] = box;
     indexed_[i] = 1;
     values.emplace_back(stored_bbox(box), static_cast<int32_t>(i));
@@ -95,7 +99,7 @@ void SpatialIndex::update(int32_t index) {
   remove(index);
   if (!is_indexed(drawing_.entities[index])) return;
   geom::Box box;
-  if (!geom::entity_extent(drawing_, index, box)) return;
+  if (!geom::entity_extent(drawing_, index, box) || !finite(box)) return;
   extents_[index] = box;
   indexed_[index] = 1;
   tree_->rtree.insert(Value(stored_bbox(box), index));

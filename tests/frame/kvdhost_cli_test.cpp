@@ -65,4 +65,27 @@ TEST(KvdhostCli, unsaved_drawing_is_left_alone_and_bad_input_is_refused) {
   std::remove(out.c_str());
 }
 
+TEST(KvdhostCli, interactive_input_and_selections_come_from_the_terminal) {
+  int status = -1;
+  const std::string printed = run("printf '(+ 1 2)\\n(sslength (ssget))\\nALL\\n\\n' | " +
+                                  std::string(KVDHOST_PATH) + " " + kSample + " --no-app -i", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(printed.find("Command: 3\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Select objects: "), std::string::npos) << printed;
+  // Every model-space entity of the sample, counted once.
+  const std::string count = run(std::string(KVDHOST_PATH) + " " + kSample +
+                                " --no-app -e '(sslength (ssget \"X\"))'");
+  EXPECT_NE(printed.find(count.substr(0, count.size() - 1) + " found\n"), std::string::npos)
+      << printed << count;
+}
+
+TEST(KvdhostCli, picks_and_selections_answer_from_the_command_line) {
+  const std::string printed =
+      run(std::string(KVDHOST_PATH) + " " + kSample +
+          " --no-app --select all --pick none -e '(sslength (ssget))' -e '(entsel)' -e '(ssget)'");
+  EXPECT_NE(printed.find("Select objects: all\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Select object: none\nnil\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Select objects: *Cancel*\nnil\n"), std::string::npos) << printed;
+}
+
 }  // namespace

@@ -151,6 +151,20 @@ TEST(Geometry, curves_and_polylines_have_exact_extents) {
   expect_box({-10, 0, 0, 10}, extent_of(d, mirrored), "arc seen from below");
 }
 
+TEST(Geometry, other_entity_types_have_extents) {
+  testdxf::Builder b;
+  std::string point = b.point({3, 4}).handle();
+  std::string ellipse = b.entity("ELLIPSE").raw(100, "AcDbEllipse").raw(10, 0.0).raw(20, 0.0).raw(30, 0.0)
+                            .raw(11, 10.0).raw(21, 0.0).raw(31, 0.0).raw(40, 0.5).raw(41, 0.0).raw(42, 2 * kPi).handle();
+  // Attachment 1 is top left: the box hangs below the insertion point.
+  std::string mtext = b.entity("MTEXT").raw(100, "AcDbMText").raw(10, 0.0).raw(20, 0.0).raw(30, 0.0)
+                          .raw(40, 2.5).raw(71, 1).raw(1, "AB\\PC").handle();
+  db::Drawing d = load(b);
+  expect_box({3, 4, 3, 4}, extent_of(d, point), "point");
+  expect_box({-10, -5, 10, 5}, extent_of(d, ellipse), "ellipse");
+  expect_box({0, -2.5 * (1 + 5.0 / 3), 5, 0}, extent_of(d, mtext), "two-line mtext");
+}
+
 TEST(Geometry, insert_transforms_its_block) {
   testdxf::Builder b;
   b.block("DASH").line({0, 0}, {10, 0});

@@ -86,7 +86,7 @@ TEST(SelectionModes, fence_finds_text_and_junction_blocks_it_crosses) {
   // Scaled by 4 and rotated: the circle (radius 2) sits 40 units up the block's x axis.
   b.block("OFFSET").circle({10, 0}, 0.5);
   std::string turned = b.insert("OFFSET", {40, -34}).scale(4, 4).rotation(90).handle();
-  std::string missed = b.insert("DKOUTEN", {20, 9}).handle();
+  b.insert("DKOUTEN", {20, 9});  // above every fence below
   std::string wire = b.line({0, 0}, {60, 0}).handle();
   db::Drawing d = load(b);
   run_cases(d, {
@@ -95,7 +95,6 @@ TEST(SelectionModes, fence_finds_text_and_junction_blocks_it_crosses) {
                    {"fence ending on a wire", "F", {{30, 10}, {30, 0}}, {wire}},
                    {"fence passing between", "F", {{8, 8}, {18, 8}}, {}},
                });
-  (void)missed;
 }
 
 TEST(SelectionModes, polygons_select_what_is_inside_or_crossing) {
@@ -191,7 +190,7 @@ TEST(SelectionFilters, relational_tests_and_groupings) {
       {"height less than 2.5", {op("<"), Group::of_real(40, 2.5)}, {small}},
       {"not equal", {Group::of_string(0, "TEXT"), op("/="), Group::of_real(40, 1)}, {big, high}},
       {"point per coordinate", {op(">,>,*"), Group::of_point(10, {5, 5, 0})}, {high}},
-      {"point per coordinate on a polyline's vertices", {op(">,<,*"), Group::of_point(10, {0.5, 0.5, 0})}, {closed, open_pl}},
+      {"point per coordinate on a polyline's vertices", {op(">,<,*"), Group::of_point(10, {0.5, 0.5, 0})}, {big, closed, open_pl}},
       {"bylayer colour where the file has none", {Group::of_int(62, 256)}, {small, high, closed, open_pl}},
       {"red", {Group::of_int(62, 1)}, {big}},
       {"bit set", {Group::of_string(0, "LWPOLYLINE"), op("&"), Group::of_int(70, 1)}, {closed}},

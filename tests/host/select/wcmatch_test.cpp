@@ -81,23 +81,27 @@ TEST(Wcmatch, double_byte_character_counts_as_one) {
   const std::string so = "\x83\x5C";
   const std::string ko = "\x83\x52";   // コ
   const std::string ten = "\x93\x5F";  // 点
-  const Case cases[] = {
-      {so.c_str(), "?", true},
-      {so.c_str(), "??", false},
-      {so.c_str(), "*\\", false},
-      {so.c_str(), "?*\\", false},
-      {"A\\", "*\\", true},
-      {(ko + ten).c_str(), "??", true},
-      {(ko + ten).c_str(), "?", false},
-      {(ko + ten).c_str(), (ko + "?").c_str(), true},
-      {(ko + ten).c_str(), ("*" + ten).c_str(), true},
-      {(ko + "1").c_str(), "?#", true},
-      {so.c_str(), ".", true},
-      {so.c_str(), "@", false},
-      {so.c_str(), ("[" + ko + "-" + ten + "]").c_str(), true},
-      {(std::string("K") + so).c_str(), "K[~A-Z]", true},
+  struct TextCase {
+    std::string text, pattern;
+    bool matches;
   };
-  for (const Case &c : cases)
+  const TextCase cases[] = {
+      {so, "?", true},
+      {so, "??", false},
+      {so, "*\\", false},
+      {so, "?*\\", false},
+      {"A\\", "*\\", true},
+      {ko + ten, "??", true},
+      {ko + ten, "?", false},
+      {ko + ten, ko + "?", true},
+      {ko + ten, "*" + ten, true},
+      {ko + "1", "?#", true},
+      {so, ".", true},
+      {so, "@", false},
+      {so, "[" + ko + "-" + ten + "]", true},
+      {"K" + so, "K[~A-Z]", true},
+  };
+  for (const TextCase &c : cases)
     EXPECT_EQ(c.matches, wcmatch(c.text, c.pattern)) << "pattern \"" << c.pattern << "\"";
 }
 
