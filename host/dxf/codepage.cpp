@@ -313,7 +313,7 @@ bool cp932_to_codepage(std::string_view codepage, std::string_view text, std::st
   }
   iconv_t cd = converter(name.c_str(), "UTF-8");
   if (cd == kNoConverter) return false;
-  if (is_ascii(text)) {
+  if (is_ascii(text) && text.find("\\U+") == std::string_view::npos) {
     out.assign(text);
     return true;
   }

@@ -1,13 +1,13 @@
 // The DXF reader: one pass over the text as string views, cutting it into
 // chunks the writer re-emits and interpreting header, blocks and entities.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <iterator>
 
 #include "host/dxf/codepage.h"
 #include "host/dxf/dxf.h"
@@ -29,6 +29,7 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kDefaultCodepage = "ANSI_932";
 constexpr std::string_view kR12 = "AC1009";
 constexpr std::string_view kFirstUtf8Version = "AC1021";
+constexpr size_t kFewestBytesPerEntity = 96;  // a short R12 LINE
 
 struct RawGroup {
   int code = 0;
@@ -121,6 +122,8 @@ class Parser {
   bool convert_string(std::string_view raw, std::string &out) const;
   // Converts raw groups [from, to) into database groups; false with error_ set.
   bool convert_groups(size_t from, size_t to, std::vector<Group> &out);
+  // How many groups convert_groups makes of raw groups [from, to).
+  size_t joined_count(size_t from, size_t to) const;
   bool read_header();
   bool decide_encoding(uint32_t line);
   void flush_raw(size_t upto) {
@@ -129,6 +132,7 @@ class Parser {
   }
   bool add_entity(std::string_view type, size_t start, size_t end, bool in_block);
   void note_block_record();
+  void put_block_entities_first();
   bool start_block();
   void place_model_end(size_t at, bool new_section) {
     if (model_end_placed_) return;
@@ -147,13 +151,12 @@ class Parser {
   std::string error_;
 
   std::vector<RawGroup> rec_;       // the current record: its 0 group and the rest
-  std::vector<Group> scratch_;
+  std::vector<Group> scratch_;      // a BLOCK record's groups
   size_t raw_start_ = 0;
   bool model_end_placed_ = false;
   bool encoding_known_ = false;
   int32_t current_block_ = -1;
-  std::vector<Entity> block_entities_, model_entities_;
-  std::vector<size_t> model_chunks_;  // layout entries naming model_entities_
+  bool block_after_model_ = false;  // a BLOCKS section after ENTITIES: reorder at the end
   std::string handseed_;
 };
 
@@ -230,6 +233,17 @@ bool Parser::convert_groups(size_t from, size_t to, std::vector<Group> &out) {
   return true;
 }
 
+size_t Parser::joined_count(size_t from, size_t to) const {
+  size_t n = 0;
+  for (size_t i = from; i < to; ++i, ++n) {
+    int code = rec_[i].code;
+    if (!db::is_point_code(code) || i + 1 >= to || rec_[i + 1].code != code + 10) continue;
+    ++i;
+    if (i + 1 < to && rec_[i + 1].code == code + 20) ++i;
+  }
+  return n;
+}
+
 bool Parser::decide_encoding(uint32_t line) {
   encoding_known_ = true;
   if (d_.acadver >= kFirstUtf8Version) {
@@ -300,9 +314,8 @@ void Parser::note_block_record() {
 
 bool Parser::start_block() {
   db::Block block;
-  size_t first = 1;
   scratch_.clear();
-  if (!convert_groups(first, rec_.size(), scratch_)) return false;
+  if (!convert_groups(1, rec_.size(), scratch_)) return false;
   bool named = false;
   for (const Group &g : scratch_) {
     if (g.code == 2 && g.kind == ValueKind::String) {
@@ -323,13 +336,12 @@ bool Parser::start_block() {
 }
 
 bool Parser::add_entity(std::string_view type, size_t start, size_t end, bool in_block) {
-  scratch_.clear();
-  if (!convert_groups(1, rec_.size(), scratch_)) return false;
   Entity e;
+  e.groups.reserve(joined_count(1, rec_.size()));
+  if (!convert_groups(1, rec_.size(), e.groups)) return false;
   e.type.assign(type);
   e.raw_offset = start;
   e.raw_length = end - start;
-  e.groups.assign(std::make_move_iterator(scratch_.begin()), std::make_move_iterator(scratch_.end()));
   for (const Group &g : e.groups) {
     if (g.code == 5 && e.handle.empty()) e.handle = g.text;
     if (g.code == 67 && g.integer == 1 && !in_block) e.space = db::Space::Paper;
@@ -338,20 +350,37 @@ bool Parser::add_entity(std::string_view type, size_t start, size_t end, bool in
   }
   flush_raw(start);
   Chunk c{Chunk::Kind::Entity, start, end - start};
+  c.index = static_cast<int32_t>(d_.entities.size());
   if (in_block) {
     e.space = db::Space::Block;
     e.block = current_block_;
-    c.index = static_cast<int32_t>(block_entities_.size());
     d_.blocks[static_cast<size_t>(current_block_)].entities.push_back(c.index);
-    block_entities_.push_back(std::move(e));
-  } else {
-    c.index = static_cast<int32_t>(model_entities_.size());
-    model_chunks_.push_back(d_.layout.size());
-    model_entities_.push_back(std::move(e));
+    if (d_.first_model != c.index) block_after_model_ = true;
+    ++d_.first_model;
   }
+  d_.entities.push_back(std::move(e));
   d_.layout.push_back(c);
   raw_start_ = end;
   return true;
+}
+
+// Rare files have BLOCKS after ENTITIES; the database keeps block entities first.
+void Parser::put_block_entities_first() {
+  std::vector<int32_t> new_index(d_.entities.size());
+  std::vector<Entity> ordered;
+  ordered.reserve(d_.entities.size());
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < d_.entities.size(); ++i) {
+      bool block = d_.entities[i].space == db::Space::Block;
+      if (block != (pass == 0)) continue;
+      new_index[i] = static_cast<int32_t>(ordered.size());
+      ordered.push_back(std::move(d_.entities[i]));
+    }
+  d_.entities = std::move(ordered);
+  for (Chunk &c : d_.layout)
+    if (c.kind == Chunk::Kind::Entity) c.index = new_index[static_cast<size_t>(c.index)];
+  for (db::Block &b : d_.blocks)
+    for (int32_t &i : b.entities) i = new_index[static_cast<size_t>(i)];
 }
 
 enum class Section { None, Header, Tables, Blocks, Entities, Other };
@@ -371,6 +400,10 @@ bool Parser::run() {
   d_.acadver = std::string(kR12);
   d_.codepage = std::string(kDefaultCodepage);
   d_.encoding = Encoding::Cp932;
+  // Growing by doubling would touch every entity twice; pages reserved but
+  // never used cost nothing.
+  d_.entities.reserve(text_.size() / kFewestBytesPerEntity + 1);
+  d_.layout.reserve(text_.size() / kFewestBytesPerEntity + 16);
 
   RawGroup g;
   bool have = read_group(g);
@@ -387,7 +420,7 @@ bool Parser::run() {
     std::string_view type = trim(rec_[0].value);
     if (type == "EOF") {  // whatever follows is kept as it is
       saw_eof = true;
-      place_model_end(rec_[0].start, true);
+      place_model_end(rec_[0].start, section != Section::Entities);
       break;
     }
     while ((have = read_group(g)) && g.code != 0) rec_.push_back(g);
@@ -435,13 +468,7 @@ bool Parser::run() {
   if (!saw_eof) return fail(line_ + 1, "the file ends without EOF (truncated?)");
   flush_raw(text_.size());
 
-  // Block entities first, then the ENTITIES section.
-  auto block_count = static_cast<int32_t>(block_entities_.size());
-  for (size_t c : model_chunks_) d_.layout[c].index += block_count;
-  d_.entities = std::move(block_entities_);
-  d_.entities.reserve(d_.entities.size() + model_entities_.size());
-  std::move(model_entities_.begin(), model_entities_.end(), std::back_inserter(d_.entities));
-  d_.first_model = block_count;
+  if (block_after_model_) put_block_entities_first();
   d_.loaded_count = static_cast<int32_t>(d_.entities.size());
 
   uint64_t max_handle = 0;
@@ -486,17 +513,21 @@ bool load_dxf(const std::string &path, db::Drawing &out, std::string &error) {
     ::close(fd);
     return false;
   }
+  // Mapped and copied once: cheaper than zero-filling a buffer and reading into it.
   std::string text;
-  text.resize(static_cast<size_t>(st.st_size));
-  size_t got = 0;
-  while (got < text.size()) {
-    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
+  auto size = static_cast<size_t>(st.st_size);
+  if (size > 0) {
+    void *map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map == MAP_FAILED) {
+      error = path + ": cannot read: " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    ::madvise(map, size, MADV_SEQUENTIAL);
+    text.assign(static_cast<const char *>(map), size);
+    ::munmap(map, size);
   }
   ::close(fd);
-  text.resize(got);
   if (!parse_dxf(std::move(text), path, out, error)) return false;
   out.path = path;
   return true;

@@ -53,6 +53,25 @@ TEST(Database, block_entities_come_first_then_entities_in_file_order) {
   EXPECT_EQ(d.find_block("NONE"), nullptr);
 }
 
+TEST(Database, blocks_after_entities_still_come_first) {
+  const std::string text =
+      "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  5\n30\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n"
+      "  0\nENDSEC\n  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\nB\n 70\n0\n 10\n0\n 20\n0\n"
+      "  0\nCIRCLE\n  5\n31\n  8\n0\n 10\n0\n 20\n0\n 40\n1\n  0\nENDBLK\n  8\n0\n  0\nENDSEC\n  0\nEOF\n";
+  Drawing d = parse(text);
+  ASSERT_EQ(d.entities.size(), 2u);
+  EXPECT_EQ(d.entities[0].type, "CIRCLE");
+  EXPECT_EQ(d.first_model, 1);
+  EXPECT_EQ(d.find_handle("30"), 1);
+  EXPECT_EQ(d.blocks[0].entities, (std::vector<int32_t>{0}));
+  EXPECT_EQ(host::dxf::write_dxf(d), text);
+  d.entities[1].modified = true;
+  d.entities[1].find(11)->point = {2, 0, 0};
+  Drawing back = parse(host::dxf::write_dxf(d));
+  EXPECT_EQ(back.entities[1].find(11)->point, (host::db::Point{2, 0, 0}));
+  EXPECT_EQ(back.entities[0].type, "CIRCLE");
+}
+
 TEST(Database, last_in_order_skips_attributes_and_deleted_entities) {
   testdxf::Builder b;
   b.line({0, 0}, {10, 0});
