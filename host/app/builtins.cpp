@@ -21,7 +21,7 @@ void need(const Args &args, size_t min, size_t max) {
 
 const Value &arg_of(const Args &args, size_t i, Type type, const char *check) {
   if (!lisp::is_type(args[i], type))
-    throw LispError{std::string("bad argument type: ") + check + " " + lisp::print_value(args[i], true)};
+    throw LispError{std::string("bad argument type: ") + check + ": " + lisp::print_value(args[i], true)};
   return args[i];
 }
 

@@ -20,7 +20,7 @@ void need(const Args &args, size_t min, size_t max) {
 }
 
 [[noreturn]] void bad(const char *check, const Value &v) {
-  throw LispError{std::string("bad argument type: ") + check + " " + lisp::print_value(v, true)};
+  throw LispError{std::string("bad argument type: ") + check + ": " + lisp::print_value(v, true)};
 }
 
 bool is_point(const Value &v) {
@@ -51,7 +51,7 @@ bool is_filter(const Value &v) {
 
 int64_t set_of(const Value &v, Host &host) {
   if (!lisp::is_type(v, Type::PickSet)) bad("lselsetp", v);
-  if (!host.sets().exists(v->i)) throw LispError{"bad argument type: lselsetp " + lisp::print_value(v, true)};
+  if (!host.sets().exists(v->i)) throw LispError{"bad argument type: lselsetp: " + lisp::print_value(v, true)};
   return v->i;
 }
 

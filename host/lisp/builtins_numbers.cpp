@@ -63,7 +63,7 @@ Num combine(Num a, Num b, Op op) {
   return a;
 }
 
-// (+), (* ) and friends fold left; a single argument to - is negated.
+// Folds left; with no arguments gives 0 (1 for *), and - of one argument negates.
 Value arithmetic(const Args &args, Op op) {
   if (args.empty()) return make_int(op == Op::Mul ? 1 : 0);
   Num acc = to_num(args[0]);
@@ -121,12 +121,11 @@ Value compare_chain(const Args &args, Pred holds) {
   return make_t();
 }
 
-// = and /= also accept other values and then compare them as eq does.
+// = and /= compare a number or string as < does (refusing a mismatch), and
+// any other values as eq does.
 bool numerically_equal(const Value &a, const Value &b) {
-  bool comparable = (is_number(a) && is_number(b)) || (is_type(a, Type::Str) && is_type(b, Type::Str));
-  if (!comparable && (is_number(a) || is_type(a, Type::Str))) return compare(a, b) == 0;
-  if (!comparable) return values_eq(a, b);
-  return compare(a, b) == 0;
+  if (is_number(a) || is_type(a, Type::Str)) return compare(a, b) == 0;
+  return values_eq(a, b);
 }
 
 template <typename Fn>

@@ -69,13 +69,31 @@ double leading_real(std::string_view s) {
   return negative ? -value : value;
 }
 
+std::string format_number(double v, std::chars_format format, int precision) {
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, v, format, precision);
+  return std::string(buf, res.ec == std::errc() ? res.ptr : buf);
+}
+
+// True when `v` lies exactly halfway between two numbers of `precision` digits.
+bool is_rounding_tie(double v, std::chars_format format, int precision) {
+  constexpr int kExtraDigits = 30;
+  std::string wide = format_number(v, format, precision + kExtraDigits);
+  size_t point = wide.find('.');
+  if (point == std::string::npos) return false;
+  std::string_view digits = std::string_view(wide).substr(point + 1 + precision, kExtraDigits);
+  return digits.size() == kExtraDigits && digits[0] == '5' &&
+         digits.find_first_not_of('0', 1) == std::string_view::npos;
+}
+
+// Decimal (or scientific for mode 1) text; halves round away from zero.
 std::string rtos(double v, int mode, int precision) {
   if (precision < 0) precision = 0;
   if (precision > kMaxRtosPrecision) precision = kMaxRtosPrecision;
-  char buf[400];
   auto format = mode == kScientificMode ? std::chars_format::scientific : std::chars_format::fixed;
-  auto res = std::to_chars(buf, buf + sizeof buf, v, format, precision);
-  std::string text(buf, res.ec == std::errc() ? res.ptr : buf);
+  if (std::isfinite(v) && is_rounding_tie(v, format, precision))
+    v = std::nextafter(v, v > 0 ? HUGE_VAL : -HUGE_VAL);
+  std::string text = format_number(v, format, precision);
   if (mode == kScientificMode) {
     size_t e = text.find('e');
     if (e != std::string::npos) text[e] = 'E';
@@ -152,13 +170,14 @@ void define_string_builtins(Interp &interp) {
     int precision = a.size() == 3 && a[2] ? need_int(a[2]) : kDefaultRtosPrecision;
     return make_str(rtos(v, mode, precision));
   });
-  // Codes above 255 are double-byte characters: lead byte high, trail byte low.
+  // A code whose high byte is a lead byte is a double-byte character; other
+  // codes keep their low byte only. Code 0 gives the empty string.
   interp.define("CHR", [](Interp &, Args &a) {
     need_count(a, 1, 1);
     uint32_t code = static_cast<uint32_t>(need_int(a[0])) & 0xFFFF;
     std::string out;
-    if (code > 0xFF) out += static_cast<char>(code >> 8);
-    if (code != 0) out += static_cast<char>(code & 0xFF);
+    if (is_lead_byte(static_cast<unsigned char>(code >> 8))) out += static_cast<char>(code >> 8);
+    if ((code & 0xFF) != 0 || !out.empty()) out += static_cast<char>(code & 0xFF);
     return make_str(std::move(out));
   });
   interp.define("ASCII", [](Interp &, Args &a) {

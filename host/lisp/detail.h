@@ -23,6 +23,7 @@ inline size_t char_length(std::string_view text, size_t i) {
 // ASCII letters changed, double-byte characters left whole.
 std::string to_upper_ascii(std::string_view text);
 std::string to_lower_ascii(std::string_view text);
+void upper_ascii_in_place(std::string &text);
 
 // Throws LispError with `message`.
 [[noreturn]] void fail(std::string message);

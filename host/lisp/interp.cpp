@@ -2,6 +2,9 @@
 // function calls, and the guard that turns runaway recursion into an error.
 #include "host/lisp/interp.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <numbers>
 
@@ -15,9 +18,14 @@ using detail::fail;
 
 // User-function calls in progress before "stack overflow" is reported.
 constexpr int kMaxCallDepth = 4000;
-// Stack bytes the evaluator may use below the frame where it was entered;
-// safe on a 1 MiB coroutine stack with room left for the caller and built-ins.
+// Stack bytes the evaluator may use below the frame where it was entered, on a
+// stack of unknown size (a coroutine's): safe on a 1 MiB stack, with room left
+// for the caller and for built-ins.
 constexpr uintptr_t kStackBudget = 512 * 1024;
+// On a thread's own stack, whose bounds are known: what is left of it but a
+// reserve (this much, or half of what is left when that is less), up to a cap.
+constexpr uintptr_t kThreadStackReserve = 1024 * 1024;
+constexpr uintptr_t kMaxThreadStackBudget = 64 * 1024 * 1024;
 // An entry further than this from the current stretch's base is on another stack.
 constexpr uintptr_t kOtherStackDistance = 2 * kStackBudget;
 
@@ -56,6 +64,30 @@ constexpr SpecialFormName kSpecialForms[] = {
 };
 
 uintptr_t frame_address() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
+
+// How far below `here` evaluation may go: most of the rest of the thread's
+// stack when `here` is on it, kStackBudget elsewhere (a coroutine's stack).
+uintptr_t stack_budget_below(uintptr_t here) {
+  thread_local uintptr_t low = 0, high = 0;
+  thread_local bool known = false;
+  if (!known) {
+    known = true;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      void *addr = nullptr;
+      size_t size = 0;
+      if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
+        low = reinterpret_cast<uintptr_t>(addr);
+        high = low + size;
+      }
+      pthread_attr_destroy(&attr);
+    }
+  }
+  if (here <= low || here > high) return kStackBudget;
+  uintptr_t remaining = here - low;
+  uintptr_t reserve = std::min(kThreadStackReserve, remaining / 2);
+  return std::min(remaining - reserve, kMaxThreadStackBudget);
+}
 
 size_t count_items(const Value &list) {
   size_t n = 0;
@@ -101,16 +133,20 @@ Value make_lambda(std::string name, const Value &params, const Value &body) {
 // coroutine) starts a new one.
 struct StackStretch {
   Interp &in;
-  uintptr_t saved_base;
-  explicit StackStretch(Interp &interp) : in(interp), saved_base(interp.stack_base_) {
+  uintptr_t saved_base, saved_budget;
+  explicit StackStretch(Interp &interp)
+      : in(interp), saved_base(interp.stack_base_), saved_budget(interp.stack_budget_) {
     uintptr_t here = frame_address();
-    if (in.entries_ == 0 || here > in.stack_base_ || in.stack_base_ - here > kOtherStackDistance)
+    if (in.entries_ == 0 || here > in.stack_base_ || in.stack_base_ - here > kOtherStackDistance) {
       in.stack_base_ = here;
+      in.stack_budget_ = stack_budget_below(here);
+    }
     ++in.entries_;
   }
   ~StackStretch() {
     --in.entries_;
     in.stack_base_ = saved_base;
+    in.stack_budget_ = saved_budget;
   }
   StackStretch(const StackStretch &) = delete;
   StackStretch &operator=(const StackStretch &) = delete;
@@ -126,7 +162,7 @@ struct Evaluator {
     ~Scope() {
       auto &saved = in.saved_;
       while (saved.size() > mark) {
-        saved.back().first->second = std::move(saved.back().second);
+        *saved.back().first = std::move(saved.back().second);
         saved.pop_back();
       }
       in.calls_ -= calls;
@@ -147,15 +183,15 @@ struct Evaluator {
   static void assign(Interp &in, const std::string &name, Value v) { in.globals_[name] = std::move(v); }
 
   static void bind(Interp &in, const std::string &name, Value v) {
-    auto it = in.globals_.try_emplace(name).first;
-    in.saved_.emplace_back(it, std::move(it->second));
-    it->second = std::move(v);
+    Value &slot = in.globals_.try_emplace(name).first->second;
+    in.saved_.emplace_back(&slot, std::move(slot));
+    slot = std::move(v);
   }
 
   // Out of line so that taking the frame address does not cost eval a frame pointer.
   [[gnu::noinline]] static void check_stack(Interp &in) {
     uintptr_t here = frame_address();
-    if (here < in.stack_base_ && in.stack_base_ - here > kStackBudget) fail(kStackOverflow);
+    if (here < in.stack_base_ && in.stack_base_ - here > in.stack_budget_) fail(kStackOverflow);
   }
 
   // A function value's parameters and body: a user function, a "(lambda ...)"
@@ -183,7 +219,8 @@ struct Evaluator {
 
   static bool is_callable(const Value &fn) {
     if (!fn) return false;
-    if (fn->type == Type::Subr || fn->type == Type::Lambda) return true;
+    if (fn->type == Type::Subr) return static_cast<bool>(fn->fn);
+    if (fn->type == Type::Lambda) return true;
     const Object *params, *body;
     return function_parts(fn, params, body);
   }
@@ -193,7 +230,7 @@ struct Evaluator {
     size_t used = 0;
     bool locals = false;
     for (const Object *p = params; p; p = p->cdr.get()) {
-      if (p->type != Type::Cons) fail("bad argument type: listp: " + detail::print_value(p));
+      if (p->type != Type::Cons) fail("bad argument type: listp: dotted parameter list");
       if (!p->car || p->car->type != Type::Sym) detail::bad_type("symbolp", p->car);
       const std::string &name = p->car->s;
       if (!locals && name == "/") {
@@ -245,7 +282,8 @@ struct Evaluator {
   // The helpers below replace `form` by their result, or for tail_form and
   // enter_call by the form to evaluate next, so that eval's own frame holds
   // no temporaries. Each special form has its own small frame.
-  static Value eval(Interp &in, Value form);
+  static Value eval(Interp &in, const Value &form);
+  static void eval_into(Interp &in, const Value &form, Value &result);
   [[gnu::noinline]] static bool tail_form(Interp &in, int32_t code, Value &form);
   [[gnu::noinline]] static void enter_call(Interp &in, Scope &scope, const Value &fn, Args &args, Value &form);
   [[gnu::noinline]] static void special_form(Interp &in, int32_t code, Value &form);
@@ -261,13 +299,29 @@ struct Evaluator {
 // One frame per nesting level, kept small: tail positions (if, progn, cond, a
 // user function's last body form) loop here instead of recursing, and all but
 // the argument evaluation happens in helpers.
-Value Evaluator::eval(Interp &in, Value form) {
+Value Evaluator::eval(Interp &in, const Value &form) {
+  Value result;
+  eval_into(in, form, result);
+  return result;
+}
+
+void Evaluator::eval_into(Interp &in, const Value &first_form, Value &result) {
   check_stack(in);
   Scope scope(in);
+  Value form = first_form;
   for (;;) {
-    if (!form) return nullptr;
-    if (form->type == Type::Sym) return lookup(in, form->s);
-    if (form->type != Type::Cons) return form;
+    if (!form) {
+      result = nullptr;
+      return;
+    }
+    if (form->type == Type::Sym) {
+      result = lookup(in, form->s);
+      return;
+    }
+    if (form->type != Type::Cons) {
+      result = std::move(form);
+      return;
+    }
     Value fn = function_value(in, form->car);
     if (fn->type == Type::Subr && fn->i != kNotSpecial) {
       if (fn->i == kIf || fn->i == kProgn || fn->i == kCond) {
@@ -275,13 +329,16 @@ Value Evaluator::eval(Interp &in, Value form) {
       } else {
         special_form(in, fn->i, form);
       }
-      return form;
+      result = std::move(form);
+      return;
     }
-    Args values;
-    values.reserve(count_items(form->cdr));
-    for (const Object *p = form->cdr.get(); p && p->type == Type::Cons; p = p->cdr.get())
-      values.push_back(eval(in, p->car));
-    if (fn->type == Type::Subr) return fn->fn(in, values);
+    Args values(count_items(form->cdr));
+    Value *slot = values.data();
+    for (const Object *p = form->cdr.get(); p && p->type == Type::Cons; p = p->cdr.get()) eval_into(in, p->car, *slot++);
+    if (fn->type == Type::Subr) {
+      result = fn->fn(in, values);
+      return;
+    }
     enter_call(in, scope, fn, values, form);
   }
 }
@@ -406,7 +463,7 @@ void Evaluator::foreach_form(Interp &in, Value &form) {
   detail::need_list(list);
   Scope scope(in);
   bind(in, name, nullptr);
-  Value &slot = in.saved_.back().first->second;
+  Value &slot = *in.saved_.back().first;
   const Object *body = args->cdr->cdr.get();
   Value result;
   for (const Object *item = list.get(); item && item->type == Type::Cons; item = item->cdr.get()) {
@@ -434,7 +491,10 @@ Value Evaluator::apply(Interp &in, const Value &fn_value, Args &args) {
     fn = lookup(in, fn_value->s);
     if (!is_callable(fn)) fail("no function definition: " + fn_value->s);
   }
-  if (fn && fn->type == Type::Subr) return fn->fn(in, args);
+  if (fn && fn->type == Type::Subr) {
+    if (!fn->fn) fail("no function definition: " + fn->s);
+    return fn->fn(in, args);
+  }
   const Object *params = nullptr, *body = nullptr;
   if (!function_parts(fn, params, body)) fail("bad function: " + print_value(fn_value, true));
   check_stack(in);
@@ -447,11 +507,12 @@ Value Evaluator::apply(Interp &in, const Value &fn_value, Args &args) {
 Interp::Interp() {
   for (const SpecialFormName &sf : kSpecialForms) {
     std::string name = sf.name;
-    // Reached only through apply or mapcar: the arguments are already values.
     auto o = std::make_shared<Object>();
     o->type = Type::Subr;
     o->s = name;
     o->i = sf.code;
+    // The evaluator runs special forms itself; this is reached only through
+    // apply or mapcar, whose arguments are values already, hence quoted here.
     o->fn = [name](Interp &in, Args &args) {
       Value form;
       for (auto it = args.rbegin(); it != args.rend(); ++it)

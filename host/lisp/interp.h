@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/lisp/value.h"
@@ -27,12 +29,15 @@ class Interp {
  public:
   Interp();  // defines the language's built-ins
 
-  // Evaluates one expression.
+  // Evaluates one expression; throws LispError ("stack overflow" for runaway
+  // recursion, which never exhausts the machine stack).
   Value eval(const Value &form);
-  // Calls a function value (Subr or Lambda) with evaluated arguments.
+  // Calls a function value (Subr, Lambda, a symbol naming one, or a lambda
+  // list) with evaluated arguments; throws LispError.
   Value apply(const Value &fn, Args &args);
 
-  // Global symbols; names are upper-cased (ASCII) on the way in.
+  // Symbols' current values (a function's local while it runs, since scope is
+  // dynamic); names are upper-cased (ASCII) on the way in.
   void set_global(std::string_view name, Value value);
   Value get_global(std::string_view name) const;   // nil when unbound
   bool is_bound(std::string_view name) const;
@@ -42,19 +47,20 @@ class Interp {
 
   // Where princ, print, prin1, terpri and prompt write (code page 932 bytes).
   std::function<void(std::string_view)> output;
-  // Loads a LISP file for `load` (path as given); returns its last value.
+  // Loads a LISP file for `load` (path as given); returns its last value and
+  // throws LispError on failure. Unset, `load` fails with "LOAD failed: ...".
   std::function<Value(const std::string &)> load_file;
 
  private:
-  using Globals = std::map<std::string, Value>;
   // Shallow dynamic binding: a symbol's current value lives in globals_ (nil
-  // means unbound; entries are never erased, so iterators stay valid) and a
-  // binding pushes the value it hides onto saved_, restored when it ends.
-  Globals globals_;
-  std::vector<std::pair<Globals::iterator, Value>> saved_;
+  // means unbound; entries are never erased, so pointers to them stay valid)
+  // and a binding pushes the value it hides onto saved_, restored when it ends.
+  std::unordered_map<std::string, Value> globals_;
+  std::vector<std::pair<Value *, Value>> saved_;
   int calls_ = 0;               // user-function calls in progress
   int entries_ = 0;             // nested entries through eval/apply
   uintptr_t stack_base_ = 0;    // frame address where this stack stretch began
+  uintptr_t stack_budget_ = 0;  // bytes the stretch may use below its base
   friend struct Evaluator;
   friend struct StackStretch;
 };

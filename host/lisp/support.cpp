@@ -6,20 +6,28 @@ namespace host::lisp::detail {
 
 namespace {
 
-std::string change_case(std::string_view text, char from_first, char from_last, int delta) {
-  std::string out(text);
-  for (size_t i = 0; i < out.size(); i += char_length(out, i)) {
-    char c = out[i];
-    if (c >= from_first && c <= from_last) out[i] = static_cast<char>(c + delta);
+void change_case(std::string &text, char from_first, char from_last, int delta) {
+  for (size_t i = 0; i < text.size(); i += char_length(text, i)) {
+    char c = text[i];
+    if (c >= from_first && c <= from_last) text[i] = static_cast<char>(c + delta);
   }
-  return out;
 }
 
 }  // namespace
 
-std::string to_upper_ascii(std::string_view text) { return change_case(text, 'a', 'z', 'A' - 'a'); }
+void upper_ascii_in_place(std::string &text) { change_case(text, 'a', 'z', 'A' - 'a'); }
 
-std::string to_lower_ascii(std::string_view text) { return change_case(text, 'A', 'Z', 'a' - 'A'); }
+std::string to_upper_ascii(std::string_view text) {
+  std::string out(text);
+  upper_ascii_in_place(out);
+  return out;
+}
+
+std::string to_lower_ascii(std::string_view text) {
+  std::string out(text);
+  change_case(out, 'A', 'Z', 'a' - 'A');
+  return out;
+}
 
 void fail(std::string message) { throw LispError{std::move(message)}; }
 

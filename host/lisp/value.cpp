@@ -66,13 +66,21 @@ Value make_str(std::string v) {
 
 Value make_sym(std::string name) {
   auto o = new_object(Type::Sym);
-  o->s = detail::to_upper_ascii(name);
+  detail::upper_ascii_in_place(name);
+  o->s = std::move(name);
   return o;
 }
 
-Value make_t() { return make_sym("T"); }
+// Values never change once made, so these two are shared.
+Value make_t() {
+  static const Value t = make_sym("T");
+  return t;
+}
 
-Value make_void() { return make_sym(""); }
+Value make_void() {
+  static const Value void_value = make_sym("");
+  return void_value;
+}
 
 Value cons(Value car, Value cdr) {
   auto o = new_object(Type::Cons);

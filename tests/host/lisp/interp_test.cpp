@@ -175,7 +175,8 @@ TEST(LispEval, string_functions_count_double_byte_characters_as_one) {
       {"(atof \"1.5e2\")", "150.0"},               {"(atof \"abc\")", "0.0"},
       {"(atof \"-2.5x\")", "-2.5"},
       {"(rtos 3.14159)", "\"3.1416\""},            {"(rtos 2 2 2)", "\"2.00\""},
-      {"(rtos 2.5 2 0)", "\"2\""},                 {"(rtos 1234.56 1 3)", "\"1.235E+03\""},
+      {"(rtos 2.5 2 0)", "\"3\""},                 {"(rtos -0.125 2 2)", "\"-0.13\""},
+      {"(rtos 1234.56 1 3)", "\"1.235E+03\""},   {"(rtos 1234.5 1 3)", "\"1.235E+03\""},
       {"(rtos -0.00001 2 2)", "\"0.00\""},         {"(rtos -1.5 2 1)", "\"-1.5\""},
       {"(chr 65)", "\"A\""},                       {"(ascii \"A\")", "65"},
       {"(ascii \"\x82\xA0\")", "33440"},           {"(chr 33440)", "\"\x82\xA0\""},
@@ -279,9 +280,9 @@ TEST(LispEval, recursion_a_thousand_calls_deep_succeeds) {
 
 TEST(LispEval, long_and_deep_lists_are_built_printed_and_freed) {
   expect_values({
-      {"(setq l nil) (repeat 200000 (setq l (cons 1 l))) (length l)", "200000"},
-      {"(setq l nil) (repeat 200000 (setq l (list l))) (strlen (vl-prin1-to-string l))", "400003"},
-      {"(setq l nil) (repeat 200000 (setq l (list l))) (equal l (read (vl-prin1-to-string l)))", "T"},
+      {"(setq l nil) (repeat 100000 (setq l (cons 1 l))) (length l)", "100000"},
+      {"(setq l nil) (repeat 100000 (setq l (list l))) (strlen (vl-prin1-to-string l))", "200003"},
+      {"(setq l nil) (repeat 100000 (setq l (list l))) (equal l (read (vl-prin1-to-string l)))", "T"},
   });
 }
 

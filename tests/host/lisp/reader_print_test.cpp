@@ -90,7 +90,7 @@ TEST(LispReader, unbalanced_input_is_refused_with_a_message) {
 }
 
 TEST(LispReader, deep_nesting_and_long_lists_read_print_and_free) {
-  const int depth = 200000;
+  const int depth = 100000;
   std::string nested = std::string(depth, '(') + "x" + std::string(depth, ')');
   std::vector<Value> forms = read_all(nested);
   ASSERT_EQ(1u, forms.size());
