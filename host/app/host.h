@@ -39,6 +39,7 @@ struct TempVector {
 class Host {
  public:
   static constexpr int32_t kDrawingNumber = 1;  // first word of every entity name
+  static constexpr int32_t kSelectionSetTag = 0x5353;  // first word of every selection set's name
 
   Host();   // becomes the current host
   ~Host();  // unloads every application first
@@ -89,6 +90,7 @@ class Host {
   std::set<int32_t> highlighted;
   std::vector<TempVector> temp_vectors;
   std::vector<std::pair<int32_t, int>> redraw_log;  // every redraw: entity (-1 none), mode
+  uint64_t selections_made = 0;  // every ssget that reached the selection engine
 
   // --- Applications ---
   // Loads an application and sends the load request; false with a message.
@@ -153,6 +155,8 @@ class Host {
   void bind_builtins();
   void bind_selection_builtins();
   void run_command(std::string_view name);
+  // A LISP file's text in code page 932; false with a message.
+  static bool read_lisp_file(const std::string &path, std::string &text, std::string &error);
 
   // The answer to an interactive selection: true with the chosen entities.
   bool interactive_selection(std::vector<int32_t> &out);

@@ -135,6 +135,7 @@ int Host::select_entities(std::string_view mode, const std::vector<geom::Vec2> &
   std::vector<int32_t> found;
   std::string error;
   if (!mode.empty()) {
+    ++selections_made;
     if (!selection_->select(mode, points, filter, found, error)) return RTERROR;
   } else {
     std::vector<int32_t> chosen;

@@ -138,7 +138,7 @@ struct resbuf *scalar_node(const Value &v) {
     }
     case lisp::Type::PickSet: {
       auto *rb = new_node(RTPICKS);
-      rb->resval.rlname[0] = app::Host::kDrawingNumber;
+      rb->resval.rlname[0] = app::Host::kSelectionSetTag;
       rb->resval.rlname[1] = v->i;
       return rb;
     }

@@ -12,7 +12,7 @@ using host::app::Host;
 namespace {
 
 // The first word of a selection set's name, apart from entity names' drawing number.
-constexpr int32_t kSetTag = 0x5353;
+constexpr int32_t kSetTag = Host::kSelectionSetTag;
 
 bool set_id(const sds_name set, int64_t &id) {
   if (!set || set[0] != kSetTag) return false;
