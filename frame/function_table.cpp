@@ -2,6 +2,10 @@
 #include "frame/function_table.h"
 
 #include "frame/test_commands.h"
+#include "queries/device_count.h"
+#include "queries/type_queries.h"
+#include "wires/wire_numbers.h"
+#include "wires/wire_queries.h"
 
 namespace {
 
@@ -16,18 +20,18 @@ int not_yet_available(struct resbuf *) {
 const FunctionEntry kFunctionTable[kFunctionCount] = {
     {"C:cmd_ATTNED", not_yet_available},
     {"sds_ATTNED", not_yet_available},
-    {"sds_get_sqname", not_yet_available},
-    {"sds_get_sqtype", not_yet_available},
-    {"sds_get_sqtype1", not_yet_available},
-    {"sds_get_sqtype2", not_yet_available},
+    {"sds_get_sqname", get_sqname},
+    {"sds_get_sqtype", get_sqtype},
+    {"sds_get_sqtype1", get_sqtype1},
+    {"sds_get_sqtype2", get_sqtype2},
     {"c:attall", not_yet_available},
-    {"sds_get_sqcnt_in_all", not_yet_available},
+    {"sds_get_sqcnt_in_all", get_sqcnt_in_all},
     {"sds_attall", not_yet_available},
     {"c:test", c_test},
     {"c:test3", c_test3},
-    {"c:getline", not_yet_available},
-    {"sds_get_line_all", not_yet_available},
-    {"sds_set_line_all", not_yet_available},
-    {"sds_get_senban_ename", not_yet_available},
+    {"c:getline", c_getline},
+    {"sds_get_line_all", get_line_all},
+    {"sds_set_line_all", set_line_all},
+    {"sds_get_senban_ename", get_senban_ename},
     {"sds_typened", not_yet_available},
 };

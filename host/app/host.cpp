@@ -66,9 +66,10 @@ Host::Host() : drawing_(db::new_drawing()), previous_(g_current) {
   reset_variables();
   lisp_.output = [this](std::string_view text) { print(text); };
   lisp_.load_file = [this](const std::string &path) {
-    std::string error;
+    std::string text, error;
+    if (!read_lisp_file(path, text, error)) throw lisp::LispError{error};
     lisp::Value last;
-    if (!run_script(path, error)) throw lisp::LispError{error};
+    for (const auto &form : lisp::read_all(text)) last = lisp_.eval(form);
     return last;
   };
   bind_builtins();
@@ -363,7 +364,7 @@ void Host::run_typed_input() {
   running_typed_input_ = false;
 }
 
-bool Host::run_script(const std::string &path, std::string &error) {
+bool Host::read_lisp_file(const std::string &path, std::string &text, std::string &error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": cannot read the file";
@@ -371,9 +372,15 @@ bool Host::run_script(const std::string &path, std::string &error) {
   }
   std::stringstream buffer;
   buffer << in.rdbuf();
-  std::string text = buffer.str();
+  text = buffer.str();
   // Scripts are UTF-8, or code page 932 when they are not valid UTF-8.
   if (dxf::is_valid_utf8(text)) text = dxf::utf8_to_cp932(text);
+  return true;
+}
+
+bool Host::run_script(const std::string &path, std::string &error) {
+  std::string text;
+  if (!read_lisp_file(path, text, error)) return false;
   try {
     for (const auto &form : lisp::read_all(text)) lisp_.eval(form);
   } catch (const lisp::LispError &e) {
