@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libboost-dev python3-ezdxf)
+          libboost-dev python3-ezdxf qt6-base-dev fonts-ipafont-gothic)
 JOBS=${JOBS:-2}
 
 install_missing() {
@@ -43,6 +43,9 @@ case "${1:-demo}" in
     mkdir -p out
     ./build/bin/kvdhost examples/sample.dxf -s examples/demo.lsp -o out/sample-demo.dxf
     echo "Saved out/sample-demo.dxf"
+    # AttNed over every device of the sample, as docs/attned.png shows it.
+    ./build/bin/kvdhost examples/sample.dxf --select all -e "(sds_ATTNED)" --screenshot out/attned.png
+    echo "Saved out/attned.png"
     ;;
   test)
     install_missing

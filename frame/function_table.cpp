@@ -1,6 +1,7 @@
 // The sixteen LISP functions and commands, in function-code order.
 #include "frame/function_table.h"
 
+#include "frame/dialog_commands.h"
 #include "frame/test_commands.h"
 #include "queries/device_count.h"
 #include "queries/type_queries.h"
@@ -18,8 +19,8 @@ int not_yet_available(struct resbuf *) {
 }  // namespace
 
 const FunctionEntry kFunctionTable[kFunctionCount] = {
-    {"C:cmd_ATTNED", not_yet_available},
-    {"sds_ATTNED", not_yet_available},
+    {"C:cmd_ATTNED", c_cmd_attned},
+    {"sds_ATTNED", attned},
     {"sds_get_sqname", get_sqname},
     {"sds_get_sqtype", get_sqtype},
     {"sds_get_sqtype1", get_sqtype1},

@@ -1,0 +1,15 @@
+// The commands that open the dialogs, and the binding of every dialog's owner
+// to the host's main window.
+#pragma once
+
+#include "sds/sds.h"
+
+// Makes host_main_window the owner of every dialog created afterwards; with
+// no main window dialogs have no owner. Binding the same window again changes
+// nothing.
+void bind_dialog_owner();
+// "C:cmd_ATTNED": runs the AttNed dialog; no value, whatever the dialog did.
+int c_cmd_attned(struct resbuf *args);
+// "sds_ATTNED": runs the AttNed dialog; its value is the change list the
+// dialog handed over on "更 新", else none is set.
+int attned(struct resbuf *args);

@@ -1,0 +1,166 @@
+// The application object, the main window and the batch rule for dialogs.
+#include "host/gui/gui.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "host/app/host.h"
+#include "host/dxf/codepage.h"
+
+namespace host::gui {
+namespace {
+
+constexpr const char *kApplicationName = "kvdhost";
+constexpr const char *kOffscreen = "offscreen";
+constexpr int kMainWidth = 640;
+constexpr int kMainHeight = 400;
+
+bool env_set(const char *name) {
+  const char *value = std::getenv(name);
+  return value && *value;
+}
+
+// What the offscreen platform says about what it leaves out (raising a window,
+// grabbing the keyboard, a runtime folder): noise in a batch run's output.
+constexpr const char *kPlatformNotices[] = {"This plugin does not support", "QStandardPaths: "};
+QtMessageHandler g_previous_handler = nullptr;
+
+void drop_platform_notices(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+  if (type == QtWarningMsg)
+    for (const char *notice : kPlatformNotices)
+      if (message.startsWith(QLatin1String(notice))) return;
+  if (g_previous_handler) {
+    g_previous_handler(type, context, message);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+// The dialog as the user sees it: its client area under a title bar drawn
+// by the style, as the offscreen platform has no window frames.
+QImage framed_picture(QWidget *dialog) {
+  QStyleOptionTitleBar bar;
+  bar.initFrom(dialog);
+  bar.text = dialog->windowTitle();
+  bar.titleBarFlags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+  bar.subControls = QStyle::SC_TitleBarLabel | QStyle::SC_TitleBarCloseButton;
+  bar.titleBarState = Qt::WindowActive;
+  bar.state |= QStyle::State_Active;
+  const int title_height = dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, dialog);
+  bar.rect = QRect(0, 0, dialog->width(), title_height);
+  QImage picture(dialog->width(), dialog->height() + title_height, QImage::Format_ARGB32);
+  picture.fill(dialog->palette().window().color());
+  QPainter painter(&picture);
+  dialog->style()->drawComplexControl(QStyle::CC_TitleBar, &bar, &painter, dialog);
+  painter.drawPixmap(0, title_height, dialog->grab());
+  return picture;
+}
+
+std::string cp932_of(const QString &text) {
+  const QByteArray utf8 = text.toUtf8();
+  return dxf::utf8_to_cp932(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+}
+
+}  // namespace
+
+bool has_display() { return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY"); }
+
+void quiet_platform_notices() {
+  QtMessageHandler previous = qInstallMessageHandler(drop_platform_notices);
+  if (previous != drop_platform_notices) g_previous_handler = previous;
+}
+
+// --- ModalAnswerer ---------------------------------------------------------------
+
+ModalAnswerer::ModalAnswerer(app::Host &host, std::string screenshot_path)
+    : host_(host), screenshot_path_(std::move(screenshot_path)) {
+  if (QCoreApplication *application = QCoreApplication::instance()) application->installEventFilter(this);
+}
+
+ModalAnswerer::~ModalAnswerer() {
+  if (QCoreApplication *application = QCoreApplication::instance()) application->removeEventFilter(this);
+}
+
+bool ModalAnswerer::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+  auto *dialog = qobject_cast<QDialog *>(watched);
+  if (!dialog || !dialog->testAttribute(Qt::WA_ShowModal)) return false;
+  // The dialog's own event loop is not running yet: answer from inside it.
+  QPointer<QDialog> guard(dialog);
+  QTimer::singleShot(0, dialog, [this, guard] {
+    if (guard && guard->isVisible()) answer(guard);
+  });
+  return false;
+}
+
+void ModalAnswerer::answer(QDialog *dialog) {
+  auto *box = qobject_cast<QMessageBox *>(dialog);
+  host_.new_line_if_needed();
+  if (!screenshot_path_.empty()) {
+    QCoreApplication::processEvents();  // let the dialog take focus and lay out
+    const std::string path = std::exchange(screenshot_path_, {});
+    if (!framed_picture(dialog).save(QString::fromStdString(path), "PNG"))
+      host_.print("; error: cannot write the screenshot " + path + "\n");
+  }
+  const QString what = box ? box->text() : dialog->windowTitle();
+  host_.print(std::string(box ? "Message" : "Dialog") + " \"" + cp932_of(what) + "\": *Cancel*\n");
+  dialog->reject();
+}
+
+// --- HostGui ------------------------------------------------------------------------
+
+std::unique_ptr<HostGui> HostGui::start(app::Host &host, int &argc, char **argv, const GuiOptions &options,
+                                        std::string &error) {
+  const bool platform_chosen = env_set("QT_QPA_PLATFORM");
+  if (options.window && !has_display() && !platform_chosen) {
+    error = "--gui needs a display (DISPLAY or WAYLAND_DISPLAY is not set)";
+    return nullptr;
+  }
+  if (!options.window && !has_display() && !platform_chosen) setenv("QT_QPA_PLATFORM", kOffscreen, 1);
+
+  if (!options.window && QString::fromLocal8Bit(std::getenv("QT_QPA_PLATFORM")) == kOffscreen)
+    quiet_platform_notices();
+
+  std::unique_ptr<HostGui> gui(new HostGui);
+  QApplication::setApplicationName(kApplicationName);
+  gui->application_ = std::make_unique<QApplication>(argc, argv);
+  const bool batch = !options.window && QGuiApplication::platformName() == kOffscreen;
+  if (batch || !options.screenshot.empty())
+    gui->answerer_ = std::make_unique<ModalAnswerer>(host, options.screenshot);
+  if (options.window) {
+    gui->window_ = std::make_unique<QMainWindow>();
+    const QString drawing = QString::fromLocal8Bit(host.drawing().path);
+    gui->window_->setWindowTitle(drawing.isEmpty() ? QString(kApplicationName)
+                                                   : QString(kApplicationName) + " - " + drawing);
+    gui->window_->setCentralWidget(new QLabel(drawing));
+    gui->window_->resize(kMainWidth, kMainHeight);
+    gui->window_->show();
+    host.main_window = static_cast<sds_hwnd>(gui->window_->winId());
+  }
+  return gui;
+}
+
+HostGui::~HostGui() {
+  answerer_.reset();
+  window_.reset();
+  application_.reset();
+}
+
+void HostGui::run_until_closed() {
+  if (!window_ || !window_->isVisible()) return;
+  QApplication::exec();
+}
+
+void HostGui::process_events() { QCoreApplication::processEvents(); }
+
+}  // namespace host::gui

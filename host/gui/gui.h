@@ -1,0 +1,71 @@
+// The host's window system: the Qt application object, the main window of
+// --gui, and the rule that answers modal dialogs in a batch run.
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
+#include <QObject>
+
+#include <memory>
+#include <string>
+
+namespace host::app {
+class Host;
+}
+
+namespace host::gui {
+
+// True when there is a display to open windows on (X11 or Wayland).
+bool has_display();
+// Drops the offscreen platform's notices about what it leaves out (raising a
+// window, grabbing the keyboard, a runtime folder); other messages pass.
+void quiet_platform_notices();
+
+// While it lives, every modal dialog shown is closed with Cancel as soon as
+// its event loop runs, after one line on the host's command line; with a
+// screenshot path, the first one is saved there as PNG before.
+class ModalAnswerer : public QObject {
+ public:
+  explicit ModalAnswerer(app::Host &host, std::string screenshot_path = {});
+  ~ModalAnswerer() override;
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+ private:
+  void answer(QDialog *dialog);
+  app::Host &host_;
+  std::string screenshot_path_;
+};
+
+struct GuiOptions {
+  bool window = false;      // --gui: open the main window, dialogs are real
+  std::string screenshot;   // --screenshot: save the first dialog as PNG
+};
+
+// The window system of one host run.
+class HostGui {
+ public:
+  // Creates the application object (the offscreen platform when there is no
+  // display and no window was asked for) and, with a window, the main window,
+  // whose id becomes the host's main_window. nullptr with a message when a
+  // window was asked for without a display.
+  static std::unique_ptr<HostGui> start(app::Host &host, int &argc, char **argv, const GuiOptions &options,
+                                        std::string &error);
+  ~HostGui();
+
+  // Runs the event loop until the main window is closed; returns at once
+  // without one.
+  void run_until_closed();
+  // Lets the windows catch up with what happened (painting) between commands.
+  void process_events();
+
+ private:
+  HostGui() = default;
+  std::unique_ptr<QApplication> application_;
+  std::unique_ptr<QMainWindow> window_;
+  std::unique_ptr<ModalAnswerer> answerer_;
+};
+
+}  // namespace host::gui

@@ -1,0 +1,164 @@
+// The dialog driver: posted handlers, key presses, input-method commits and
+// clicks on the offscreen platform.
+#include "dialogs/dialog_driver.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <fstream>
+
+namespace dialogtest {
+namespace {
+
+constexpr int kWaitMs = 5000;
+constexpr int kPollMs = 10;
+// A dialog or menu still open this long after its call began is closed, so
+// that a failing test ends.
+constexpr int kWatchdogMs = 30000;
+
+QPoint cell_centre(QAbstractItemView &grid, int col, int row) {
+  return grid.visualRect(grid.model()->index(row, col)).center();
+}
+
+// Runs handler on the first widget that find() returns, polling from the
+// event loop; gives up after kWaitMs. The poll ends with the modal dialog
+// being driven, so that it never reaches into a later test.
+void when_open(const std::function<QWidget *()> &find, const std::function<void(QWidget &)> &handler) {
+  auto *timer = new QTimer(QApplication::activeModalWidget());
+  timer->setInterval(kPollMs);
+  const QDeadlineTimer deadline(kWaitMs);
+  QObject::connect(timer, &QTimer::timeout, [timer, find, handler, deadline] {
+    QWidget *found = find();
+    if (!found && !deadline.hasExpired()) return;
+    timer->stop();
+    timer->deleteLater();
+    if (found) handler(*found);
+    else ADD_FAILURE() << "the expected window did not open";
+  });
+  timer->start();
+}
+
+void close_everything() {
+  while (QWidget *popup = QApplication::activePopupWidget()) popup->close();
+  while (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) dialog->reject();
+}
+
+}  // namespace
+
+DialogSession::DialogSession(const testdxf::Builder &drawing, uintptr_t main_window) {
+  static int counter = 0;
+  path = ::testing::TempDir() + "dialog_" + std::to_string(++counter) + ".dxf";
+  std::ofstream(path, std::ios::binary) << drawing.str();
+  std::string error;
+  EXPECT_TRUE(host.open_drawing(path, error)) << error;
+  host.main_window = main_window;
+  EXPECT_TRUE(host.load_application(KVDUT_PATH, error)) << error;
+}
+
+DialogSession::~DialogSession() { std::remove(path.c_str()); }
+
+std::string DialogSession::run(std::string_view input, const std::function<void(QDialog &)> &drive,
+                               bool *shown) {
+  bool found = false;
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] {
+    ADD_FAILURE() << "a dialog or menu was left open";
+    close_everything();
+  });
+  watchdog.start(kWatchdogMs);
+  QTimer::singleShot(0, [&found, &drive] {
+    QPointer<QDialog> dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    found = true;
+    dialog->activateWindow();
+    EXPECT_TRUE(wait_until([&] { return !dialog || dialog->isActiveWindow(); }));
+    if (dialog && drive) drive(*dialog);
+    if (dialog && dialog->isVisible()) dialog->reject();
+  });
+  host.clear_transcript();
+  host.run_input(testhost::cp932(input));
+  QCoreApplication::processEvents();  // the driver, when no dialog came up
+  if (shown) *shown = found;
+  return testhost::utf8(host.transcript());
+}
+
+std::string DialogSession::handle_of(int32_t index) { return host.drawing().entities[index].handle; }
+
+int32_t DialogSession::index_of(const std::string &handle) { return host.drawing().find_handle(handle); }
+
+bool wait_until(const std::function<bool()> &condition) {
+  const QDeadlineTimer deadline(kWaitMs);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QTest::qWait(kPollMs);
+  }
+  return true;
+}
+
+std::string cell(QAbstractItemView &grid, int col, int row) {
+  return grid.model()->index(row, col).data().toString().toStdString();
+}
+
+int current_col(QAbstractItemView &grid) { return grid.currentIndex().column(); }
+int current_row(QAbstractItemView &grid) { return grid.currentIndex().row(); }
+
+void click_cell(QAbstractItemView &grid, int col, int row) {
+  const QPoint at = cell_centre(grid, col, row);
+  QTest::mouseMove(grid.viewport(), at);
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+}
+
+void double_click_cell(QAbstractItemView &grid, int col, int row) {
+  const QPoint at = cell_centre(grid, col, row);
+  QTest::mouseMove(grid.viewport(), at);
+  QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
+}
+
+void type_keys(std::string_view latin1) {
+  // The first key may open the cell editor: each key goes to whatever has
+  // the focus by then.
+  for (char c : latin1) QTest::keyClick(QApplication::focusWidget(), c);
+}
+
+void type_committed(const QString &text) {
+  QInputMethodEvent commit;
+  commit.setCommitString(text);
+  QCoreApplication::sendEvent(QApplication::focusWidget(), &commit);
+}
+
+void press(int qt_key) { QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(qt_key)); }
+
+void when_menu_opens(const std::function<void(QMenu &)> &handler) {
+  when_open([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); },
+            [handler](QWidget &w) { handler(static_cast<QMenu &>(w)); });
+}
+
+void when_message_box_opens(const std::function<void(QMessageBox &)> &handler) {
+  when_open([] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); },
+            [handler](QWidget &w) { handler(static_cast<QMessageBox &>(w)); });
+}
+
+void choose(QMenu &menu, const char *item) {
+  for (QAction *action : menu.actions()) {
+    if (action->objectName() != QLatin1String(item)) continue;
+    const QPoint at = menu.actionGeometry(action).center();
+    QTest::mouseMove(&menu, at);
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, at);
+    return;
+  }
+  ADD_FAILURE() << "no menu item " << item;
+  menu.close();
+}
+
+std::string cp932_bytes(const QString &text) { return testhost::cp932(text.toStdString()); }
+
+}  // namespace dialogtest

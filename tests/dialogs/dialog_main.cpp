@@ -1,0 +1,17 @@
+// The dialog tests' main: the offscreen platform and one application object
+// for all tests, as the host makes it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+
+#include "host/gui/gui.h"
+
+int main(int argc, char **argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  host::gui::quiet_platform_notices();
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,64 @@
+// kvdhost as a program: a batch run answers a modal dialog with Cancel after
+// one line, and --screenshot saves the dialog as PNG.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "support/dxf_builder.h"
+
+namespace {
+
+// Runs kvdhost without a display; its output (stdout and stderr).
+std::string run_kvdhost(const std::string &arguments) {
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " KVDHOST_PATH " " +
+                              arguments + " 2>&1";
+  std::string out;
+  FILE *p = ::popen(command.c_str(), "r");
+  if (!p) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  ::pclose(p);
+  return out;
+}
+
+std::string drawing_file() {
+  testdxf::Builder b;
+  b.block("KVDPL0001").attdef("NAME0", {0, 5});
+  b.insert("KVDPL0001", {0, 0}).attrib("NAME0", "PL1");
+  const std::string path = ::testing::TempDir() + "kvdhost_dialog.dxf";
+  b.save(path);
+  return path;
+}
+
+TEST(KvdhostDialogs, a_batch_run_answers_the_dialog_with_cancel_after_one_line) {
+  const std::string path = drawing_file();
+  const std::string out = run_kvdhost(path + " --select all -e \"(sds_ATTNED)\" -e \"(+ 1 2)\"");
+  const std::string expected = "Select objects: all\nDialog \"AttNed\": *Cancel*\nnil\n3\n";
+  EXPECT_NE(out.find(expected), std::string::npos) << out;
+  EXPECT_EQ(out.find("plugin"), std::string::npos) << out;
+  std::remove(path.c_str());
+}
+
+TEST(KvdhostDialogs, screenshot_saves_the_first_dialog_as_png) {
+  const std::string path = drawing_file();
+  const std::string png = ::testing::TempDir() + "attned.png";
+  std::remove(png.c_str());
+  const std::string out = run_kvdhost(path + " --select all -e \"(sds_ATTNED)\" --screenshot " + png);
+  EXPECT_NE(out.find("Dialog \"AttNed\": *Cancel*\nnil\n"), std::string::npos) << out;
+  std::ifstream in(png, std::ios::binary);
+  std::string head(8, '\0');
+  in.read(head.data(), 8);
+  EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
+  std::remove(png.c_str());
+  std::remove(path.c_str());
+}
+
+TEST(KvdhostDialogs, gui_without_a_display_is_refused) {
+  const std::string out = run_kvdhost("--no-app --gui");
+  EXPECT_NE(out.find("--gui needs a display"), std::string::npos) << out;
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// Forms of the class library, on Qt behind this Qt-free header (the dialogs
+// are compiled with code page 932 literals, which Qt's headers do not take):
+// the owner window, forms with modal results, and the controls a form owns.
+// Captions are code page 932.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace ui {
+
+// Modal results, numbered as the class library numbers them.
+enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+// The sides of its form that a control keeps its distance to on resizing.
+enum Anchor { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+constexpr int kAnchorAll = akLeft | akTop | akRight | akBottom;
+
+struct Point {
+  int x = 0, y = 0;
+};
+
+// True when a window system is there (the host made a QApplication); forms
+// need one.
+bool windows_available();
+// Makes the top-level window with this native id the owner of every form
+// created afterwards; 0, or an id no window has, leaves forms without owner.
+// Binding the same window again changes nothing.
+void set_application_window(uintptr_t window_id);
+
+class Form;
+
+// A control; its form owns it and frees it with itself.
+class Control {
+ public:
+  virtual ~Control();
+  Control(const Control &) = delete;
+  Control &operator=(const Control &) = delete;
+
+  // Position and size in the form's client area, and the anchored sides.
+  void SetBounds(int left, int top, int width, int height, int anchors);
+  void SetFocus();
+  void SetEnabled(bool enabled);
+  bool Enabled() const;
+  // The widget behind the control (its object name is the control's name).
+  QWidget *widget() const { return widget_; }
+
+ protected:
+  Control(Form *form, QWidget *widget, const char *name);
+  // True while the form can take events: handlers never run on a form being destroyed.
+  bool live() const;
+  Form *form_;
+  QWidget *widget_;
+};
+
+class Form {
+ public:
+  // A form owned by the application's window (set_application_window).
+  Form();
+  virtual ~Form();
+  Form(const Form &) = delete;
+  Form &operator=(const Form &) = delete;
+
+  void SetCaption(const char *cp932);
+  // A sizable tool window of this outer size in pixels.
+  void SetToolWindowSize(int width, int height);
+  // The font of this face (code page 932) and character height in pixels for
+  // the form and its controls; a Japanese Gothic face of like metrics stands
+  // in when the face is missing.
+  void SetFont(const char *cp932_face, int pixel_height);
+  // Runs the form modally; its modal result when it closes (mrCancel when
+  // closed by the window's close button).
+  int ShowModal();
+  // Ends a modal showing with this result.
+  void SetModalResult(int result);
+
+  std::function<void()> OnHide;  // the form was hidden
+
+  QWidget *widget() const;
+  bool live() const { return live_; }
+
+ private:
+  friend class Control;
+  struct Private;
+  std::unique_ptr<Private> d_;
+  std::vector<std::unique_ptr<Control>> controls_;
+  bool live_ = true;
+};
+
+// A push button; one with a modal result ends its form's modal showing with
+// that result after OnClick has run.
+class Button : public Control {
+ public:
+  Button(Form *form, const char *name, const char *cp932_caption, int modal_result = mrNone);
+  // The button that Esc presses; a form without one ignores Esc.
+  void SetCancel(bool cancel);
+  std::function<void()> OnClick;
+};
+
+class CheckBox : public Control {
+ public:
+  CheckBox(Form *form, const char *name, const char *cp932_caption, bool checked);
+  bool Checked() const;
+  void SetChecked(bool checked);
+};
+
+// An item of a popup menu; the menu owns it.
+class MenuItem {
+ public:
+  std::function<void()> OnClick;
+};
+
+// A popup menu of named items, opened by code.
+class PopupMenu : public Control {
+ public:
+  PopupMenu(Form *form, const char *name);
+  ~PopupMenu() override;
+  // Adds an item; the caption "-" makes a separator. An item without OnClick
+  // only closes the menu.
+  MenuItem *AddItem(const char *name, const char *cp932_caption);
+  // Opens the menu at a screen position; returns when it has closed, after
+  // the chosen item's OnClick.
+  void Popup(Point screen);
+
+ private:
+  std::vector<std::unique_ptr<MenuItem>> items_;
+};
+
+}  // namespace ui

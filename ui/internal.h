@@ -1,0 +1,22 @@
+// What the class library's pieces share behind their Qt-free headers: the
+// code page 932 <-> Unicode conversions at the widget boundary and the owner
+// window of new forms.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <string>
+#include <string_view>
+
+namespace ui {
+
+// Code page 932 bytes as Unicode; a byte that starts no character becomes U+FFFD.
+QString to_unicode(std::string_view cp932);
+// Unicode as code page 932 bytes; a character code page 932 lacks becomes "?".
+std::string to_cp932(const QString &text);
+
+// The owner of new forms (set_application_window), or nullptr.
+QWidget *application_window();
+
+}  // namespace ui

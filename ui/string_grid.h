@@ -1,0 +1,155 @@
+// The class library's string grid. Row 0 and the fixed columns lie inside the
+// grid (row 0 is shown as the heading); cells are code page 932 texts
+// addressed Cells[col][row]; the current cell is (Col, Row), and OnClick is
+// raised on every move of it, by mouse, keys or code.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "ui/form.h"
+
+class QPainter;
+
+namespace ui {
+
+class GridView;
+
+// A block of cells, inclusive, in grid coordinates.
+struct GridRect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+struct GridOptions {
+  bool editing = false;             // cells can be edited in place
+  bool always_show_editor = false;  // the current cell's editor opens by itself
+  bool range_select = false;        // a block of cells can be selected
+};
+
+// Colours as the class library writes them: $00BBGGRR.
+using TColor = uint32_t;
+constexpr TColor clBlack = 0x00000000;
+constexpr TColor clRed = 0x000000FF;
+constexpr TColor clYellow = 0x0000FFFF;
+constexpr TColor clWhite = 0x00FFFFFF;
+
+// A pixel rectangle; Right and Bottom lie just outside it.
+struct Rect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// Drawing on a cell: brush fills, pen outlines, font colours text.
+class Canvas {
+ public:
+  explicit Canvas(QPainter &painter) : painter_(painter) {}
+  struct {
+    TColor Color = clWhite;
+  } Brush;
+  struct {
+    TColor Color = clBlack;
+    int Width = 1;
+  } Pen;
+  struct {
+    TColor Color = clBlack;
+  } Font;
+
+  void FillRect(Rect r);
+  // Fills r with the brush and writes the text at (x, y), clipped to r.
+  void TextRect(Rect r, int x, int y, std::string_view cp932);
+  // A filled polygon: outlined with the pen, filled with the brush.
+  void Polygon(const Point *points, int count);
+
+ private:
+  QPainter &painter_;
+};
+
+class StringGrid : public Control {
+ public:
+  // Cells[col][row]: reads as a std::string, assigns from text.
+  class CellRef {
+   public:
+    CellRef(StringGrid *grid, int col, int row) : grid_(grid), col_(col), row_(row) {}
+    operator std::string() const { return grid_->Cell(col_, row_); }
+    CellRef &operator=(std::string_view cp932) {
+      grid_->SetCell(col_, row_, cp932);
+      return *this;
+    }
+
+   private:
+    StringGrid *grid_;
+    int col_, row_;
+  };
+  class ColumnRef {
+   public:
+    ColumnRef(StringGrid *grid, int col) : grid_(grid), col_(col) {}
+    CellRef operator[](int row) const { return CellRef(grid_, col_, row); }
+
+   private:
+    StringGrid *grid_;
+    int col_;
+  };
+  struct CellsRef {
+    StringGrid *grid;
+    ColumnRef operator[](int col) const { return ColumnRef(grid, col); }
+  };
+
+  // A grid of 5 x 5 cells, one fixed column and one fixed row, as the class
+  // library makes it.
+  StringGrid(Form *form, const char *name);
+
+  // --- Shape: cells keep their texts when the counts change ---
+  int ColCount() const;
+  void SetColCount(int count);
+  int RowCount() const;
+  void SetRowCount(int count);
+  int FixedCols() const;
+  void SetFixedCols(int count);
+  int FixedRows() const;
+  void SetFixedRows(int count);  // 0, or 1: row 0 is the heading
+  void SetDefaultRowHeight(int pixels);
+  void SetColWidth(int col, int pixels);
+  void SetGridLines(bool shown);
+  GridOptions Options() const;
+  void SetOptions(GridOptions options);
+
+  // --- Cells ---
+  CellsRef Cells{this};
+  std::string Cell(int col, int row) const;  // "" outside the grid
+  void SetCell(int col, int row, std::string_view cp932);
+
+  // --- Current cell and selection ---
+  int Col() const;
+  int Row() const;
+  // Moving the current cell selects it alone and raises OnClick.
+  void SetCol(int col);
+  void SetRow(int row);
+  GridRect Selection() const;
+  // Selects a block; its top left cell becomes the current cell.
+  void SetSelection(GridRect rect);
+  // The cell at a point of the grid's client area; -1, -1 when none.
+  void MouseToCell(int x, int y, int &col, int &row) const;
+  Point ClientToScreen(Point client) const;
+  // Redraws every cell.
+  void Invalidate();
+
+  // --- Events ---
+  std::function<void()> OnClick;     // the current cell moved
+  std::function<void()> OnDblClick;  // double-click on the grid or its editor
+  // A typed character (13 Enter, 27 Esc, 8 Backspace); the handler may change
+  // it, or set it to 0 to swallow it.
+  std::function<void(char16_t &key)> OnKeyPress;
+  // A key released (a letter as its upper-case code); 0 consumes it.
+  std::function<void(int &key, bool ctrl)> OnKeyUp;
+  std::function<void(int x, int y)> OnMouseDown;  // client coordinates
+  std::function<void(int x, int y)> OnMouseMove;  // client coordinates
+  // Run after the grid has drawn a cell of a data row.
+  std::function<void(int col, int row, Rect rect, Canvas &canvas)> OnDrawCell;
+
+ private:
+  friend class GridView;
+  GridView *view() const;
+};
+
+}  // namespace ui
