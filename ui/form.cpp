@@ -11,12 +11,23 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <dlfcn.h>
+
 #include <string_view>
 
 #include "ui/internal.h"
 
 namespace ui {
 namespace {
+
+// Qt cannot be unloaded and loaded again within one process, as a host
+// without Qt of its own would do with the add-on that holds this library:
+// once loaded, Qt stays.
+[[maybe_unused]] const bool g_qt_pinned = [] {
+  Dl_info info;
+  if (dladdr(&QApplication::staticMetaObject, &info) == 0 || !info.dli_fname) return false;
+  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}();
 
 QPointer<QWidget> g_application_window;
 

@@ -112,7 +112,8 @@ void ModalAnswerer::answer(QDialog *dialog) {
     if (!framed_picture(dialog).save(QString::fromStdString(path), "PNG"))
       host_.print("; error: cannot write the screenshot " + path + "\n");
   }
-  const QString what = box ? box->text() : dialog->windowTitle();
+  QString what = box ? box->text() : dialog->windowTitle();
+  what.replace(QLatin1Char('\n'), QLatin1Char(' '));  // one line
   host_.print(std::string(box ? "Message" : "Dialog") + " \"" + cp932_of(what) + "\": *Cancel*\n");
   dialog->reject();
 }

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -55,7 +57,8 @@ void close_everything() {
 
 DialogSession::DialogSession(const testdxf::Builder &drawing, uintptr_t main_window) {
   static int counter = 0;
-  path = ::testing::TempDir() + "dialog_" + std::to_string(++counter) + ".dxf";
+  // Tests run in parallel processes: the name carries the process id.
+  path = ::testing::TempDir() + "dialog_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".dxf";
   std::ofstream(path, std::ios::binary) << drawing.str();
   std::string error;
   EXPECT_TRUE(host.open_drawing(path, error)) << error;

@@ -24,11 +24,13 @@ std::string run_kvdhost(const std::string &arguments) {
   return out;
 }
 
+// A one-lamp drawing in a file named for the test, as tests run in parallel.
 std::string drawing_file() {
   testdxf::Builder b;
   b.block("KVDPL0001").attdef("NAME0", {0, 5});
   b.insert("KVDPL0001", {0, 0}).attrib("NAME0", "PL1");
-  const std::string path = ::testing::TempDir() + "kvdhost_dialog.dxf";
+  const std::string path = ::testing::TempDir() +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dxf";
   b.save(path);
   return path;
 }
