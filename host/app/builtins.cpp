@@ -1,6 +1,7 @@
 // LISP functions over the drawing, host variables and applications.
 #include <cctype>
 
+#include "host/app/builtin_args.h"
 #include "host/app/host.h"
 #include "host/db/entity_list.h"
 #include "host/sds/convert.h"
@@ -14,14 +15,8 @@ using lisp::LispError;
 using lisp::Type;
 using lisp::Value;
 
-void need(const Args &args, size_t min, size_t max) {
-  if (args.size() < min) throw LispError{"too few arguments"};
-  if (args.size() > max) throw LispError{"too many arguments"};
-}
-
 const Value &arg_of(const Args &args, size_t i, Type type, const char *check) {
-  if (!lisp::is_type(args[i], type))
-    throw LispError{std::string("bad argument type: ") + check + ": " + lisp::print_value(args[i], true)};
+  if (!lisp::is_type(args[i], type)) bad_argument(check, args[i]);
   return args[i];
 }
 

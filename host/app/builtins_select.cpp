@@ -2,6 +2,7 @@
 // display and host commands.
 #include <cctype>
 
+#include "host/app/builtin_args.h"
 #include "host/app/host.h"
 #include "host/sds/convert.h"
 
@@ -14,14 +15,6 @@ using lisp::LispError;
 using lisp::Type;
 using lisp::Value;
 
-void need(const Args &args, size_t min, size_t max) {
-  if (args.size() < min) throw LispError{"too few arguments"};
-  if (args.size() > max) throw LispError{"too many arguments"};
-}
-
-[[noreturn]] void bad(const char *check, const Value &v) {
-  throw LispError{std::string("bad argument type: ") + check + ": " + lisp::print_value(v, true)};
-}
 
 bool is_point(const Value &v) {
   auto items = lisp::list_items(v);
@@ -32,7 +25,7 @@ bool is_point(const Value &v) {
 }
 
 db::Point point_of(const Value &v) {
-  if (!is_point(v)) bad("pointp", v);
+  if (!is_point(v)) bad_argument("pointp", v);
   auto items = lisp::list_items(v);
   return {lisp::as_double(items[0]), lisp::as_double(items[1]),
           items.size() > 2 ? lisp::as_double(items[2]) : 0.0};
@@ -50,7 +43,7 @@ bool is_filter(const Value &v) {
 }
 
 int64_t set_of(const Value &v, Host &host) {
-  if (!lisp::is_type(v, Type::PickSet)) bad("lselsetp", v);
+  if (!lisp::is_type(v, Type::PickSet)) bad_argument("lselsetp", v);
   if (!host.sets().exists(v->i)) throw LispError{"bad argument type: lselsetp: " + lisp::print_value(v, true)};
   return v->i;
 }
@@ -99,7 +92,7 @@ void Host::bind_selection_builtins() {
   lisp_.define("ssname", [this](Interp &, Args &a) -> Value {
     need(a, 2, 2);
     const int64_t id = set_of(a[0], *this);
-    if (!lisp::is_number(a[1])) bad("numberp", a[1]);
+    if (!lisp::is_number(a[1])) bad_argument("numberp", a[1]);
     int32_t index;
     if (!sets_.member_at(id, static_cast<int64_t>(lisp::as_double(a[1])), index)) return nullptr;
     return entity_value(index);
@@ -107,7 +100,7 @@ void Host::bind_selection_builtins() {
   lisp_.define("ssadd", [this](Interp &, Args &a) -> Value {
     need(a, 0, 2);
     if (a.empty()) return lisp::make_pickset(static_cast<int32_t>(sets_.create()));
-    if (!lisp::is_type(a[0], Type::Ename)) bad("lentityp", a[0]);
+    if (!lisp::is_type(a[0], Type::Ename)) bad_argument("lentityp", a[0]);
     const int32_t index = entity_index(a[0]->name);
     if (index < 0) return nullptr;
     if (a.size() == 1) return lisp::make_pickset(static_cast<int32_t>(sets_.create({index})));
@@ -117,28 +110,28 @@ void Host::bind_selection_builtins() {
   });
   lisp_.define("ssdel", [this](Interp &, Args &a) -> Value {
     need(a, 2, 2);
-    if (!lisp::is_type(a[0], Type::Ename)) bad("lentityp", a[0]);
+    if (!lisp::is_type(a[0], Type::Ename)) bad_argument("lentityp", a[0]);
     const int64_t id = set_of(a[1], *this);
     return sets_.remove(id, a[0]->name[1]) && a[0]->name[0] == kDrawingNumber ? a[1] : nullptr;
   });
   lisp_.define("ssmemb", [this](Interp &, Args &a) -> Value {
     need(a, 2, 2);
-    if (!lisp::is_type(a[0], Type::Ename)) bad("lentityp", a[0]);
+    if (!lisp::is_type(a[0], Type::Ename)) bad_argument("lentityp", a[0]);
     const int64_t id = set_of(a[1], *this);
     const int32_t index = entity_index(a[0]->name, true);
     return index >= 0 && sets_.contains(id, index) ? a[0] : nullptr;
   });
   lisp_.define("wcmatch", [](Interp &, Args &a) -> Value {
     need(a, 2, 2);
-    if (!lisp::is_type(a[0], Type::Str)) bad("stringp", a[0]);
-    if (!lisp::is_type(a[1], Type::Str)) bad("stringp", a[1]);
+    if (!lisp::is_type(a[0], Type::Str)) bad_argument("stringp", a[0]);
+    if (!lisp::is_type(a[1], Type::Str)) bad_argument("stringp", a[1]);
     return select::wcmatch(a[0]->s, a[1]->s) ? lisp::make_t() : nullptr;
   });
   lisp_.define("entsel", [this](Interp &, Args &a) -> Value {
     need(a, 0, 1);
     std::string prompt;
     if (!a.empty()) {
-      if (!lisp::is_type(a[0], Type::Str)) bad("stringp", a[0]);
+      if (!lisp::is_type(a[0], Type::Str)) bad_argument("stringp", a[0]);
       prompt = a[0]->s;
     }
     int32_t index = -1;
@@ -161,8 +154,8 @@ void Host::bind_selection_builtins() {
   lisp_.define("polar", [](Interp &, Args &a) -> Value {
     need(a, 3, 3);
     const db::Point p = point_of(a[0]);
-    if (!lisp::is_number(a[1])) bad("numberp", a[1]);
-    if (!lisp::is_number(a[2])) bad("numberp", a[2]);
+    if (!lisp::is_number(a[1])) bad_argument("numberp", a[1]);
+    if (!lisp::is_number(a[2])) bad_argument("numberp", a[2]);
     db::Point out{};
     sds_polar(p.data(), lisp::as_double(a[1]), lisp::as_double(a[2]), out.data());
     if (lisp::list_items(a[0]).size() == 2)
@@ -173,13 +166,13 @@ void Host::bind_selection_builtins() {
     need(a, 0, 2);
     int32_t index = -1;
     if (!a.empty() && !lisp::is_nil(a[0])) {
-      if (!lisp::is_type(a[0], Type::Ename)) bad("lentityp", a[0]);
+      if (!lisp::is_type(a[0], Type::Ename)) bad_argument("lentityp", a[0]);
       index = entity_index(a[0]->name);
       if (index < 0) return nullptr;
     }
     int mode = index < 0 ? 0 : 1;
     if (a.size() == 2) {
-      if (!lisp::is_type(a[1], Type::Int)) bad("fixnump", a[1]);
+      if (!lisp::is_type(a[1], Type::Int)) bad_argument("fixnump", a[1]);
       mode = a[1]->i;
     }
     redraw(index, mode);
@@ -188,7 +181,7 @@ void Host::bind_selection_builtins() {
   lisp_.define("grdraw", [this](Interp &, Args &a) -> Value {
     need(a, 3, 4);
     const db::Point from = point_of(a[0]), to = point_of(a[1]);
-    if (!lisp::is_type(a[2], Type::Int)) bad("fixnump", a[2]);
+    if (!lisp::is_type(a[2], Type::Int)) bad_argument("fixnump", a[2]);
     int highlight = 0;
     if (a.size() == 4 && lisp::is_type(a[3], Type::Int)) highlight = a[3]->i;
     temp_vectors.push_back({from, to, a[2]->i, highlight});

@@ -2,34 +2,21 @@
 // input, and the saved drawing read back by an outside DXF reader.
 #include <gtest/gtest.h>
 
+#include "support/outside_check.h"
+
 #include <cstdio>
 #include <string>
 
 namespace {
 
-// Runs a shell command; its standard output, and the exit status in *status.
 std::string run(const std::string &command, int *status = nullptr) {
-  std::string out;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int rc = pclose(pipe);
-  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
-
-bool ezdxf_available() {
-  int status = 0;
-  run("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null", &status);
-  return status == 0;
+  return testsupport::run_command(command, status);
 }
 
 const std::string kSample = EXAMPLES_DIR "/sample.dxf";
 
 TEST(KvdhostCli, test_command_adds_three_circles_that_an_outside_reader_finds) {
-  if (!ezdxf_available()) GTEST_SKIP() << "python3-ezdxf is not installed";
+  if (!testsupport::have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
   const std::string out = ::testing::TempDir() + "cli_circles.dxf";
   int status = -1;
   run(std::string(KVDHOST_PATH) + " " + kSample + " -e '(c:test)' -o " + out, &status);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "wires/wire_session.h"
+#include "support/outside_check.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ using testwires::name_list;
 using testwires::names;
 using testwires::WireSession;
 
-constexpr const char *kPython = "/usr/bin/python3";
 constexpr const char *kAllLines = "(setq ss (ssget \"X\" '((0 . \"LINE\"))))";
 constexpr const char *kNothingFound = "(nil nil nil (0.0 0.0 0.0) 0.0 nil)\n";
 
@@ -250,26 +250,8 @@ TEST(WireNumbers, a_number_longer_than_127_bytes_is_cut_at_a_character_boundary)
   EXPECT_EQ(t.value, testhost::cp932(std::string(125, '7') + "線"));
 }
 
-bool have_ezdxf() {
-  static const bool have = std::system((std::string(kPython) + " -c 'import ezdxf' >/dev/null 2>&1").c_str()) == 0;
-  return have;
-}
-
-std::string run_python(const std::string &script, const std::string &path) {
-  const std::string file = ::testing::TempDir() + "wire_numbers_check.py";
-  if (FILE *f = std::fopen(file.c_str(), "w")) {
-    std::fputs(script.c_str(), f);
-    std::fclose(f);
-  }
-  std::string out;
-  FILE *p = ::popen((std::string(kPython) + " " + file + " " + path + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+using testsupport::have_ezdxf;
+using testsupport::run_python;
 
 TEST(WireNumbers, a_written_wire_number_reads_back_in_ezdxf) {
   if (!have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";

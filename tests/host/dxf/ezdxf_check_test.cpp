@@ -9,13 +9,13 @@
 #include "host/db/entity_list.h"
 #include "host/dxf/dxf.h"
 #include "tests/support/dxf_builder.h"
+#include "tests/support/outside_check.h"
 
 namespace {
 
 using host::db::Drawing;
 using host::db::Group;
 
-constexpr const char *kPython = "/usr/bin/python3";
 
 // Prints what the model space holds, one entity a line, then the audit's errors.
 constexpr const char *kListScript = R"PY(
@@ -37,28 +37,10 @@ for e in doc.modelspace():
 print('version', doc.dxfversion, 'errors', errors)
 )PY";
 
-bool have_ezdxf() {
-  static const bool have =
-      std::system((std::string(kPython) + " -c 'import ezdxf' >/dev/null 2>&1").c_str()) == 0;
-  return have;
-}
+using testsupport::have_ezdxf;
 
 // Runs the listing script on a file; its standard output.
-std::string list_with_ezdxf(const std::string &path) {
-  std::string script = ::testing::TempDir() + "ezdxf_list.py";
-  if (FILE *f = std::fopen(script.c_str(), "w")) {
-    std::fputs(kListScript, f);
-    std::fclose(f);
-  }
-  std::string out;
-  FILE *p = ::popen((std::string(kPython) + " " + script + " " + path + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+std::string list_with_ezdxf(const std::string &path) { return testsupport::run_python(kListScript, path); }
 
 Drawing parse(const std::string &text) {
   Drawing d;
