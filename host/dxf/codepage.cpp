@@ -208,20 +208,24 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+// A character the target code page lacks becomes \U+XXXX (an invalid byte '?');
+// returns how many bytes of utf8 it took.
+static size_t escape_unconvertible(std::string_view utf8, size_t pos, std::string &out) {
+  unsigned long cp;
+  const size_t n = utf8_sequence(utf8, pos, cp);
+  if (n == 0) {
+    out += '?';
+    return 1;
+  }
+  append_escape(out, cp);
+  return n;
+}
+
 std::string utf8_to_cp932(std::string_view utf8) {
   if (is_ascii(utf8)) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
-  run_iconv(converter("CP932", "UTF-8"), utf8, out, [&](size_t pos) -> size_t {
-    unsigned long cp;
-    size_t n = utf8_sequence(utf8, pos, cp);
-    if (n == 0) {
-      out += '?';
-      return 1;
-    }
-    append_escape(out, cp);
-    return n;
-  });
+  run_iconv(converter("CP932", "UTF-8"), utf8, out, [&](size_t pos) { return escape_unconvertible(utf8, pos, out); });
   return out;
 }
 
@@ -319,16 +323,7 @@ bool cp932_to_codepage(std::string_view codepage, std::string_view text, std::st
   }
   std::string utf8 = cp932_to_utf8(text);
   out.clear();
-  run_iconv(cd, utf8, out, [&](size_t pos) -> size_t {
-    unsigned long cp;
-    size_t n = utf8_sequence(utf8, pos, cp);
-    if (n == 0) {
-      out += '?';
-      return 1;
-    }
-    append_escape(out, cp);
-    return n;
-  });
+  run_iconv(cd, utf8, out, [&](size_t pos) { return escape_unconvertible(utf8, pos, out); });
   return true;
 }
 

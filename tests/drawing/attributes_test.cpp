@@ -13,14 +13,10 @@ namespace {
 
 using testdrawing::entity_by_handle;
 using testdrawing::OpenDrawing;
+using testdrawing::repeat;
 using testdxf::sjis;
 using testhost::Session;
 
-std::string repeat(const std::string &piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
 
 TEST(GroupReaders, read_the_first_group_and_leave_the_output_when_it_is_absent) {
   testdxf::Builder b;

@@ -13,6 +13,13 @@
 
 namespace testdrawing {
 
+// The piece written `times` times over, for texts longer than a buffer holds.
+inline std::string repeat(const std::string &piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 struct OpenDrawing {
   std::string path;
   OpenDrawing(testhost::Session &s, const testdxf::Builder &b, const std::string &name)
