@@ -59,35 +59,35 @@ geom::Vec2 place(const Ladder &l, int k) {
   return {static_cast<double>(col) * kCell, static_cast<double>(row) * kCell};
 }
 
-void crossing_window(benchmark::State &state) {
+// Runs one selection per iteration at a different place of the ladder and
+// counts what it found.
+template <typename Query>
+void run_queries(benchmark::State &state, Query query) {
   Ladder &l = ladder(state.range(0));
   std::vector<int32_t> out;
   std::string error;
   int k = 0;
   size_t found = 0;
   for (auto _ : state) {
-    geom::Vec2 p = place(l, k++ % kQueryPlaces);
-    l.engine->select("C", {{p.x - kWindowHalf, p.y - kWindowHalf}, {p.x + kWindowHalf, p.y + kWindowHalf}}, {}, out, error);
+    query(*l.engine, place(l, k++ % kQueryPlaces), out, error);
     found += out.size();
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
 
+void crossing_window(benchmark::State &state) {
+  run_queries(state, [](const select::SelectionEngine &engine, geom::Vec2 p, std::vector<int32_t> &out,
+                        std::string &error) {
+    engine.select("C", {{p.x - kWindowHalf, p.y - kWindowHalf}, {p.x + kWindowHalf, p.y + kWindowHalf}}, {}, out,
+                  error);
+  });
+}
+
 // A 10-unit fence across a cell, crossing its rung and the next one's wires.
 void fence(benchmark::State &state) {
-  Ladder &l = ladder(state.range(0));
-  std::vector<int32_t> out;
-  std::string error;
-  int k = 0;
-  size_t found = 0;
-  for (auto _ : state) {
-    geom::Vec2 p = place(l, k++ % kQueryPlaces);
-    l.engine->select("F", {{p.x - 4, p.y + 3}, {p.x + 4, p.y + 9}}, {}, out, error);
-    found += out.size();
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+  run_queries(state, [](const select::SelectionEngine &engine, geom::Vec2 p, std::vector<int32_t> &out,
+                        std::string &error) { engine.select("F", {{p.x - 4, p.y + 3}, {p.x + 4, p.y + 9}}, {}, out, error); });
 }
 
 BENCHMARK(crossing_window)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
