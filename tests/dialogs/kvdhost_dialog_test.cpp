@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/outside_check.h"
 #include "support/dxf_builder.h"
 
 namespace {
@@ -29,8 +30,8 @@ std::string drawing_file() {
   testdxf::Builder b;
   b.block("KVDPL0001").attdef("NAME0", {0, 5});
   b.insert("KVDPL0001", {0, 0}).attrib("NAME0", "PL1");
-  const std::string path = ::testing::TempDir() +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dxf";
+  const std::string path = testsupport::temp_path(std::string() +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dxf");
   b.save(path);
   return path;
 }
@@ -46,7 +47,7 @@ TEST(KvdhostDialogs, a_batch_run_answers_the_dialog_with_cancel_after_one_line) 
 
 TEST(KvdhostDialogs, screenshot_saves_the_first_dialog_as_png) {
   const std::string path = drawing_file();
-  const std::string png = ::testing::TempDir() + "attned.png";
+  const std::string png = testsupport::temp_path("attned.png");
   std::remove(png.c_str());
   const std::string out = run_kvdhost(path + " --select all -e \"(sds_ATTNED)\" --screenshot " + png);
   EXPECT_NE(out.find("Dialog \"AttNed\": *Cancel*\nnil\n"), std::string::npos) << out;

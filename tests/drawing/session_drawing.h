@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/outside_check.h"
 #include "sds/sds.h"
 #include "support/dxf_builder.h"
 #include "support/host_session.h"
@@ -23,7 +24,7 @@ inline std::string repeat(const std::string &piece, int times) {
 struct OpenDrawing {
   std::string path;
   OpenDrawing(testhost::Session &s, const testdxf::Builder &b, const std::string &name)
-      : path(::testing::TempDir() + name) {
+      : path(testsupport::temp_path(name)) {
     EXPECT_TRUE(b.save(path)) << path;
     std::string error;
     EXPECT_TRUE(s.host.open_drawing(path, error)) << error;

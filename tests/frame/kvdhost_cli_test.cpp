@@ -17,7 +17,7 @@ const std::string kSample = EXAMPLES_DIR "/sample.dxf";
 
 TEST(KvdhostCli, test_command_adds_three_circles_that_an_outside_reader_finds) {
   if (!testsupport::have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
-  const std::string out = ::testing::TempDir() + "cli_circles.dxf";
+  const std::string out = testsupport::temp_path("cli_circles.dxf");
   int status = -1;
   run(std::string(KVDHOST_PATH) + " " + kSample + " -e '(c:test)' -o " + out, &status);
   ASSERT_EQ(status, 0);
@@ -45,7 +45,7 @@ TEST(KvdhostCli, unsaved_drawing_is_left_alone_and_bad_input_is_refused) {
   run(std::string(KVDHOST_PATH) + " --no-such-option 2>/dev/null", &status);
   EXPECT_EQ(status, 2);
   // A saved copy of an unmodified drawing is the same bytes.
-  const std::string out = ::testing::TempDir() + "cli_copy.dxf";
+  const std::string out = testsupport::temp_path("cli_copy.dxf");
   run(std::string(KVDHOST_PATH) + " " + kSample + " --no-app -o " + out, &status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(run("cmp " + kSample + " " + out + " && echo same"), "same\n");

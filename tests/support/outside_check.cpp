@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace testsupport {
@@ -12,6 +14,10 @@ namespace {
 constexpr const char *kPython = "/usr/bin/python3";
 
 }  // namespace
+
+std::string temp_path(const std::string &name) {
+  return ::testing::TempDir() + std::to_string(::getpid()) + "_" + name;
+}
 
 std::string run_command(const std::string &command, int *status) {
   std::string out;
@@ -35,7 +41,7 @@ bool have_ezdxf() {
 }
 
 std::string run_python(const std::string &script, const std::string &path) {
-  const std::string file = ::testing::TempDir() + "outside_check.py";
+  const std::string file = temp_path("outside_check.py");
   if (FILE *f = std::fopen(file.c_str(), "w")) {
     std::fputs(script.c_str(), f);
     std::fclose(f);

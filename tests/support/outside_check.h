@@ -6,6 +6,9 @@
 
 namespace testsupport {
 
+// A file name in the test temporary folder that no other test process uses:
+// ctest runs test programs side by side.
+std::string temp_path(const std::string &name);
 // Runs a shell command; its standard output, and the exit status in *status.
 std::string run_command(const std::string &command, int *status = nullptr);
 // True when /usr/bin/python3 can import ezdxf.

@@ -83,7 +83,7 @@ TEST(EzdxfCheck, new_and_modified_entities_read_correctly) {
       << error;
   d.append(text);
 
-  std::string path = ::testing::TempDir() + "ezdxf_check.dxf";
+  std::string path = testsupport::temp_path("ezdxf_check.dxf");
   ASSERT_TRUE(host::dxf::save_dxf(d, path, error)) << error;
   EXPECT_EQ(list_with_ezdxf(path),
             "LINE " + line + " 配線 1 12.5,3\n"
@@ -103,7 +103,7 @@ TEST(EzdxfCheck, the_empty_drawing_with_a_line_opens) {
                                     "0", line, error))
       << error;
   d.append(line);
-  std::string path = ::testing::TempDir() + "ezdxf_empty.dxf";
+  std::string path = testsupport::temp_path("ezdxf_empty.dxf");
   ASSERT_TRUE(host::dxf::save_dxf(d, path, error)) << error;
   EXPECT_EQ(list_with_ezdxf(path), "LINE " + line.handle + " 0 256 4,2\nversion AC1015 errors 0\n");
   std::filesystem::remove(path);

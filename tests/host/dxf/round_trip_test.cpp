@@ -2,6 +2,7 @@
 // new and deleted entities change only themselves.
 #include <gtest/gtest.h>
 
+#include "tests/support/outside_check.h"
 #include "host/db/entity_list.h"
 #include "host/dxf/dxf.h"
 #include "tests/support/dxf_builder.h"
@@ -149,7 +150,7 @@ TEST(RoundTrip, a_file_without_entities_section_gets_one_for_new_entities) {
 
 TEST(RoundTrip, saved_file_loads_back_identical) {
   std::string text = sample({});
-  std::string path = ::testing::TempDir() + "round_trip.dxf";
+  std::string path = testsupport::temp_path("round_trip.dxf");
   Drawing d = parse(text);
   std::string error;
   ASSERT_TRUE(host::dxf::save_dxf(d, path, error)) << error;

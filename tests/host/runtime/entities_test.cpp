@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "tests/support/outside_check.h"
 #include "support/dxf_builder.h"
 #include "support/host_session.h"
 
@@ -14,7 +15,7 @@ using testhost::Session;
 struct Drawing {
   std::string path;
   explicit Drawing(const testdxf::Builder &b, const char *name) {
-    path = ::testing::TempDir() + name;
+    path = testsupport::temp_path(name);
     std::ofstream(path, std::ios::binary) << b.str();
   }
   ~Drawing() { std::remove(path.c_str()); }

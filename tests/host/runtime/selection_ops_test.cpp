@@ -6,6 +6,7 @@
 #include <fstream>
 #include <numbers>
 
+#include "tests/support/outside_check.h"
 #include "support/dxf_builder.h"
 #include "support/host_session.h"
 
@@ -16,7 +17,7 @@ struct Fixture {
   host::app::Host host;
   std::string path;
   explicit Fixture(const testdxf::Builder &b) {
-    path = ::testing::TempDir() + "selection_ops.dxf";
+    path = testsupport::temp_path("selection_ops.dxf");
     std::ofstream(path, std::ios::binary) << b.str();
     std::string error;
     EXPECT_TRUE(host.open_drawing(path, error)) << error;
