@@ -4,22 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "drawing/dxf_groups.h"
+
 namespace {
 
-constexpr int kGroupType = 0;
-constexpr int kGroupValue = 1;
-constexpr int kGroupTag = 2;
-constexpr int kGroupAttributesFollow = 66;
 constexpr short kAttributesFollow = 1;
 constexpr int kPairComplete = 2;
-constexpr const char *kAttribType = "ATTRIB";
-constexpr const char *kSeqendType = "SEQEND";
 
 bool has_attributes(const sds_name block) {
   struct resbuf *list = sds_entget(block);
   short follows = 0;
   for (const struct resbuf *rb = list; rb; rb = rb->rbnext)
-    if (rb->restype == kGroupAttributesFollow) {
+    if (rb->restype == kAttributesFollowGroup) {
       follows = rb->resval.rint;
       break;
     }
@@ -37,11 +33,11 @@ EntityOutcome visit_entity(const sds_name entity, struct resbuf *list, const Att
   pair.list = list;
   int counter = 0;
   for (struct resbuf *rb = list; rb; rb = rb->rbnext) {
-    if (rb->restype == kGroupValue) {
+    if (rb->restype == kValueGroup) {
       copy_text(pair.value, sizeof pair.value, rb->resval.rstring);
       pair.value_node = rb;
       ++counter;
-    } else if (rb->restype == kGroupTag) {
+    } else if (rb->restype == kTagGroup) {
       copy_text(pair.tag, sizeof pair.tag, rb->resval.rstring);
       ++counter;
     }
@@ -49,7 +45,7 @@ EntityOutcome visit_entity(const sds_name entity, struct resbuf *list, const Att
       if (visit(pair)) return EntityOutcome::Visitor;
       counter = 0;
     }
-    if (rb->restype == kGroupType) {
+    if (rb->restype == kTypeGroup) {
       const char *type = rb->resval.rstring ? rb->resval.rstring : "";
       if (std::strcmp(type, kSeqendType) == 0) return EntityOutcome::Seqend;
       if (std::strcmp(type, kAttribType) != 0) return EntityOutcome::Next;

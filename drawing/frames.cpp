@@ -7,12 +7,10 @@
 #include <string>
 
 #include "drawing/attributes.h"
+#include "drawing/dxf_groups.h"
 
 namespace {
 
-constexpr int kGroupInsertion = 10;
-constexpr int kGroupXScale = 41;
-constexpr int kGroupBlockName = 2;
 constexpr double kDefaultScale = 1.0;
 constexpr char kSizeSeparator = ',';
 
@@ -67,7 +65,7 @@ void fill_record(const sds_name entity, FrameRecord &record) {
 // Selects every INSERT of the pattern; calls each(entity) in index order.
 template <typename Each>
 void for_each_frame(const char *pattern, Each each) {
-  struct resbuf *filter = sds_buildlist(RTDXF0, "INSERT", kGroupBlockName, pattern, 0);
+  struct resbuf *filter = sds_buildlist(RTDXF0, "INSERT", kBlockNameGroup, pattern, 0);
   sds_name set;
   if (sds_ssget("X", nullptr, nullptr, filter, set) == RTNORM) {
     int32_t length = 0;
@@ -96,10 +94,10 @@ int get_frame_geometry(const sds_name frame, sds_point insertion, double *scale,
   struct resbuf *list = sds_entget(frame);
   bool have_insertion = false, have_scale = false;
   for (const struct resbuf *rb = list; rb && !(have_insertion && have_scale); rb = rb->rbnext) {
-    if (rb->restype == kGroupInsertion && !have_insertion) {
+    if (rb->restype == kFirstPointGroup && !have_insertion) {
       for (int i = 0; i < 3; ++i) insertion[i] = rb->resval.rpoint[i];
       have_insertion = true;
-    } else if (rb->restype == kGroupXScale && !have_scale) {
+    } else if (rb->restype == kXScaleGroup && !have_scale) {
       *scale = rb->resval.rreal;
       have_scale = true;
     }

@@ -9,7 +9,7 @@
 
 #include "drawing/groups.h"
 #include "frame/text.h"
-#include "wires/dxf_groups.h"
+#include "drawing/dxf_groups.h"
 #include "wires/sets.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "drawing/groups.h"
 #include "frame/text.h"
-#include "wires/dxf_groups.h"
+#include "drawing/dxf_groups.h"
 #include "wires/line_network.h"
 #include "wires/sets.h"
 #include "wires/wire_text.h"

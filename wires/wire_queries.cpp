@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "wires/dxf_groups.h"
+#include "drawing/dxf_groups.h"
 #include "wires/line_network.h"
 #include "wires/sets.h"
 #include "wires/wire_text.h"
