@@ -11,6 +11,8 @@ namespace ui {
 class Label : public Control {
  public:
   Label(Form *form, const char *name, std::string_view cp932_caption = {});
+  // The place; with AutoSize on, the size is the caption's all the same.
+  void SetBounds(int left, int top, int width, int height, int anchors);
   // Lines are parted by CR LF (or a lone CR or LF); TABs stand at tab stops.
   void SetCaption(std::string_view cp932);
   // The very bytes the caption was set with.

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTextOption>
 
 #include "ui/exception.h"
 #include "ui/internal.h"
@@ -36,9 +37,11 @@ class ItemDelegate : public QStyledItemDelegate {
     painter->fillRect(option.rect, selected ? palette.highlight() : palette.base());
     painter->setPen(selected ? palette.highlightedText().color() : palette.text().color());
     painter->setClipRect(option.rect);
-    painter->drawText(option.rect.adjusted(kTextMargin, 0, 0, 0),
-                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextExpandTabs,
-                      index.data(Qt::DisplayRole).toString());
+    QTextOption layout(Qt::AlignLeft | Qt::AlignVCenter);
+    layout.setWrapMode(QTextOption::NoWrap);
+    layout.setTabStopDistance(tab_stop_distance(option.fontMetrics));
+    painter->drawText(QRectF(option.rect.adjusted(kTextMargin, 0, 0, 0)), index.data(Qt::DisplayRole).toString(),
+                      layout);
     painter->restore();
   }
 };
@@ -49,6 +52,7 @@ ListBox::ListBox(Form *form, const char *name) : Control(form, new QListWidget(f
   QListWidget *list = list_of(widget_);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setUniformItemSizes(true);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list->setItemDelegate(new ItemDelegate(list));
   QObject::connect(list, &QListWidget::currentRowChanged, list, [this](int row) {
     if (!quiet_ && row >= 0 && live() && OnClick) guarded(OnClick);

@@ -18,8 +18,6 @@ namespace {
 
 constexpr const char *kLineEnd = "\r\n";
 constexpr TColor kSchemeColour = 0x80000000;
-// The classic edit control's tab stops: every eight average characters.
-constexpr int kTabStopChars = 8;
 
 QPlainTextEdit *edit_of(QWidget *widget) { return static_cast<QPlainTextEdit *>(widget); }
 
@@ -60,7 +58,7 @@ Memo::Memo(Form *form, const char *name) : Control(form, new QPlainTextEdit(form
   QPlainTextEdit *edit = edit_of(widget_);
   edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   edit->setTabChangesFocus(true);
-  edit->setTabStopDistance(kTabStopChars * QFontMetrics(edit->font()).averageCharWidth());
+  edit->setTabStopDistance(tab_stop_distance(edit->fontMetrics()));
   SetScrollBars(ssNone);
   QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this] {
     if (live() && OnChange) guarded(OnChange);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionTitleBar>
 #include <QTimer>
 
@@ -22,6 +23,8 @@ namespace {
 
 constexpr const char *kApplicationName = "kvdhost";
 constexpr const char *kOffscreen = "offscreen";
+// The look of the classic desktop the dialogs were designed on.
+constexpr const char *kClassicStyle = "Windows";
 constexpr int kMainWidth = 640;
 constexpr int kMainHeight = 400;
 
@@ -74,6 +77,10 @@ std::string cp932_of(const QString &text) {
 }  // namespace
 
 bool has_display() { return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY"); }
+
+void use_classic_style() {
+  if (QStyle *style = QStyleFactory::create(QString::fromLatin1(kClassicStyle))) QApplication::setStyle(style);
+}
 
 void quiet_platform_notices() {
   QtMessageHandler previous = qInstallMessageHandler(drop_platform_notices);
@@ -132,9 +139,10 @@ std::unique_ptr<HostGui> HostGui::start(app::Host &host, int &argc, char **argv,
   if (!options.window && QString::fromLocal8Bit(std::getenv("QT_QPA_PLATFORM")) == kOffscreen)
     quiet_platform_notices();
 
-  std::unique_ptr<HostGui> gui(new HostGui);
+  std::unique_ptr<HostGui> gui(new HostGui(host));
   QApplication::setApplicationName(kApplicationName);
   gui->application_ = std::make_unique<QApplication>(argc, argv);
+  use_classic_style();
   const bool batch = !options.window && QGuiApplication::platformName() == kOffscreen;
   if (batch || !options.screenshot.empty())
     gui->answerer_ = std::make_unique<ModalAnswerer>(host, options.screenshot);
@@ -162,6 +170,11 @@ void HostGui::run_until_closed() {
   QApplication::exec();
 }
 
-void HostGui::process_events() { QCoreApplication::processEvents(); }
+void HostGui::process_events() { between_commands(host_); }
+
+void between_commands(app::Host &host) {
+  QCoreApplication::processEvents();
+  host.run_typed_input();
+}
 
 }  // namespace host::gui
