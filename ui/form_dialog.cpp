@@ -25,13 +25,13 @@ void FormDialog::place(QWidget *control, QRect design, int anchors) {
 }
 
 void FormDialog::resize_placed(QWidget *control, QSize size) {
+  control->resize(size);
   for (Placed &p : placed_) {
     if (p.control != control) continue;
     p.design.setSize(size);
     arrange();
     return;
   }
-  control->resize(size);
 }
 
 void FormDialog::set_design_size(QSize size, bool fixed) {

@@ -504,8 +504,9 @@ void GridView::scrollTo(const QModelIndex &index, ScrollHint hint) {
 void GridView::keyboardSearch(const QString &) {}
 
 void GridView::showEvent(QShowEvent *event) {
+  const bool top_row_asked = pending_top_row_ >= 0;
   QTableView::showEvent(event);
-  if (pending_top_row_ < 0 && currentIndex().isValid()) scrollTo(currentIndex());
+  if (!top_row_asked && currentIndex().isValid()) scrollTo(currentIndex());
   updateGeometries();
 }
 
@@ -706,6 +707,10 @@ bool GridView::editor_event(QWidget *editor, QEvent *event) {
         focus_next_control(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
         return true;
       }
+      if (moves_out_of_editor(editor, key)) {
+        keyPressEvent(key);
+        return true;
+      }
       QString text = typed_text(key);
       if (text.isEmpty()) return false;
       const Typed typed = type_characters(text);
@@ -752,6 +757,22 @@ bool GridView::editor_event(QWidget *editor, QEvent *event) {
     default:
       return false;
   }
+}
+
+// With the editor always shown, the sideways keys move to the next cell once
+// the caret stands at that end of the text (or the whole text is marked), and
+// always with Ctrl, as the classic grid's editor passes them on.
+bool GridView::moves_out_of_editor(QWidget *editor, const QKeyEvent *key) const {
+  const int k = key->key();
+  if (k != Qt::Key_Left && k != Qt::Key_Right && k != Qt::Key_Home && k != Qt::Key_End) return false;
+  if (!options_.always_show_editor || (key->modifiers() & Qt::ShiftModifier)) return false;
+  const auto *line = qobject_cast<const QLineEdit *>(editor);
+  if (!line || (key->modifiers() & Qt::ControlModifier)) return true;
+  const int length = static_cast<int>(line->text().size());
+  const bool whole = line->hasSelectedText() && line->selectedText().size() == length;
+  const bool none = !line->hasSelectedText();
+  if (k == Qt::Key_Left || k == Qt::Key_Home) return whole || (none && line->cursorPosition() == 0);
+  return whole || (none && line->cursorPosition() == length);
 }
 
 void GridView::focus_next_control(bool forward) {

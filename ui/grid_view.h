@@ -82,6 +82,8 @@ class GridView : public QTableView {
   Typed type_characters(QString &text);
   // Events of the open cell editor; true when consumed.
   bool editor_event(QWidget *editor, QEvent *event);
+  // A sideways key that leaves the editor for the next cell.
+  bool moves_out_of_editor(QWidget *editor, const QKeyEvent *key) const;
   // Presses, double-clicks and moves on the heading row.
   bool heading_event(QEvent *event);
   // A released key to OnKeyUp; true when the handler consumed it.

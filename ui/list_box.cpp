@@ -54,8 +54,8 @@ ListBox::ListBox(Form *form, const char *name) : Control(form, new QListWidget(f
   list->setUniformItemSizes(true);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list->setItemDelegate(new ItemDelegate(list));
-  QObject::connect(list, &QListWidget::currentRowChanged, list, [this](int row) {
-    if (!quiet_ && row >= 0 && live() && OnClick) guarded(OnClick);
+  QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] {
+    if (!quiet_ && ItemIndex() >= 0 && live() && OnClick) guarded(OnClick);
   });
   QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this] {
     if (live() && OnDblClick) guarded(OnDblClick);

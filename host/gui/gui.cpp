@@ -174,6 +174,8 @@ void HostGui::process_events() { between_commands(host_); }
 
 void between_commands(app::Host &host) {
   QCoreApplication::processEvents();
+  // What those events posted in turn (a form closed and freed).
+  QCoreApplication::sendPostedEvents();
   host.run_typed_input();
 }
 

@@ -116,7 +116,12 @@ void TcontrolsForm1::FormClose(ui::CloseAction &action) {
   if (modeless_) action = ui::caFree;
 }
 
-void TcontrolsForm1::Button1Click() { sds_printf("\nButton1Click %s\n", Edit1->Text().c_str()); }
+// Also types a line into the host's command line, which runs it once the
+// current command (or, for a modeless form, the current event) is done.
+void TcontrolsForm1::Button1Click() {
+  sds_printf("\nButton1Click %s\n", Edit1->Text().c_str());
+  sds_sendmessage("(princ \"typed\")");
+}
 
 void TcontrolsForm1::Button2Click() {
   sds_printf("\nButton2Click\n");
