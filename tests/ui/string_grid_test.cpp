@@ -9,11 +9,13 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -207,6 +209,45 @@ TEST(StringGrid, fixed_columns_keep_their_place_when_the_grid_scrolls_sideways) 
   f.grid->SetLeftCol(4);
   EXPECT_EQ(f.cell_x(4), 90);
   EXPECT_EQ(f.cell_x(1), 30);
+}
+
+// In the always-shown editor the caret moves inside the text; at its end
+// (or with the whole text marked, as on arriving) the key moves the cell.
+TEST(StringGrid, sideways_keys_leave_the_editor_only_at_the_end_of_its_text) {
+  GridForm f;
+  f.grid->Cells[1][1] = "abc";
+  view_of(*f.grid).setFocus();
+  auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->setCursorPosition(1);
+  QTest::keyClick(editor, Qt::Key_Right);
+  EXPECT_EQ(f.grid->Col(), 1);
+  EXPECT_EQ(editor->cursorPosition(), 2);
+  QTest::keyClick(editor, Qt::Key_Right);
+  QTest::keyClick(editor, Qt::Key_Right);
+  EXPECT_EQ(f.grid->Col(), 2);
+  // Arriving marks the whole text: Left moves back at once.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  EXPECT_EQ(f.grid->Col(), 1);
+}
+
+// An error raised while a cell is drawn is reported once the painting is done.
+TEST(StringGrid, an_error_raised_in_the_draw_hook_is_reported_after_painting) {
+  GridForm f;
+  bool raise = true;
+  f.grid->OnDrawCell = [&](int, int, ui::Rect, ui::Canvas &) {
+    if (!raise) return;
+    raise = false;
+    throw std::runtime_error("paint failed");
+  };
+  QString shown;
+  dialogtest::when_message_box_opens([&](QMessageBox &box) {
+    shown = box.text();
+    box.accept();
+  });
+  view_of(*f.grid).viewport()->repaint();
+  EXPECT_TRUE(dialogtest::wait_until([&] { return !shown.isEmpty(); }));
+  EXPECT_EQ(shown, "paint failed.");
 }
 
 TEST(StringGrid, keys_step_over_columns_of_no_width) {
