@@ -1,9 +1,9 @@
 // Reporting errors raised in event handlers.
 #include "ui/exception.h"
 
-#include <QApplication>
-#include <QPointer>
+#include <QObject>
 
+#include "ui/form_dialog.h"
 #include "ui/message.h"
 
 namespace ui {
@@ -26,10 +26,10 @@ std::string current_message() {
 
 void handle_exception() { show_error(current_message()); }
 
+// Posted through the class library's own object, so that a report still
+// waiting when the library is unloaded is dropped with it.
 void handle_exception_later() {
-  QCoreApplication *application = QCoreApplication::instance();
-  if (!application) return;
-  QMetaObject::invokeMethod(application, [message = current_message()] { show_error(message); },
+  QMetaObject::invokeMethod(posting_context(), [message = current_message()] { show_error(message); },
                             Qt::QueuedConnection);
 }
 
