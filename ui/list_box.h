@@ -7,20 +7,20 @@
 #include <string_view>
 
 #include "ui/form.h"
+#include "ui/strings.h"
 
 namespace ui {
 
 class ListBox : public Control {
  public:
-  // Items[i] reads item i; Items.Add appends one.
-  class ItemsRef {
+  // Items[i] reads item i, with its very bytes; Items.Add appends one.
+  class ItemsRef : public Strings {
    public:
     explicit ItemsRef(ListBox *list) : list_(list) {}
-    int Count() const;
-    // The item's very bytes; "" outside the items.
-    std::string operator[](int index) const;
-    void Add(std::string_view cp932);
-    void Clear();
+    int Count() const override;
+    std::string operator[](int index) const override;
+    void Add(std::string_view cp932) override;
+    void Clear() override;
 
    private:
     ListBox *list_;

@@ -8,6 +8,7 @@
 
 #include "ui/color.h"
 #include "ui/form.h"
+#include "ui/strings.h"
 
 namespace ui {
 
@@ -15,15 +16,15 @@ enum ScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 class Memo : public Control {
  public:
-  // Lines[i] reads line i; Lines.Add appends one.
-  class LinesRef {
+  // Lines[i] reads line i; Lines.Add appends one. A line end after the
+  // last line starts no line of its own.
+  class LinesRef : public Strings {
    public:
     explicit LinesRef(Memo *memo) : memo_(memo) {}
-    // The lines; a line end after the last line starts no line of its own.
-    int Count() const;
-    std::string operator[](int index) const;  // "" outside the lines
-    void Add(std::string_view cp932);
-    void Clear();
+    int Count() const override;
+    std::string operator[](int index) const override;
+    void Add(std::string_view cp932) override;
+    void Clear() override;
 
    private:
     Memo *memo_;
