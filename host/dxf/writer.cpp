@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -26,6 +27,29 @@ using db::ValueKind;
 namespace {
 
 constexpr int kMaxFixedDecimals = 15;
+// A backslash that would start an escape when read back, escaped itself.
+constexpr std::string_view kEscapedBackslash = "\\U+005C";
+
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20; }
+
+// Control characters (a line break would split the value's line) as \U+00XX
+// escapes, which the reader decodes back. Bytes below 0x20 are never part of
+// a multi-byte character in the encodings DXF files use.
+std::string escape_control_characters(std::string text) {
+  if (std::find_if(text.begin(), text.end(), is_control) == text.end()) return text;
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (char c : text) {
+    if (!is_control(c)) {
+      out += c;
+      continue;
+    }
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\U+%04X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    out += buf;
+  }
+  return out;
+}
 
 bool reads_as_integral(std::string_view text) {
   return text.find_first_of(".eEn") == std::string_view::npos;
@@ -102,11 +126,26 @@ class Writer {
     }
     return cp932;
   }
+  // A text value as the file holds it: in the file's encoding, with control
+  // characters, and backslashes that would read back as an escape, written as
+  // \U+XXXX escapes, so that the value reads back exactly as it is.
+  std::string file_text(const std::string &cp932) const {
+    std::string out;
+    size_t start = 0;
+    for (size_t i = 0; i < cp932.size(); i += cp932_char_length(cp932, i)) {
+      if (cp932[i] != '\\' || !starts_decodable_escape(cp932, i)) continue;
+      out += encode(cp932.substr(start, i - start));
+      out += kEscapedBackslash;
+      start = i + 1;
+    }
+    out += start == 0 ? encode(cp932) : encode(cp932.substr(start));
+    return escape_control_characters(std::move(out));
+  }
   void group(const Group &g) {
     switch (g.kind) {
       case ValueKind::String:
         code(g.code);
-        value(encode(g.text));
+        value(file_text(g.text));
         break;
       case ValueKind::Real:
         code(g.code);

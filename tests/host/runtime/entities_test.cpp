@@ -64,6 +64,37 @@ TEST(Entities, entmod_entmake_entdel_change_what_is_saved) {
   std::remove(out.c_str());
 }
 
+// Line breaks, NUL and a literal "\U+0041" would otherwise break the saved
+// file or read back as other text; each version's encoding is covered.
+TEST(Entities, text_with_control_characters_saves_and_loads_back_the_same) {
+  const testdxf::Version versions[] = {testdxf::Version::R12, testdxf::Version::R2000, testdxf::Version::R2018};
+  const char *values[] = {
+      "\"line\\nbreak\\rreturn\\ttab\"",
+      "\"nul\\0inside\"",
+      "\"literal \\\\U+0041 and \\\\U+000A\"",
+      "(strcat \"\\\\\" (chr 10))",
+  };
+  for (testdxf::Version version : versions) {
+    testdxf::Builder b(testdxf::Options{version});
+    b.text("R12", {40, 5}, 25);
+    Drawing d(b, "control.dxf");
+    for (const char *value : values) {
+      Session s(PROBE_PATH);
+      std::string error;
+      ASSERT_TRUE(s.host.open_drawing(d.path, error)) << error;
+      s.run("(setq e (entnext) v " + std::string(value) + ")");
+      ASSERT_EQ(s.run("(if (entmod (subst (cons 1 v) (assoc 1 (entget e)) (entget e))) 'changed)"), "CHANGED\n");
+      const std::string expected = s.run("(cdr (assoc 1 (entget e)))");
+      const std::string out = d.path + ".out.dxf";
+      ASSERT_TRUE(s.host.save_drawing(out, error)) << error;
+      Session reread(PROBE_PATH);
+      ASSERT_TRUE(reread.host.open_drawing(out, error)) << value << ": " << error;
+      EXPECT_EQ(reread.run("(cdr (assoc 1 (entget (entnext))))"), expected) << value;
+      std::remove(out.c_str());
+    }
+  }
+}
+
 TEST(Entities, entnext_walks_attributes_and_seqend_after_their_insert) {
   testdxf::Builder b;
   b.block("KVDCR").attdef("NAME0", {0, 0});
