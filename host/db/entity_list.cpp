@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <initializer_list>
 
 #include "host/dxf/codepage.h"
@@ -115,6 +116,22 @@ void normalise_kinds(std::vector<Group> &groups) {
 }
 
 std::string upper(std::string_view s) { return dxf::cp932_upper(s); }
+
+// A DXF file cannot hold nan or infinity; such a value is refused where it
+// enters, so that every saved drawing loads again.
+bool all_finite(const std::vector<Group> &groups, std::string_view operation, std::string &error) {
+  for (const Group &g : groups) {
+    bool finite = true;
+    if (g.kind == ValueKind::Real) finite = std::isfinite(g.real);
+    if (g.kind == ValueKind::Point)
+      finite = std::isfinite(g.point[0]) && std::isfinite(g.point[1]) && (!g.has_z || std::isfinite(g.point[2]));
+    if (!finite) {
+      error = std::string(operation) + ": group " + std::to_string(g.code) + " is not a finite number";
+      return false;
+    }
+  }
+  return true;
+}
 
 // ---- entmake's layouts ------------------------------------------------------
 
@@ -232,6 +249,7 @@ bool apply_groups(Entity &entity, std::vector<Group> groups, std::string &error)
     groups.insert(groups.begin(), Group::of_string(5, entity.handle));
   }
   normalise_kinds(groups);
+  if (!all_finite(groups, "entmod", error)) return false;
   // A default that was only listed is not written while it keeps its value.
   for (const ListedDefault &d : kListedDefaults) {
     if (!applies(d, entity.type) || has_code(entity.groups, d.code)) continue;
@@ -263,6 +281,7 @@ bool make_entity(Drawing &drawing, const std::string &type, std::vector<Group> g
   }
   std::erase_if(groups, [](const Group &g) { return is_made_code(g.code); });
   normalise_kinds(groups);
+  if (!all_finite(groups, "entmake", error)) return false;
   for (int code : layout->required) {
     if (code == 0) break;
     if (!has_code(groups, code)) {

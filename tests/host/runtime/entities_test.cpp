@@ -95,6 +95,31 @@ TEST(Entities, text_with_control_characters_saves_and_loads_back_the_same) {
   }
 }
 
+// A file cannot hold nan or infinity: such values are refused, and the saved
+// drawing loads again.
+TEST(Entities, entmod_and_entmake_refuse_numbers_a_file_cannot_hold) {
+  testdxf::Builder b;
+  b.circle({0, 0}, 5);
+  Drawing d(b, "finite.dxf");
+  Session s(PROBE_PATH);
+  std::string error;
+  ASSERT_TRUE(s.host.open_drawing(d.path, error)) << error;
+  s.run("(setq c (entnext) inf (* 1e300 1e300) nan (- inf inf))");
+  const char *refused[] = {
+      "(entmod (subst '(40 . 1e400) (assoc 40 (entget c)) (entget c)))",
+      "(entmod (subst (list 10 0.0 nan 0.0) (assoc 10 (entget c)) (entget c)))",
+      "(entmake (list '(0 . \"CIRCLE\") (list 10 inf 0.0 0.0) '(40 . 1.0)))",
+      "(entmake (list '(0 . \"CIRCLE\") '(10 0.0 0.0 0.0) (cons 40 nan)))",
+  };
+  for (const char *input : refused) EXPECT_EQ(s.run(input), "nil\n") << input;
+  const std::string out = d.path + ".out.dxf";
+  ASSERT_TRUE(s.host.save_drawing(out, error)) << error;
+  Session reread(PROBE_PATH);
+  ASSERT_TRUE(reread.host.open_drawing(out, error)) << error;
+  EXPECT_EQ(reread.run("(cdr (assoc 40 (entget (entlast))))"), "5.0\n");
+  std::remove(out.c_str());
+}
+
 TEST(Entities, entnext_walks_attributes_and_seqend_after_their_insert) {
   testdxf::Builder b;
   b.block("KVDCR").attdef("NAME0", {0, 0});
