@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <map>
 
 #include "host/dxf/codepage.h"
 
@@ -224,6 +225,23 @@ std::string sub_entity_owner(const Drawing &d) {
   return d.model_space_owner;
 }
 
+// A result buffer's point always has a z, so entmod from an application sees
+// 3D points: a point the entity held in 2D (the n-th of its code, or its last
+// one for points added after them) stays 2D while its z is 0.
+void keep_2d_points(const std::vector<Group> &old_groups, std::vector<Group> &groups) {
+  std::map<int, std::vector<bool>> was_2d;  // by code, in order
+  for (const Group &old : old_groups)
+    if (old.kind == ValueKind::Point) was_2d[old.code].push_back(!old.has_z);
+  std::map<int, size_t> seen;
+  for (Group &g : groups) {
+    if (g.kind != ValueKind::Point) continue;
+    size_t nth = seen[g.code]++;
+    auto it = was_2d.find(g.code);
+    if (it == was_2d.end() || !g.has_z || g.point[2] != 0) continue;
+    if (nth < it->second.size() ? it->second[nth] : it->second.back()) g.has_z = false;
+  }
+}
+
 }  // namespace
 
 std::vector<Group> entity_view(const Entity &entity) {
@@ -250,6 +268,7 @@ bool apply_groups(Entity &entity, std::vector<Group> groups, std::string &error)
   }
   normalise_kinds(groups);
   if (!all_finite(groups, "entmod", error)) return false;
+  keep_2d_points(entity.groups, groups);
   // A default that was only listed is not written while it keeps its value.
   for (const ListedDefault &d : kListedDefaults) {
     if (!applies(d, entity.type) || has_code(entity.groups, d.code)) continue;

@@ -19,7 +19,8 @@ std::vector<Group> entity_view(const Entity &entity);
 
 // Replaces the entity's groups with `groups` (an entity list without -1 and 0);
 // a listed default the file did not have is dropped again when it still has
-// its default value. Marks the entity modified. False with a message when the
+// its default value. A point the entity held in 2D stays 2D while its z is 0
+// (an application's result buffers give every point a z). Marks the entity modified. False with a message when the
 // list would change the handle or holds a real or point that is not finite.
 bool apply_groups(Entity &entity, std::vector<Group> groups, std::string &error);
 

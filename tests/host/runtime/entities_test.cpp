@@ -120,6 +120,33 @@ TEST(Entities, entmod_and_entmake_refuse_numbers_a_file_cannot_hold) {
   std::remove(out.c_str());
 }
 
+// A result buffer's point always has three coordinates; entmod from an
+// application must not turn the file's 2D points into 3D ones.
+TEST(Entities, unchanged_entmod_from_an_application_keeps_2d_points_2d) {
+  testdxf::Builder b;
+  b.lwpolyline({{0, 0}, {10, 0}, {10, 5}});
+  b.text("T", {1, 2}, 2.5);
+  Drawing d(b, "flat.dxf");
+  Session s(PROBE_PATH);
+  std::string error;
+  ASSERT_TRUE(s.host.open_drawing(d.path, error)) << error;
+  const std::string before = s.run("(mapcar 'entget (list (entnext) (entlast)))");
+  ASSERT_NE(before.find("(10 10.0 5.0)"), std::string::npos) << before;
+  sds_name e = {0, 0};
+  for (int rc = sds_entnext(nullptr, e); rc == RTNORM; rc = sds_entnext(e, e)) {
+    struct resbuf *list = sds_entget(e);
+    EXPECT_EQ(sds_entmod(list), RTNORM);
+    sds_relrb(list);
+  }
+  EXPECT_EQ(s.run("(mapcar 'entget (list (entnext) (entlast)))"), before);
+  const std::string out = d.path + ".out.dxf";
+  ASSERT_TRUE(s.host.save_drawing(out, error)) << error;
+  Session reread(PROBE_PATH);
+  ASSERT_TRUE(reread.host.open_drawing(out, error)) << error;
+  EXPECT_EQ(reread.run("(mapcar 'entget (list (entnext) (entlast)))"), before);
+  std::remove(out.c_str());
+}
+
 TEST(Entities, entnext_walks_attributes_and_seqend_after_their_insert) {
   testdxf::Builder b;
   b.block("KVDCR").attdef("NAME0", {0, 0});
