@@ -3,7 +3,6 @@
 // window of new forms.
 #pragma once
 
-#include <QFontMetrics>
 #include <QString>
 #include <QWidget>
 
@@ -19,12 +18,5 @@ std::string to_cp932(const QString &text);
 
 // The owner of new forms (set_application_window), or nullptr.
 QWidget *application_window();
-
-// The classic controls' tab stops: every eight average characters, the
-// average taken over the Latin letters as the classic desktop takes it.
-inline qreal tab_stop_distance(const QFontMetrics &metrics) {
-  const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  return 8.0 * metrics.horizontalAdvance(letters) / letters.size();
-}
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 
 #include "ui/form_dialog.h"
 #include "ui/internal.h"
+#include "ui/tab_stops.h"
 
 namespace ui {
 namespace {

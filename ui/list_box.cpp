@@ -10,6 +10,7 @@
 
 #include "ui/exception.h"
 #include "ui/internal.h"
+#include "ui/tab_stops.h"
 
 namespace ui {
 namespace {

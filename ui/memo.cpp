@@ -11,6 +11,7 @@
 
 #include "ui/exception.h"
 #include "ui/internal.h"
+#include "ui/tab_stops.h"
 #include "ui/message.h"
 
 namespace ui {

@@ -78,10 +78,6 @@ std::string cp932_of(const QString &text) {
 
 bool has_display() { return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY"); }
 
-void use_classic_style() {
-  if (QStyle *style = QStyleFactory::create(QString::fromLatin1(kClassicStyle))) QApplication::setStyle(style);
-}
-
 void quiet_platform_notices() {
   QtMessageHandler previous = qInstallMessageHandler(drop_platform_notices);
   if (previous != drop_platform_notices) g_previous_handler = previous;
@@ -171,6 +167,10 @@ void HostGui::run_until_closed() {
 }
 
 void HostGui::process_events() { between_commands(host_); }
+
+void use_classic_style() {
+  if (QStyle *style = QStyleFactory::create(QString::fromLatin1(kClassicStyle))) QApplication::setStyle(style);
+}
 
 void between_commands(app::Host &host) {
   QCoreApplication::processEvents();

@@ -17,6 +17,7 @@
 #include "ui/edit.h"
 #include "ui/form.h"
 #include "ui/internal.h"
+#include "ui/tab_stops.h"
 #include "ui/label.h"
 #include "ui/list_box.h"
 #include "ui/memo.h"
