@@ -11,6 +11,11 @@
 
 namespace ui {
 
+// A sizable tool window's outer size minus its client area: the frame on
+// each side and the small caption.
+constexpr int kToolFrame = 4;
+constexpr int kToolCaption = 19;
+
 // Code page 932 bytes as Unicode; a byte that starts no character becomes U+FFFD.
 QString to_unicode(std::string_view cp932);
 // Unicode as code page 932 bytes; a character code page 932 lacks becomes "?".

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -173,11 +174,14 @@ void Host::entity_changed(int32_t index) { selection_->entity_changed(index); }
 // --- Applications ------------------------------------------------------------
 
 bool Host::load_application(const std::string &path, std::string &error) {
-  for (const auto &app : apps_)
-    if (app->path() == path) {
+  // The same library under another name (a link) is loaded already too.
+  for (const auto &app : apps_) {
+    std::error_code ignored;
+    if (app->path() == path || std::filesystem::equivalent(app->path(), path, ignored)) {
       error = path + ": already loaded";
       return false;
     }
+  }
   auto app = Application::open(path, error);
   if (!app) return false;
   Application *raw = app.get();
@@ -344,7 +348,7 @@ void Host::run_input(std::string_view line, bool print_values) {
     } catch (const lisp::LispError &e) {
       print_error(e.message);
     }
-  } else {
+  } else if (!run_host_command(line)) {
     const auto space = line.find_first_of(" \t");
     run_command(line.substr(0, space));
   }
@@ -401,6 +405,7 @@ void Host::reset_variables() {
   if (const db::Group *g = header_group("CLAYER")) clayer.text = g->text;
   variables_["CLAYER"] = clayer;
   variables_["CMDECHO"] = Variable{RTSHORT, "", 1};
+  variables_["FILEDIA"] = Variable{RTSHORT, "", 1};
   Variable centre{RT3DPOINT};
   if (const db::Group *g = header_group("VIEWCTR")) centre.point = g->point;
   variables_["VIEWCTR"] = centre;

@@ -60,6 +60,8 @@ class HostGui {
   void run_until_closed();
   // Lets the windows catch up with what happened (painting) between commands.
   void process_events();
+  // The main window of --gui, or nullptr.
+  QMainWindow *main_window() const { return window_.get(); }
 
  private:
   HostGui() = default;

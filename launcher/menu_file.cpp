@@ -1,0 +1,119 @@
+// Menu lines, fields and the tree.
+#include "launcher/menu_file.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr char kFieldSeparator = '\t';
+constexpr unsigned char kLastBlank = 0x20;
+constexpr char kCommentMark = ';';
+constexpr const char *kMenuExtension = ".txt";
+constexpr const char *kMenuExtensionUpper = ".TXT";
+
+bool blank(char c) { return static_cast<unsigned char>(c) <= kLastBlank; }
+
+std::string upper_ascii(std::string text) {
+  for (char &c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+}  // namespace
+
+std::string_view trim_field(std::string_view text) {
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string split_field(std::string_view line, int n) {
+  if (n < 1) return {};
+  // With a tab appended, field n ends at the n-th tab.
+  size_t start = 0;
+  for (int field = 1; field < n; ++field) {
+    const size_t tab = line.find(kFieldSeparator, start);
+    if (tab == std::string_view::npos) return {};
+    start = tab + 1;
+  }
+  const size_t end = line.find(kFieldSeparator, start);
+  return std::string(trim_field(line.substr(start, end == std::string_view::npos ? end : end - start)));
+}
+
+bool is_comment_line(std::string_view line) {
+  line = trim_field(line);
+  return line.empty() || line.front() == kCommentMark;
+}
+
+std::vector<std::string> split_menu_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
+}
+
+bool read_menu_file(const std::string &path, std::vector<std::string> &lines) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream text;
+  text << in.rdbuf();
+  lines = split_menu_lines(text.str());
+  return true;
+}
+
+std::vector<MenuGroup> build_menu_tree(const std::vector<std::string> &lines) {
+  std::vector<MenuGroup> nodes;
+  std::string last_group;   // starts empty: a first line without a group opens none
+  bool has_group = false;   // whether a group node has been added
+  for (const std::string &stored : lines) {
+    const std::string_view line = trim_field(stored);
+    if (is_comment_line(line)) continue;
+    std::string group = split_field(line, kFieldGroup);
+    std::string item = split_field(line, kFieldItem);
+    if (group != last_group) {
+      nodes.push_back({group, {}});
+      last_group = std::move(group);
+      has_group = true;
+    }
+    if (item.empty()) continue;
+    // With no group node yet, the item lands at the top level, as the tree
+    // adds a child of no node.
+    if (has_group) nodes.back().items.push_back(std::move(item));
+    else nodes.push_back({std::move(item), {}});
+  }
+  return nodes;
+}
+
+std::vector<size_t> find_item_lines(const std::vector<std::string> &lines, std::string_view group,
+                                    std::string_view item) {
+  std::vector<size_t> found;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (split_field(lines[i], kFieldGroup) == group && split_field(lines[i], kFieldItem) == item) found.push_back(i);
+  return found;
+}
+
+std::string extract_file_ext(const std::string &path) {
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return {};
+  return path.substr(dot);
+}
+
+std::string change_file_ext(const std::string &path, const std::string &extension) {
+  return path.substr(0, path.size() - extract_file_ext(path).size()) + extension;
+}
+
+std::string menu_file_path(const std::string &program_path, const std::vector<std::string> &arguments) {
+  if (arguments.empty()) return change_file_ext(program_path, kMenuExtension);
+  const std::string &argument = arguments.front();
+  if (upper_ascii(extract_file_ext(argument)) == kMenuExtensionUpper) return argument;
+  return argument + kMenuExtension;
+}
