@@ -71,26 +71,22 @@ bool read_menu_file(const std::string &path, std::vector<std::string> &lines) {
 }
 
 std::vector<MenuGroup> build_menu_tree(const std::vector<std::string> &lines) {
-  std::vector<MenuGroup> nodes;
-  std::string last_group;   // starts empty: a first line without a group opens none
-  bool has_group = false;   // whether a group node has been added
+  std::vector<MenuGroup> groups;
+  // A trimmed line that is no comment starts with its group field, so the
+  // first such line always opens a group.
+  std::string last_group;
   for (const std::string &stored : lines) {
     const std::string_view line = trim_field(stored);
     if (is_comment_line(line)) continue;
     std::string group = split_field(line, kFieldGroup);
     std::string item = split_field(line, kFieldItem);
     if (group != last_group) {
-      nodes.push_back({group, {}});
+      groups.push_back({group, {}});
       last_group = std::move(group);
-      has_group = true;
     }
-    if (item.empty()) continue;
-    // With no group node yet, the item lands at the top level, as the tree
-    // adds a child of no node.
-    if (has_group) nodes.back().items.push_back(std::move(item));
-    else nodes.push_back({std::move(item), {}});
+    if (!item.empty()) groups.back().items.push_back(std::move(item));
   }
-  return nodes;
+  return groups;
 }
 
 std::vector<size_t> find_item_lines(const std::vector<std::string> &lines, std::string_view group,

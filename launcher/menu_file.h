@@ -40,8 +40,7 @@ struct MenuGroup {
 // The tree of the lines in file order: a new group whenever the trimmed
 // line's group field differs from the previous line's (so a group coming back
 // after another starts a second node), and an item for each non-empty item
-// field. Comments are skipped. Items before the first group (lines whose
-// group field is empty) are top-level nodes of their own.
+// field. Comments are skipped.
 std::vector<MenuGroup> build_menu_tree(const std::vector<std::string> &lines);
 // The numbers of the lines, comments included and in file order, whose
 // fields 1 and 2 (taken from the line as stored) are the group and the item.

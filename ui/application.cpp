@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QWidget>
 
 #include <unistd.h>
 

@@ -28,8 +28,13 @@ struct Point {
 // alClient: what the others leave), in the order the controls were aligned.
 enum Align { alNone, alTop, alBottom, alClient };
 
-// Colours as the class library numbers them (blue, green, red bytes).
-enum Color : uint32_t { clBlack = 0x000000, clRed = 0x0000FF, clGray = 0x808080 };
+// Colours as the class library writes them: $00BBGGRR.
+using TColor = uint32_t;
+constexpr TColor clBlack = 0x00000000;
+constexpr TColor clRed = 0x000000FF;
+constexpr TColor clGray = 0x00808080;
+constexpr TColor clYellow = 0x0000FFFF;
+constexpr TColor clWhite = 0x00FFFFFF;
 
 // True when a window system is there (the host made a QApplication); forms
 // need one.
@@ -56,7 +61,7 @@ class Control {
   // The widget behind the control (its object name is the control's name).
   QWidget *widget() const { return widget_; }
   void SetAlign(Align align);
-  void SetFontColor(Color color);
+  void SetFontColor(TColor color);
   void SetFontBold(bool bold);
 
  protected:

@@ -11,10 +11,6 @@ namespace {
 
 constexpr const char *kAlignProperty = "kvdAlign";
 
-QColor qt_color(Color color) {
-  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
-
 // Lays the form's aligned controls out again: those at the top in the order
 // they were aligned, then the one filling the rest, then those at the bottom.
 void arrange_aligned(QWidget *form) {
@@ -42,11 +38,11 @@ void Control::SetAlign(Align align) {
   arrange_aligned(form_->widget());
 }
 
-void Control::SetFontColor(Color color) {
+void Control::SetFontColor(TColor color) {
   QPalette palette = widget_->palette();
-  palette.setColor(QPalette::WindowText, qt_color(color));
-  palette.setColor(QPalette::Text, qt_color(color));
-  palette.setColor(QPalette::ButtonText, qt_color(color));
+  palette.setColor(QPalette::WindowText, to_qcolor(color));
+  palette.setColor(QPalette::Text, to_qcolor(color));
+  palette.setColor(QPalette::ButtonText, to_qcolor(color));
   widget_->setPalette(palette);
 }
 

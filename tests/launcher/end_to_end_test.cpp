@@ -145,7 +145,7 @@ TEST_F(EndToEnd, a_connection_from_another_user_is_refused_by_the_host) {
   wintest::OtherUser nobody([address, bytes](int) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     if (connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) return 2;
-    (void)!write(fd, bytes.data(), bytes.size());
+    (void)!send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);  // it may have hung up already
     char reply[64];
     return read(fd, reply, sizeof reply) > 0 ? 1 : 0;
   });

@@ -133,7 +133,7 @@ TEST_F(LauncherForm, a_missing_menu_file_is_reported_and_leaves_a_working_empty_
   MessageBoxes boxes;
   auto form = open({folder.path + "/menu.dat"});
   ASSERT_EQ(boxes.texts.size(), 1u);
-  EXPECT_EQ(ui::utf8_to_cp932(boxes.texts[0].toStdString()), folder.path + "/menu.dat.txt" + ui::utf8_to_cp932("ﾌｧｲﾙが見つかりません．");
+  EXPECT_EQ(ui::utf8_to_cp932(boxes.texts[0].toStdString()), folder.path + "/menu.dat.txt" + ui::utf8_to_cp932("ﾌｧｲﾙが見つかりません．"));
   EXPECT_EQ(form->widget()->windowTitle(), " Quillrun 1.0");
   EXPECT_EQ(launchertest::tree_of(*form)->topLevelItemCount(), 0);
   launchertest::click_empty_space(*form);
@@ -190,8 +190,10 @@ TEST_F(LauncherForm, a_click_shows_the_description_and_a_double_click_runs_every
   desktop.received.clear();
   QTreeWidget *tree = launchertest::tree_of(*form);
   const QPoint on_group = tree->visualItemRect(tree->topLevelItem(1)).center();
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, on_group);
   QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, on_group);
-  EXPECT_TRUE(desktop.received.empty());
+  EXPECT_EQ(tree->currentItem(), tree->topLevelItem(1));
+  EXPECT_TRUE(desktop.received.empty()) << desktop.received.size();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -129,6 +130,16 @@ bool HostProcess::wait_for(const std::string &text) {
   return true;
 }
 
+// Waits for the process to end; false after the timeout.
+static bool wait_for_end(pid_t pid, int timeout_ms) {
+  const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  const bool ended = poll(&p, 1, timeout_ms) > 0;
+  close(fd);
+  return ended;
+}
+
 std::string HostProcess::finish() {
   if (input_ >= 0) {
     close(input_);
@@ -136,15 +147,15 @@ std::string HostProcess::finish() {
   }
   if (pid_ > 0) {
     const int64_t deadline = now_ms() + kEndTimeoutMs;
-    while (output_fd_ >= 0 && now_ms() < deadline && read_some(static_cast<int>(deadline - now_ms()))) {
-    }
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == 0) {
+    if (!wait_for_end(pid_, kEndTimeoutMs)) {
       ADD_FAILURE() << "kvdhost did not end when its input ended";
       kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
     }
+    waitpid(pid_, &status, 0);
     pid_ = -1;
+    while (output_fd_ >= 0 && now_ms() < deadline && read_some(0)) {
+    }
   }
   if (output_fd_ >= 0) {
     while (read_some(0)) {

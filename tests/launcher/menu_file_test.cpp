@@ -57,10 +57,8 @@ TEST(MenuFile, groups_are_formed_from_consecutive_lines_only) {
   // Comments, even between lines of one group, are skipped; "D;" is a group.
   EXPECT_EQ(tree_of({"  ;C\tq", "A\tx", "", "; A\tz", "A\ty", "D;\tr"}),
             (Tree{{"A", {"x", "y"}}, {"D;", {"r"}}}));
-  // Lines are trimmed before their fields are taken.
-  EXPECT_EQ(tree_of({"\tA\tx"}), (Tree{{"A", {"x"}}}));
-  // Before any group, an item with an empty group stands at the top level.
-  EXPECT_EQ(tree_of({"\t\tdesc", " \x01\tx"}), (Tree{{"x", {}}}));
+  // Lines are trimmed before their fields are taken: leading tabs go too.
+  EXPECT_EQ(tree_of({"\tA\tx", "\t\tA\ty", " \x01\tB"}), (Tree{{"A", {"x", "y"}}, {"B", {}}}));
 }
 
 TEST(MenuFile, an_items_lines_are_found_in_file_order_from_the_fields_as_stored) {

@@ -52,7 +52,9 @@ TEST(Settings, values_are_found_by_section_and_key_without_case_and_non_integers
   for (const auto &n : numbers) {
     int value = 0;
     EXPECT_EQ(ui::parse_profile_integer(n.text, value), n.integer) << n.text;
-    if (n.integer) EXPECT_EQ(value, n.value) << n.text;
+    if (n.integer) {
+      EXPECT_EQ(value, n.value) << n.text;
+    }
   }
 }
 

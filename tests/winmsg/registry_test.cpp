@@ -109,7 +109,9 @@ TEST_F(RegistryTest, a_window_withdrawn_or_whose_process_died_leaves_nothing_tha
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_EQ(WEXITSTATUS(status), 0);
   WindowSocket dead;
-  ASSERT_TRUE(find_window_socket(child, 1, dead));
+  for (const WindowSocket &socket : list_window_sockets())
+    if (socket.pid == child) dead = socket;
+  ASSERT_FALSE(dead.path.empty());
 
   // A socket nobody listens on whose process is alive (this one): skipped, kept.
   const std::string quiet = registry_folder() + "/" + socket_name(getpid(), 900);
@@ -176,7 +178,7 @@ TEST_F(RegistryTest, a_connection_from_another_user_is_refused) {
     request.message = WM_CHAR;
     request.wparam = 'X';
     const std::string bytes = encode_request(request);
-    (void)!write(fd, bytes.data(), bytes.size());
+    (void)!send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);  // it may have hung up already
     char reply[64];
     return read(fd, reply, sizeof reply) > 0 ? int{kAnswered} : int{kRefused};
   });
