@@ -337,7 +337,9 @@ void Host::run_input(std::string_view line, bool print_values) {
   line = trim(line);
   if (line.empty()) return;
   const char first = line.front();
-  if (first == '(' || first == '\'' || first == '"' || first == '!' ||
+  // "'NAME" is a command typed transparently, not a quoted symbol.
+  const bool transparent = first == '\'' && line.size() > 1 && std::isalpha(static_cast<unsigned char>(line[1]));
+  if (first == '(' || (first == '\'' && !transparent) || first == '"' || first == '!' ||
       std::isdigit(static_cast<unsigned char>(first)) || first == '-') {
     if (first == '!') line.remove_prefix(1);
     try {
@@ -349,6 +351,7 @@ void Host::run_input(std::string_view line, bool print_values) {
       print_error(e.message);
     }
   } else if (!run_host_command(line)) {
+    if (transparent) line.remove_prefix(1);
     const auto space = line.find_first_of(" \t");
     run_command(line.substr(0, space));
   }

@@ -92,6 +92,8 @@ void CommandLoop::run() {
   loop_.exec();
 }
 
+// Every line read is queued before any runs: a command that asks the terminal
+// a question takes its answer from the lines that came with it.
 void CommandLoop::read_terminal() {
   char chunk[kReadChunk];
   const ssize_t n = ::read(kTerminal, chunk, sizeof chunk);
@@ -100,7 +102,7 @@ void CommandLoop::read_terminal() {
     terminal_ended_ = true;
     terminal_notifier_->setEnabled(false);
     // A last line without its line end still counts.
-    if (!terminal_bytes_.empty()) queue({false, {app::TypedEvent::Line, std::move(terminal_bytes_)}});
+    if (!terminal_bytes_.empty()) queue_.push_back({false, {app::TypedEvent::Line, std::move(terminal_bytes_)}});
     terminal_bytes_.clear();
   } else {
     terminal_bytes_.append(chunk, static_cast<size_t>(n));
@@ -109,7 +111,7 @@ void CommandLoop::read_terminal() {
       std::string line = terminal_bytes_.substr(0, end);
       terminal_bytes_.erase(0, end + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      queue({false, {app::TypedEvent::Line, std::move(line)}});
+      queue_.push_back({false, {app::TypedEvent::Line, std::move(line)}});
     }
   }
   if (waiting_for_line_) waiting_for_line_->quit();
