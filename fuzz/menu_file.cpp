@@ -8,10 +8,11 @@
 #include <string_view>
 
 #include "launcher/menu_file.h"
+#include "ui/string_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string_view text(reinterpret_cast<const char *>(data), size);
-  const std::vector<std::string> lines = split_menu_lines(text);
+  const std::vector<std::string> lines = ui::split_lines(text);
   size_t items = 0;
   for (const MenuGroup &group : build_menu_tree(lines)) {
     for (const std::string &item : group.items) {

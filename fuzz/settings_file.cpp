@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ui/ini_file.h"
+#include "ui/string_list.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void must(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string_view text(reinterpret_cast<const char *>(data), size);
-  std::vector<std::string> lines = ui::split_profile_lines(text);
+  std::vector<std::string> lines = ui::split_lines(text);
   for (const char *key : kKeys) {
     std::string value;
     int number = 0;
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ui::set_profile_value(lines, "form", "checked", "1");
   std::string saved;
   for (const std::string &line : lines) saved += line + "\r\n";
-  const std::vector<std::string> reread = ui::split_profile_lines(saved);
+  const std::vector<std::string> reread = ui::split_lines(saved);
   std::string width, checked;
   must(ui::find_profile_value(reread, "Form", "Width", width) && width == "150");
   must(ui::find_profile_value(reread, "FORM", "Checked", checked) && checked == "1");

@@ -2,11 +2,12 @@
 // literals: the title exclusions are the CAD program's own texts.
 #include "launcher/delivery.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "launcher/menu_file.h"
+#include "ui/application.h"
 
 int cad_mode = kModeIntelliCAD;
 winmsg::HWND cad_window = 0;
@@ -29,13 +30,6 @@ constexpr const char *kCancelIntelliCad = "\x1B";   // Escape
 constexpr LPARAM kRepeatCount = 1;  // WM_CHAR's lParam
 // A window tree deeper than this is not a CAD program's: stop looking down.
 constexpr int kMaxWindowDepth = 64;
-constexpr size_t kMaxPath = 4096;
-
-std::string upper_ascii(std::string text) {
-  for (char &c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 std::string lower_ascii(std::string text) {
   for (char &c : text)
@@ -92,11 +86,9 @@ std::string item_file_extension(const std::string &file) {
 }
 
 std::string launcher_folder() {
-  std::string path(kMaxPath, '\0');
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return {};
-  path.resize(static_cast<size_t>(n));
-  return path.substr(0, path.find_last_of('/')) + kBackslash;
+  const std::string path = ui::exe_name();
+  const size_t slash = path.find_last_of('/');
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash)) + kBackslash;
 }
 
 std::string to_forward_slashes(const std::string &path) {

@@ -10,6 +10,7 @@
 #include "ui/codepage.h"
 #include "ui/ini_file.h"
 #include "ui/message.h"
+#include "ui/string_list.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void TForm1::FormCreate() {
     return;
   }
   SetCaption((" " + ui::utf8_to_cp932(file_name_of(menu))).c_str());
-  read_menu_file(menu, lines_);
+  ui::load_lines(menu, lines_);
   for (const MenuGroup &group : build_menu_tree(lines_)) {
     ui::TreeNode *node = TreeView1->AddChild(nullptr, group.caption.c_str());
     for (const std::string &item : group.items) TreeView1->AddChild(node, item.c_str());

@@ -1,8 +1,7 @@
 // Menu lines, fields and the tree.
 #include "launcher/menu_file.h"
 
-#include <fstream>
-#include <sstream>
+#include "ui/string_list.h"
 
 namespace {
 
@@ -14,13 +13,13 @@ constexpr const char *kMenuExtensionUpper = ".TXT";
 
 bool blank(char c) { return static_cast<unsigned char>(c) <= kLastBlank; }
 
+}  // namespace
+
 std::string upper_ascii(std::string text) {
   for (char &c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;
 }
-
-}  // namespace
 
 std::string_view trim_field(std::string_view text) {
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -44,30 +43,6 @@ std::string split_field(std::string_view line, int n) {
 bool is_comment_line(std::string_view line) {
   line = trim_field(line);
   return line.empty() || line.front() == kCommentMark;
-}
-
-std::vector<std::string> split_menu_lines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-  }
-  return lines;
-}
-
-bool read_menu_file(const std::string &path, std::vector<std::string> &lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream text;
-  text << in.rdbuf();
-  lines = split_menu_lines(text.str());
-  return true;
 }
 
 std::vector<MenuGroup> build_menu_tree(const std::vector<std::string> &lines) {

@@ -20,17 +20,14 @@ enum MenuField {
   kFieldSecondCommand = 7,
 };
 
+// The text with its ASCII letters upper-cased; other bytes stay.
+std::string upper_ascii(std::string text);
 // The text without its leading and trailing bytes up to 0x20.
 std::string_view trim_field(std::string_view text);
 // Field n (from 1) of the line, trimmed; empty when the line has fewer fields.
 std::string split_field(std::string_view line, int n);
 // True for a line that is empty after trimming or whose first byte then is ";".
 bool is_comment_line(std::string_view line);
-
-// The file's text as lines; line ends are CR LF, LF or CR.
-std::vector<std::string> split_menu_lines(std::string_view text);
-// All lines of the file; false when it cannot be read.
-bool read_menu_file(const std::string &path, std::vector<std::string> &lines);
 
 // A top-level node of the tree and its items' captions.
 struct MenuGroup {

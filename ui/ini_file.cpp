@@ -1,15 +1,15 @@
 // Profile files: the line model, the lookups and the atomic rewrite.
 #include "ui/ini_file.h"
 
+#include "ui/string_list.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 namespace ui {
 namespace {
@@ -73,21 +73,6 @@ std::string entry_line(std::string_view key, std::string_view value) {
 
 }  // namespace
 
-std::vector<std::string> split_profile_lines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-  }
-  return lines;
-}
-
 bool find_profile_value(const std::vector<std::string> &lines, std::string_view section, std::string_view key,
                         std::string &value) {
   size_t begin, end;
@@ -142,13 +127,8 @@ bool parse_profile_integer(std::string_view text, int &value) {
   return true;
 }
 
-IniFile::IniFile(std::string path) : path_(std::move(path)) {
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return;
-  std::stringstream text;
-  text << in.rdbuf();
-  lines_ = split_profile_lines(text.str());
-}
+// A file that cannot be read reads as empty.
+IniFile::IniFile(std::string path) : path_(std::move(path)) { load_lines(path_, lines_); }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const {
   std::string value;

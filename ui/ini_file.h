@@ -36,8 +36,6 @@ class IniFile {
   std::vector<std::string> lines_;
 };
 
-// The file's text as lines; line ends are CR LF, LF or CR.
-std::vector<std::string> split_profile_lines(std::string_view text);
 // Finds the key in the section; false when either is missing.
 bool find_profile_value(const std::vector<std::string> &lines, std::string_view section, std::string_view key,
                         std::string &value);

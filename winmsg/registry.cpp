@@ -72,13 +72,6 @@ bool wait_for(int fd, short events, int64_t deadline) {
   }
 }
 
-// The user on the other end of a connected socket is this one.
-bool same_user(int fd) {
-  ucred peer{};
-  socklen_t length = sizeof peer;
-  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == geteuid();
-}
-
 // A connected socket to the window, or -1. A socket nobody listens on is
 // removed when its process is gone.
 int connect_window(const WindowSocket &socket) {
@@ -95,7 +88,7 @@ int connect_window(const WindowSocket &socket) {
     if (why == ECONNREFUSED && !process_alive(socket.pid)) unlink(socket.path.c_str());
     return -1;
   }
-  if (!same_user(fd)) {
+  if (!peer_is_same_user(fd)) {
     close(fd);
     return -1;
   }
@@ -138,6 +131,12 @@ bool read_reply(int fd, Reply &reply, int64_t deadline) {
 }
 
 }  // namespace
+
+bool peer_is_same_user(int fd) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == geteuid();
+}
 
 std::string registry_folder() {
   if (env_set("XDG_RUNTIME_DIR")) return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + kFolderName;

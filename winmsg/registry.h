@@ -41,6 +41,9 @@ std::vector<WindowSocket> list_window_sockets();
 // The socket of one process's window; false when it is not registered.
 bool find_window_socket(pid_t pid, uint32_t serial, WindowSocket &out);
 
+// True when the process at the other end of a connected socket runs as this user.
+bool peer_is_same_user(int fd);
+
 // Sends one request to a window's socket and reads its reply, waiting no longer
 // than kReplyTimeoutMs. False when the window cannot be reached: nobody
 // listens (a dead process's socket is removed then), another user serves it,

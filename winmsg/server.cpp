@@ -24,12 +24,6 @@ constexpr size_t kReadChunk = 4096;
 
 std::atomic<uint32_t> g_next_serial{1};
 
-bool same_user(int fd) {
-  ucred peer{};
-  socklen_t length = sizeof peer;
-  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == geteuid();
-}
-
 }  // namespace
 
 std::unique_ptr<WindowServer> WindowServer::open(std::vector<WindowNode> windows, WindowHandlers handlers,
@@ -121,7 +115,7 @@ void WindowServer::accept_waiting() {
       if (errno == EINTR) continue;
       return;  // EAGAIN: none left; anything else: try again when ready
     }
-    if (!same_user(fd)) {
+    if (!peer_is_same_user(fd)) {
       close(fd);
       continue;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/menu_file.h"
+#include "ui/string_list.h"
 
 namespace {
 
@@ -34,10 +35,10 @@ TEST(MenuFile, comments_are_empty_lines_and_lines_starting_with_a_semicolon_afte
   EXPECT_FALSE(is_comment_line("A;\tx"));  // a group field ending in ";" is not
 }
 
-TEST(MenuFile, line_ends_are_crlf_lf_or_cr) {
-  EXPECT_EQ(split_menu_lines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
-  EXPECT_EQ(split_menu_lines("a\r\n\r\nb\r\n"), (std::vector<std::string>{"a", "", "b"}));
-  EXPECT_TRUE(split_menu_lines("").empty());
+TEST(MenuFile, line_ends_are_crlf_lf_or_cr_and_a_last_line_needs_none) {
+  EXPECT_EQ(ui::split_lines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(ui::split_lines("a\r\n\r\nb\r\n"), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_TRUE(ui::split_lines("").empty());
 }
 
 std::vector<std::pair<std::string, std::vector<std::string>>> tree_of(const std::vector<std::string> &lines) {
