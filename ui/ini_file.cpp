@@ -1,8 +1,6 @@
 // Profile files: the line model, the lookups and the atomic rewrite.
 #include "ui/ini_file.h"
 
-#include "ui/string_list.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +8,8 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
+
+#include "ui/string_list.h"
 
 namespace ui {
 namespace {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/app/command_text.h"
 #include "host/db/entity_list.h"
 #include "host/dxf/codepage.h"
 #include "host/dxf/dxf.h"
@@ -18,18 +19,6 @@ namespace {
 Host *g_current = nullptr;
 
 constexpr const char *kRequestError = "ADS request error";
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (auto &c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
 
 std::string file_name(const std::string &path) {
   const auto slash = path.find_last_of('/');

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/app/command_text.h"
 #include "host/app/host.h"
 #include "host/dxf/codepage.h"
 
@@ -13,18 +14,6 @@ namespace host::app {
 namespace {
 
 constexpr const char *kScriptCommand = "SCRIPT";
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (auto &c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
 
 // A typed value for a variable of this type; false when it does not read as one.
 bool typed_value(int type, std::string_view text, Variable &out) {

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "host/app/command_text.h"
 #include "host/app/host.h"
 #include "host/dxf/codepage.h"
 
@@ -13,12 +14,6 @@ namespace {
 
 constexpr const char *kSelectPrompt = "Select objects: ";
 constexpr const char *kCancelled = "*Cancel*";
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (auto &c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::vector<std::string> split(std::string_view text, const char *separators) {
   std::vector<std::string> parts;
