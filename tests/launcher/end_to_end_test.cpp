@@ -74,10 +74,13 @@ TEST_F(EndToEnd, autocad_item_goes_by_copy_data_to_the_main_window_and_never_to_
   HostProcess main_window({"--no-app", "-i", "--window-class", "CadMainFrame", "--window-title",
                            "AutoCAD 2000 - [Drawing1.dwg]"});
   ASSERT_TRUE(main_window.wait_for(kPrompt)) << main_window.output();
-  // Registered last, the text window lies on top: the search must pass it over.
+  // Registered last, the text windows lie on top: the search must pass them over.
   HostProcess text_window({"--no-app", "-i", "--window-class", "CadTextFrame", "--window-title",
                            "AutoCAD 2000 Text Window"});
   ASSERT_TRUE(text_window.wait_for(kPrompt)) << text_window.output();
+  HostProcess japanese_text_window({"--no-app", "-i", "--window-class", "CadTextFrame", "--window-title",
+                                    "AutoCAD 2000 ﾃｷｽﾄ ｳｨﾝﾄﾞｳ"});
+  ASSERT_TRUE(japanese_text_window.wait_for(kPrompt)) << japanese_text_window.output();
   auto form = open_launcher();
   form->widget()->findChild<QCheckBox *>("CheckBox1")->click();
   ASSERT_EQ(cad_mode, kModeAutoCAD);
@@ -88,9 +91,29 @@ TEST_F(EndToEnd, autocad_item_goes_by_copy_data_to_the_main_window_and_never_to_
   EXPECT_NE(out.find("*Cancel*\n" + std::string(kPrompt) + "*Cancel*\n" + load_echo()), std::string::npos) << out;
   EXPECT_NE(out.find("demo ran"), std::string::npos) << out;
   EXPECT_NE(out.find(std::string(kPrompt) + long_command + "\n" + long_text + "\n"), std::string::npos) << out;
-  const std::string text = text_window.finish();
-  EXPECT_EQ(text.find("demo"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Cancel"), std::string::npos) << text;
+  for (HostProcess *other : {&text_window, &japanese_text_window}) {
+    const std::string text = other->finish();
+    EXPECT_EQ(text.find("demo"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Cancel"), std::string::npos) << text;
+  }
+}
+
+TEST_F(EndToEnd, a_host_with_its_main_window_serves_it_until_the_window_closes) {
+  HostProcess host({"--no-app", "--gui"});  // the offscreen platform stands in for a display
+  winmsg::HWND window = 0;
+  // Nothing is printed when it is ready: look for its window, a bounded while.
+  for (int i = 0; i < 3000 && !window; ++i) {
+    window = winmsg::FindWindowA("IntelliCADApplicationWindow", nullptr);
+    if (!window) usleep(10000);
+  }
+  ASSERT_NE(window, winmsg::HWND{0}) << host.output();
+  char title[64];
+  winmsg::GetWindowTextA(window, title, sizeof title);
+  EXPECT_STREQ(title, "kvdhost - [Drawing1.dxf]");
+  cad_mode = kModeIntelliCAD;
+  EXPECT_TRUE(run_menu_item("", "", "(princ \"window served\")", ""));
+  ASSERT_TRUE(host.wait_for("Command: (princ \"window served\")\nwindow served")) << host.output();
+  host.terminate();
 }
 
 TEST_F(EndToEnd, with_no_host_running_nothing_is_sent_and_nothing_waits) {

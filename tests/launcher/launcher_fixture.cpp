@@ -166,6 +166,14 @@ std::string HostProcess::finish() {
   return output_;
 }
 
+void HostProcess::terminate() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
 void HostProcess::kill_now() {
   if (pid_ <= 0) return;
   kill(pid_, SIGKILL);

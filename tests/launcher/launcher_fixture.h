@@ -38,6 +38,8 @@ class HostProcess {
   std::string finish();
   // Ends the host at once, as a crash would.
   void kill_now();
+  // Ends the host as the system asks a program to end.
+  void terminate();
   const std::string &output() const { return output_; }
 
  private:
