@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <initializer_list>
+#include <map>
 
 #include "host/dxf/codepage.h"
 
@@ -116,6 +118,22 @@ void normalise_kinds(std::vector<Group> &groups) {
 
 std::string upper(std::string_view s) { return dxf::cp932_upper(s); }
 
+// A DXF file cannot hold nan or infinity; such a value is refused where it
+// enters, so that every saved drawing loads again.
+bool all_finite(const std::vector<Group> &groups, std::string_view operation, std::string &error) {
+  for (const Group &g : groups) {
+    bool finite = true;
+    if (g.kind == ValueKind::Real) finite = std::isfinite(g.real);
+    if (g.kind == ValueKind::Point)
+      finite = std::isfinite(g.point[0]) && std::isfinite(g.point[1]) && (!g.has_z || std::isfinite(g.point[2]));
+    if (!finite) {
+      error = std::string(operation) + ": group " + std::to_string(g.code) + " is not a finite number";
+      return false;
+    }
+  }
+  return true;
+}
+
 // ---- entmake's layouts ------------------------------------------------------
 
 struct TypeLayout {
@@ -207,6 +225,23 @@ std::string sub_entity_owner(const Drawing &d) {
   return d.model_space_owner;
 }
 
+// A result buffer's point always has a z, so entmod from an application sees
+// 3D points: a point the entity held in 2D (the n-th of its code, or its last
+// one for points added after them) stays 2D while its z is 0.
+void keep_2d_points(const std::vector<Group> &old_groups, std::vector<Group> &groups) {
+  std::map<int, std::vector<bool>> was_2d;  // by code, in order
+  for (const Group &old : old_groups)
+    if (old.kind == ValueKind::Point) was_2d[old.code].push_back(!old.has_z);
+  std::map<int, size_t> seen;
+  for (Group &g : groups) {
+    if (g.kind != ValueKind::Point) continue;
+    size_t nth = seen[g.code]++;
+    auto it = was_2d.find(g.code);
+    if (it == was_2d.end() || !g.has_z || g.point[2] != 0) continue;
+    if (nth < it->second.size() ? it->second[nth] : it->second.back()) g.has_z = false;
+  }
+}
+
 }  // namespace
 
 std::vector<Group> entity_view(const Entity &entity) {
@@ -232,6 +267,8 @@ bool apply_groups(Entity &entity, std::vector<Group> groups, std::string &error)
     groups.insert(groups.begin(), Group::of_string(5, entity.handle));
   }
   normalise_kinds(groups);
+  if (!all_finite(groups, "entmod", error)) return false;
+  keep_2d_points(entity.groups, groups);
   // A default that was only listed is not written while it keeps its value.
   for (const ListedDefault &d : kListedDefaults) {
     if (!applies(d, entity.type) || has_code(entity.groups, d.code)) continue;
@@ -263,6 +300,7 @@ bool make_entity(Drawing &drawing, const std::string &type, std::vector<Group> g
   }
   std::erase_if(groups, [](const Group &g) { return is_made_code(g.code); });
   normalise_kinds(groups);
+  if (!all_finite(groups, "entmake", error)) return false;
   for (int code : layout->required) {
     if (code == 0) break;
     if (!has_code(groups, code)) {

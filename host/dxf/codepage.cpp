@@ -261,29 +261,46 @@ std::string cp932_to_utf8(std::string_view cp932) {
   return out;
 }
 
+namespace {
+
+// The code page 932 bytes of the \U+XXXX escape at text[i] when the character
+// exists in code page 932; `len` receives the bytes the escape spans.
+bool decode_escape_at(std::string_view text, size_t i, iconv_t cd, std::string &converted, size_t &len) {
+  if (text[i] != '\\' || cd == kNoConverter) return false;
+  long cp = escaped_code_point(text, i, len);
+  if (cp < 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  std::string u;
+  append_utf8(u, static_cast<unsigned long>(cp));
+  converted.clear();
+  return run_iconv(cd, u, converted, [](size_t) -> size_t { return 0; });
+}
+
+}  // namespace
+
 std::string decode_unicode_escapes(std::string_view cp932) {
   if (cp932.find("\\U+") == std::string_view::npos) return std::string(cp932);
   std::string out;
   out.reserve(cp932.size());
   iconv_t cd = converter("CP932", "UTF-8");
+  std::string converted;
   for (size_t i = 0; i < cp932.size();) {
     size_t len = 0;
-    long cp = cp932[i] == '\\' ? escaped_code_point(cp932, i, len) : -1;
-    if (cp >= 0 && !(cp >= 0xD800 && cp <= 0xDFFF) && cd != kNoConverter) {
-      std::string u;
-      append_utf8(u, static_cast<unsigned long>(cp));
-      std::string converted;
-      if (run_iconv(cd, u, converted, [](size_t) -> size_t { return 0; })) {
-        out += converted;
-        i += len;
-        continue;
-      }
+    if (decode_escape_at(cp932, i, cd, converted, len)) {
+      out += converted;
+      i += len;
+      continue;
     }
     size_t n = cp932_char_length(cp932, i);
     out.append(cp932.substr(i, n));
     i += n;
   }
   return out;
+}
+
+bool starts_decodable_escape(std::string_view cp932, size_t i) {
+  std::string converted;
+  size_t len = 0;
+  return decode_escape_at(cp932, i, converter("CP932", "UTF-8"), converted, len);
 }
 
 bool codepage_to_cp932(std::string_view codepage, std::string_view text, std::string &out) {

@@ -19,7 +19,9 @@ bool load_dxf(const std::string &path, db::Drawing &out, std::string &error);
 // exactly as read, modified and new entities from their groups.
 std::string write_dxf(const db::Drawing &drawing);
 // Writes write_dxf's text to a temporary file beside `path` and renames it
-// over `path`, so a failed save leaves no half-written drawing.
+// over `path`, so a failed save leaves no half-written drawing. A symbolic link
+// is kept: the file it leads to is replaced. The file keeps its mode, and the
+// folder is synced after the rename.
 bool save_dxf(const db::Drawing &drawing, const std::string &path, std::string &error);
 
 }  // namespace host::dxf

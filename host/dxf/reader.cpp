@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "host/dxf/codepage.h"
@@ -53,12 +54,13 @@ bool parse_int(std::string_view s, int64_t &v) {
   return res.ec == std::errc() && res.ptr == s.data() + s.size();
 }
 
+// A finite number: "nan" and "inf", which from_chars takes, are bad numbers.
 bool parse_real(std::string_view s, double &v) {
   s = trim(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty()) return false;
   auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-  return res.ec == std::errc() && res.ptr == s.data() + s.size();
+  return res.ec == std::errc() && res.ptr == s.data() + s.size() && std::isfinite(v);
 }
 
 bool iequal(std::string_view a, std::string_view b) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -26,6 +27,29 @@ using db::ValueKind;
 namespace {
 
 constexpr int kMaxFixedDecimals = 15;
+// A backslash that would start an escape when read back, escaped itself.
+constexpr std::string_view kEscapedBackslash = "\\U+005C";
+
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20; }
+
+// Control characters (a line break would split the value's line) as \U+00XX
+// escapes, which the reader decodes back. Bytes below 0x20 are never part of
+// a multi-byte character in the encodings DXF files use.
+std::string escape_control_characters(std::string text) {
+  if (std::find_if(text.begin(), text.end(), is_control) == text.end()) return text;
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (char c : text) {
+    if (!is_control(c)) {
+      out += c;
+      continue;
+    }
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\U+%04X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    out += buf;
+  }
+  return out;
+}
 
 bool reads_as_integral(std::string_view text) {
   return text.find_first_of(".eEn") == std::string_view::npos;
@@ -102,11 +126,26 @@ class Writer {
     }
     return cp932;
   }
+  // A text value as the file holds it: in the file's encoding, with control
+  // characters, and backslashes that would read back as an escape, written as
+  // \U+XXXX escapes, so that the value reads back exactly as it is.
+  std::string file_text(const std::string &cp932) const {
+    std::string out;
+    size_t start = 0;
+    for (size_t i = 0; i < cp932.size(); i += cp932_char_length(cp932, i)) {
+      if (cp932[i] != '\\' || !starts_decodable_escape(cp932, i)) continue;
+      out += encode(cp932.substr(start, i - start));
+      out += kEscapedBackslash;
+      start = i + 1;
+    }
+    out += start == 0 ? encode(cp932) : encode(cp932.substr(start));
+    return escape_control_characters(std::move(out));
+  }
   void group(const Group &g) {
     switch (g.kind) {
       case ValueKind::String:
         code(g.code);
-        value(encode(g.text));
+        value(file_text(g.text));
         break;
       case ValueKind::Real:
         code(g.code);
@@ -210,30 +249,88 @@ bool write_all(int fd, std::string_view data) {
 
 std::string write_dxf(const db::Drawing &drawing) { return Writer(drawing).run(); }
 
+namespace {
+
+constexpr int kMaxLinkDepth = 40;  // as the kernel's own limit on a path's links
+constexpr mode_t kNewFileMode = 0666;
+
+std::string folder_of(const std::string &path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a save replaces: `path`, or the file its symbolic links lead to, so
+// that the link stays a link. A link to a missing file leads to that name.
+bool resolve_save_target(const std::string &path, std::string &target, std::string &error) {
+  target = path;
+  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+    ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n < 0) {
+      error = path + ": cannot save: " + std::strerror(errno);
+      return false;
+    }
+    if (static_cast<size_t>(n) >= link.size()) continue;  // the link changed meanwhile; read it again
+    link.resize(static_cast<size_t>(n));
+    target = !link.empty() && link.front() == '/' ? link : folder_of(target) + "/" + link;
+  }
+  error = path + ": cannot save: " + std::strerror(ELOOP);
+  return false;
+}
+
+// The mode of the drawing being replaced; a new file gets the usual one.
+mode_t save_mode(const std::string &target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return kNewFileMode & ~mask;
+}
+
+// Makes a rename in the folder durable. A folder that cannot be opened for
+// reading, or a file system without folder syncs, is no failure.
+bool sync_folder(const std::string &folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+  int saved_errno = errno;
+  ::close(fd);
+  errno = saved_errno;
+  return ok;
+}
+
+}  // namespace
+
 bool save_dxf(const db::Drawing &drawing, const std::string &path, std::string &error) {
+  std::string target;
+  if (!resolve_save_target(path, target, error)) return false;
   std::string text = write_dxf(drawing);
-  std::string temp = path + ".XXXXXX";
+  std::string temp = target + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     error = path + ": cannot save: " + std::strerror(errno);
     return false;
   }
-  // Keep the mode of the drawing being replaced; a new file gets the usual one.
-  struct stat st {};
-  mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, text) && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, save_mode(target)) == 0 && write_all(fd, text) && ::fsync(fd) == 0;
   int saved_errno = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
     saved_errno = errno;
   }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
     ok = false;
     saved_errno = errno;
   }
   if (!ok) {
     ::unlink(temp.c_str());
     error = path + ": cannot save: " + std::strerror(saved_errno);
+    return false;
+  }
+  if (!sync_folder(folder_of(target))) {
+    error = path + ": saved, but the folder could not be synced: " + std::strerror(errno);
     return false;
   }
   return true;

@@ -56,6 +56,27 @@ TEST_F(Save, replaces_the_old_file_and_leaves_nothing_else) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST_F(Save, saving_through_a_symbolic_link_writes_its_target_and_keeps_the_link) {
+  const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::create_directory(dir_ / "other");
+  fs::path target = dir_ / "other" / "a.dxf";
+  std::ofstream(target) << "old";
+  fs::permissions(target, mode);
+  fs::create_symlink("other/a.dxf", dir_ / "relative.dxf");
+  fs::create_symlink(dir_ / "relative.dxf", dir_ / "chained.dxf");
+  fs::create_symlink(dir_ / "other" / "new.dxf", dir_ / "dangling.dxf");
+  for (const char *link : {"relative.dxf", "chained.dxf", "dangling.dxf"}) {
+    std::string error;
+    ASSERT_TRUE(host::dxf::save_dxf(drawing_, (dir_ / link).string(), error)) << link << ": " << error;
+    EXPECT_TRUE(fs::is_symlink(dir_ / link)) << link;
+    EXPECT_EQ(read_file(dir_ / link), drawing_.source) << link;
+  }
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, mode);
+  EXPECT_EQ(read_file(dir_ / "other" / "new.dxf"), drawing_.source);
+  EXPECT_EQ(files_in_dir(), 4u);  // other/ and the three links
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "other"), fs::directory_iterator()), 2);
+}
+
 TEST_F(Save, a_missing_folder_fails_with_the_path) {
   fs::path target = dir_ / "no" / "such" / "a.dxf";
   std::string error;

@@ -64,6 +64,89 @@ TEST(Entities, entmod_entmake_entdel_change_what_is_saved) {
   std::remove(out.c_str());
 }
 
+// Line breaks, NUL and a literal "\U+0041" would otherwise break the saved
+// file or read back as other text; each version's encoding is covered.
+TEST(Entities, text_with_control_characters_saves_and_loads_back_the_same) {
+  const testdxf::Version versions[] = {testdxf::Version::R12, testdxf::Version::R2000, testdxf::Version::R2018};
+  const char *values[] = {
+      "\"line\\nbreak\\rreturn\\ttab\"",
+      "\"nul\\0inside\"",
+      "\"literal \\\\U+0041 and \\\\U+000A\"",
+      "(strcat \"\\\\\" (chr 10))",
+  };
+  for (testdxf::Version version : versions) {
+    testdxf::Builder b(testdxf::Options{version});
+    b.text("R12", {40, 5}, 25);
+    Drawing d(b, "control.dxf");
+    for (const char *value : values) {
+      Session s(PROBE_PATH);
+      std::string error;
+      ASSERT_TRUE(s.host.open_drawing(d.path, error)) << error;
+      s.run("(setq e (entnext) v " + std::string(value) + ")");
+      ASSERT_EQ(s.run("(if (entmod (subst (cons 1 v) (assoc 1 (entget e)) (entget e))) 'changed)"), "CHANGED\n");
+      const std::string expected = s.run("(cdr (assoc 1 (entget e)))");
+      const std::string out = d.path + ".out.dxf";
+      ASSERT_TRUE(s.host.save_drawing(out, error)) << error;
+      Session reread(PROBE_PATH);
+      ASSERT_TRUE(reread.host.open_drawing(out, error)) << value << ": " << error;
+      EXPECT_EQ(reread.run("(cdr (assoc 1 (entget (entnext))))"), expected) << value;
+      std::remove(out.c_str());
+    }
+  }
+}
+
+// A file cannot hold nan or infinity: such values are refused, and the saved
+// drawing loads again.
+TEST(Entities, entmod_and_entmake_refuse_numbers_a_file_cannot_hold) {
+  testdxf::Builder b;
+  b.circle({0, 0}, 5);
+  Drawing d(b, "finite.dxf");
+  Session s(PROBE_PATH);
+  std::string error;
+  ASSERT_TRUE(s.host.open_drawing(d.path, error)) << error;
+  s.run("(setq c (entnext) inf (* 1e300 1e300) nan (- inf inf))");
+  const char *refused[] = {
+      "(entmod (subst '(40 . 1e400) (assoc 40 (entget c)) (entget c)))",
+      "(entmod (subst (list 10 0.0 nan 0.0) (assoc 10 (entget c)) (entget c)))",
+      "(entmake (list '(0 . \"CIRCLE\") (list 10 inf 0.0 0.0) '(40 . 1.0)))",
+      "(entmake (list '(0 . \"CIRCLE\") '(10 0.0 0.0 0.0) (cons 40 nan)))",
+  };
+  for (const char *input : refused) EXPECT_EQ(s.run(input), "nil\n") << input;
+  const std::string out = d.path + ".out.dxf";
+  ASSERT_TRUE(s.host.save_drawing(out, error)) << error;
+  Session reread(PROBE_PATH);
+  ASSERT_TRUE(reread.host.open_drawing(out, error)) << error;
+  EXPECT_EQ(reread.run("(cdr (assoc 40 (entget (entlast))))"), "5.0\n");
+  std::remove(out.c_str());
+}
+
+// A result buffer's point always has three coordinates; entmod from an
+// application must not turn the file's 2D points into 3D ones.
+TEST(Entities, unchanged_entmod_from_an_application_keeps_2d_points_2d) {
+  testdxf::Builder b;
+  b.lwpolyline({{0, 0}, {10, 0}, {10, 5}});
+  b.text("T", {1, 2}, 2.5);
+  Drawing d(b, "flat.dxf");
+  Session s(PROBE_PATH);
+  std::string error;
+  ASSERT_TRUE(s.host.open_drawing(d.path, error)) << error;
+  const std::string before = s.run("(mapcar 'entget (list (entnext) (entlast)))");
+  ASSERT_NE(before.find("(10 10.0 5.0)"), std::string::npos) << before;
+  sds_name e = {0, 0};
+  for (int rc = sds_entnext(nullptr, e); rc == RTNORM; rc = sds_entnext(e, e)) {
+    struct resbuf *list = sds_entget(e);
+    EXPECT_EQ(sds_entmod(list), RTNORM);
+    sds_relrb(list);
+  }
+  EXPECT_EQ(s.run("(mapcar 'entget (list (entnext) (entlast)))"), before);
+  const std::string out = d.path + ".out.dxf";
+  ASSERT_TRUE(s.host.save_drawing(out, error)) << error;
+  Session reread(PROBE_PATH);
+  ASSERT_TRUE(reread.host.open_drawing(out, error)) << error;
+  EXPECT_EQ(reread.run("(mapcar 'entget (list (entnext) (entlast)))"), before);
+  std::remove(out.c_str());
+}
+
 TEST(Entities, entnext_walks_attributes_and_seqend_after_their_insert) {
   testdxf::Builder b;
   b.block("KVDCR").attdef("NAME0", {0, 0});
