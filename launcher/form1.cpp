@@ -112,7 +112,8 @@ void TForm1::for_each_selected_line(Act act) {
 }
 
 void TForm1::TreeView1Click() {
-  for_each_selected_line([this](const std::string &line) { StatusBar1->SetSimpleText(split_field(line, kFieldDescription)); });
+  for_each_selected_line(
+      [this](const std::string &line) { StatusBar1->SetSimpleText(split_field(line, kFieldDescription)); });
 }
 
 void TForm1::TreeView1DblClick() {

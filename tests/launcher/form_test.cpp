@@ -133,7 +133,8 @@ TEST_F(LauncherForm, a_missing_menu_file_is_reported_and_leaves_a_working_empty_
   MessageBoxes boxes;
   auto form = open({folder.path + "/menu.dat"});
   ASSERT_EQ(boxes.texts.size(), 1u);
-  EXPECT_EQ(ui::utf8_to_cp932(boxes.texts[0].toStdString()), folder.path + "/menu.dat.txt" + ui::utf8_to_cp932("ﾌｧｲﾙが見つかりません．"));
+  EXPECT_EQ(ui::utf8_to_cp932(boxes.texts[0].toStdString()),
+            folder.path + "/menu.dat.txt" + ui::utf8_to_cp932("ﾌｧｲﾙが見つかりません．"));
   EXPECT_EQ(form->widget()->windowTitle(), " Quillrun 1.0");
   EXPECT_EQ(launchertest::tree_of(*form)->topLevelItemCount(), 0);
   launchertest::click_empty_space(*form);
