@@ -64,14 +64,7 @@ QFont named_font(const char *cp932_face, int pixel_height) {
   return font;
 }
 
-// A border's frame on each side and its caption, which turn an outer size
-// into a client area.
-struct BorderMetrics {
-  int frame;
-  int caption;
-  bool sizeable;
-  bool tool;
-};
+}  // namespace
 
 BorderMetrics border_metrics(BorderStyle style) {
   switch (style) {
@@ -84,18 +77,6 @@ BorderMetrics border_metrics(BorderStyle style) {
   }
   return {4, 19, true, false};
 }
-
-}  // namespace
-
-struct Form::Private {
-  QPointer<FormDialog> dialog;
-  BorderStyle border = bsSizeable;
-  Position position = poDesigned;
-  int modal_result = mrNone;
-  bool free_after_modal = false;
-  uint64_t keeping_number = 0;  // its number among the kept forms; 0 when not kept
-  std::vector<Control *> tab_order;
-};
 
 // --- The owner window -----------------------------------------------------------
 
@@ -362,6 +343,9 @@ void Button::SetDefault(bool is_default) { static_cast<QPushButton *>(widget_)->
 CheckBox::CheckBox(Form *form, const char *name, const char *cp932_caption, bool checked)
     : Control(form, new QCheckBox(to_unicode(cp932_caption), form->widget()), name) {
   SetChecked(checked);
+  QObject::connect(static_cast<QCheckBox *>(widget_), &QCheckBox::toggled, widget_, [this] {
+    if (live() && OnClick) guarded(OnClick);
+  });
 }
 
 bool CheckBox::Checked() const { return static_cast<QCheckBox *>(widget_)->isChecked(); }

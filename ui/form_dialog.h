@@ -57,6 +57,26 @@ class FormDialog : public QDialog {
   QSize design_size_;
 };
 
+struct Form::Private {
+  QPointer<FormDialog> dialog;
+  BorderStyle border = bsSizeable;
+  Position position = poDesigned;
+  int modal_result = mrNone;
+  bool free_after_modal = false;
+  uint64_t keeping_number = 0;  // its number among the kept forms; 0 when not kept
+  std::vector<Control *> tab_order;
+};
+
+// A border's frame on each side and its caption, which turn an outer size
+// into a client area and back.
+struct BorderMetrics {
+  int frame;
+  int caption;
+  bool sizeable;
+  bool tool;
+};
+BorderMetrics border_metrics(BorderStyle style);
+
 // What the kept forms and the dialog's close rules reach in a Form.
 struct FormAccess {
   static uint64_t keeping_number(const Form &form);

@@ -48,9 +48,8 @@ std::string with_crlf(std::string_view cp932) {
 
 QColor colour_of(TColor color, const QPalette &palette) {
   if (color == clBtnFace) return palette.color(QPalette::Button);
-  if (color == clWindow) return palette.color(QPalette::Base);
   if (color & kSchemeColour) return palette.color(QPalette::Base);
-  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+  return to_qcolor(color);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "ui/color.h"
 #include "ui/form.h"
 #include "ui/strings.h"
 

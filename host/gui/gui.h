@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QMainWindow>
 #include <QObject>
 
@@ -23,6 +24,9 @@ void use_classic_style();
 // Drops the offscreen platform's notices about what it leaves out (raising a
 // window, grabbing the keyboard, a runtime folder); other messages pass.
 void quiet_platform_notices();
+// A window as the user sees it: its client area under a title bar drawn by
+// the style, as the offscreen platform has no window frames.
+QImage framed_picture(QWidget *window);
 
 // While it lives, every modal dialog shown is closed with Cancel as soon as
 // its event loop runs, after one line on the host's command line; with a
@@ -41,9 +45,9 @@ class ModalAnswerer : public QObject {
   std::string screenshot_path_;
 };
 
-// What the command line does between two commands: the windows take the
-// events waiting for them (a modeless form's clicks among them), then the
-// input that their handlers typed (sds_sendmessage) runs.
+// One turn of the host between two commands: the windows take the events
+// waiting for them (a modeless form's clicks among them), then the input
+// that their handlers typed (sds_sendmessage) runs.
 void between_commands(app::Host &host);
 
 struct GuiOptions {
@@ -67,6 +71,8 @@ class HostGui {
   void run_until_closed();
   // Between commands: the windows catch up (between_commands).
   void process_events();
+  // The main window of --gui, or nullptr.
+  QMainWindow *main_window() const { return window_.get(); }
 
  private:
   explicit HostGui(app::Host &host) : host_(host) {}
