@@ -66,16 +66,21 @@ QFont named_font(const char *cp932_face, int pixel_height) {
 
 }  // namespace
 
+// A fixed border's frame is thinner than one the user drags to size the window.
+constexpr int kFixedFrame = 3;
+constexpr int kSizingFrame = 4;
+constexpr int kCaption = 19;
+
 BorderMetrics border_metrics(BorderStyle style) {
   switch (style) {
     case bsNone: return {0, 0, false, false};
     case bsSingle:
-    case bsDialog: return {3, 19, false, false};
-    case bsToolWindow: return {3, 19, false, true};
-    case bsSizeToolWin: return {4, 19, true, true};
+    case bsDialog: return {kFixedFrame, kCaption, false, false};
+    case bsToolWindow: return {kFixedFrame, kCaption, false, true};
+    case bsSizeToolWin: return {kSizingFrame, kCaption, true, true};
     case bsSizeable: break;
   }
-  return {4, 19, true, false};
+  return {kSizingFrame, kCaption, true, false};
 }
 
 // --- The owner window -----------------------------------------------------------
@@ -220,9 +225,7 @@ void Form::Close() {
     SetModalResult(mrCancel);
     return;
   }
-  CloseAction action = caHide;
-  if (OnClose) guarded([&] { OnClose(action); });
-  switch (action) {
+  switch (ask_on_close()) {
     case caNone: return;
     case caMinimize: dialog->showMinimized(); return;
     case caHide: dialog->hide(); return;
@@ -239,10 +242,15 @@ uint64_t FormAccess::keeping_number(const Form &form) { return form.d_->keeping_
 
 void FormAccess::set_keeping_number(Form &form, uint64_t number) { form.d_->keeping_number = number; }
 
+CloseAction Form::ask_on_close() {
+  CloseAction action = caHide;
+  if (OnClose && !guarded([&] { OnClose(action); })) return caNone;
+  return action;
+}
+
 bool FormAccess::end_modal(Form &form, int result) {
   form.d_->modal_result = result;
-  CloseAction action = caHide;
-  if (form.OnClose) guarded([&] { form.OnClose(action); });
+  const CloseAction action = form.ask_on_close();
   if (action == caNone) {
     form.d_->modal_result = mrNone;
     return false;

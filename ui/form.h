@@ -167,6 +167,9 @@ class Form {
   friend class Control;
   friend struct FormAccess;
   void place_on_screen();
+  // What OnClose chooses: caHide without a handler, caNone (the form stays
+  // open) when the handler raises an error.
+  CloseAction ask_on_close();
   struct Private;
   std::unique_ptr<Private> d_;
   std::vector<std::unique_ptr<Control>> controls_;

@@ -131,6 +131,21 @@ TEST(Form, closing_does_what_on_close_chooses) {
   }
 }
 
+// As in the class library, a close handler that fails leaves the form open.
+TEST(Form, an_error_raised_in_on_close_keeps_the_form_open) {
+  ui::Form form;
+  form.OnClose = [](ui::CloseAction &) { throw ui::Exception("busy"); };
+  show_active(form);
+  QString shown;
+  dialogtest::when_message_box_opens([&](QMessageBox &box) {
+    shown = box.text();
+    box.accept();
+  });
+  form.Close();
+  EXPECT_EQ(shown, "busy.");
+  EXPECT_TRUE(form.Visible());
+}
+
 TEST(Form, the_end_of_a_modal_showing_asks_on_close_which_can_keep_the_form_open) {
   ui::Form form;
   auto *ok = new ui::Button(&form, "Button1", "OK", ui::mrOk);
