@@ -30,6 +30,10 @@ class CommandLoop : public QObject {
   ~CommandLoop() override;
   void run();
 
+ protected:
+  // The main window hidden by closing it (not by minimizing) ends the loop.
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
  private:
   struct Input {
     bool from_window;
@@ -67,11 +71,11 @@ class CommandLoop : public QObject {
 
 CommandLoop::CommandLoop(app::Host &host, QMainWindow *main_window, const CommandLoopOptions &options)
     : host_(host), main_window_(main_window), terminal_(options.terminal), terminal_fd_(options.terminal_fd) {
-  // The loop decides when the run ends, not the closing of a dialog.
+  // The loop decides when the run ends, not the closing of a dialog; the
+  // main window's closing is seen on the window itself, as the application
+  // reports no last window closed outside its own exec().
   QApplication::setQuitOnLastWindowClosed(false);
-  connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] {
-    if (main_window_ && !main_window_->isVisible()) finish();
-  });
+  if (main_window_) main_window_->installEventFilter(this);
   host_.typed_input_queued = [this] {
     QMetaObject::invokeMethod(this, [this] { take_typed_input(); }, Qt::QueuedConnection);
   };
@@ -99,6 +103,11 @@ void CommandLoop::run() {
   if (!terminal_ && !main_window_) return;
   if (terminal_) show_prompt();
   loop_.exec();
+}
+
+bool CommandLoop::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == main_window_ && event->type() == QEvent::Hide && !main_window_->isVisible()) finish();
+  return false;
 }
 
 // Every line read is queued before any runs: a command that asks the terminal

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "dialogs/dialog_driver.h"
@@ -701,49 +703,66 @@ TEST(AttAll, the_saved_drawing_differs_only_in_the_changed_attribute_values) {
 
 // --- The window between commands -----------------------------------------------------------------
 
-// At the host's command line (-i), what "流し込み" types runs as soon as its
-// click is done, echoed as typed, while the host waits for the terminal.
+// Posts a click on the control, as the window system queues one: it reaches
+// the control only through the event loop.
+void queue_click(QWidget *control) {
+  const QPointF at = QRectF(control->rect()).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+    QCoreApplication::postEvent(control, new QMouseEvent(type, at, control->mapToGlobal(at), Qt::LeftButton,
+                                                         type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                         Qt::NoModifier));
+}
+
+// While the host waits at its command line, at the terminal (-i) or in its
+// window (--gui), what "流し込み" types runs as soon as its click is done,
+// echoed as typed.
 TEST(AttAll, the_command_loop_runs_what_the_pour_in_window_types_at_once) {
-  Devices d;
-  const testdxf::Ent &relay = d.relay({0, 0}, "CR", "12");
-  DialogSession s(d.b);
-  int pipe_ends[2];
-  ASSERT_EQ(::pipe(pipe_ends), 0);
-  const std::string first = "(sds_attall " + entity(relay.handle()) + ")\n";
-  ASSERT_EQ(::write(pipe_ends[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
-  bool clicked = false, typed_ran = false;
-  QTimer script;
-  script.setInterval(10);
-  QObject::connect(&script, &QTimer::timeout, [&] {
-    QDialog *dialog = attall_window();
-    if (!clicked && dialog) {
-      clicked = true;
-      // As the window system queues a click: it reaches the window through the loop.
-      QWidget *pour = &button(*dialog, "Button1");
-      const QPointF at = QRectF(pour->rect()).center();
-      for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QCoreApplication::postEvent(
-            pour, new QMouseEvent(type, at, pour->mapToGlobal(at), Qt::LeftButton,
-                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
-      return;
+  for (const bool terminal : {true, false}) {
+    Devices d;
+    const testdxf::Ent &relay = d.relay({0, 0}, "CR", "12");
+    DialogSession s(d.b);
+    const std::string open = "(sds_attall " + entity(relay.handle()) + ")";
+    int pipe_ends[2] = {-1, -1};
+    QMainWindow main_window;
+    if (terminal) {
+      ASSERT_EQ(::pipe(pipe_ends), 0);
+      const std::string line = open + "\n";
+      ASSERT_EQ(::write(pipe_ends[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    } else {
+      main_window.show();
+      s.run(open);
     }
-    if (clicked && !typed_ran && testhost::utf8(s.host.transcript()).find("12\n12\n") != std::string::npos) {
-      typed_ran = true;
-      ::close(pipe_ends[1]);  // the terminal's input ends
-    }
-  });
-  script.start();
-  // A loop still running after this long has failed: its terminal ends.
-  QTimer::singleShot(20000, [&] {
-    if (typed_ran) return;
-    typed_ran = true;
-    ::close(pipe_ends[1]);
-    ADD_FAILURE() << "the typed input did not run";
-  });
-  s.host.clear_transcript();
-  host::gui::run_command_loop(s.host, nullptr, {.terminal = true, .terminal_fd = pipe_ends[0]});
-  ::close(pipe_ends[0]);
-  EXPECT_EQ(testhost::utf8(s.host.transcript()), "CR\nUnknown command \"CR\".\nCommand: 12\n12\n");
+    // Ends the loop: the terminal's input ends, or the main window closes.
+    bool ended = false;
+    const auto end = [&] {
+      if (std::exchange(ended, true)) return;
+      if (terminal) ::close(pipe_ends[1]);
+      else main_window.close();
+    };
+    bool clicked = false;
+    QTimer script;
+    script.setInterval(10);
+    QObject::connect(&script, &QTimer::timeout, [&] {
+      if (QDialog *dialog = attall_window(); dialog && !clicked) {
+        clicked = true;
+        queue_click(&button(*dialog, "Button1"));
+      } else if (clicked && testhost::utf8(s.host.transcript()).find("12\n12\n") != std::string::npos) {
+        end();
+      }
+    });
+    script.start();
+    QTimer::singleShot(20000, [&] {
+      if (!ended) ADD_FAILURE() << "the typed input did not run";
+      end();
+    });
+    s.host.clear_transcript();
+    host::gui::run_command_loop(s.host, terminal ? nullptr : &main_window,
+                                {.terminal = terminal, .terminal_fd = pipe_ends[0]});
+    if (terminal) ::close(pipe_ends[0]);
+    // After the terminal's own prompt the first echo needs no "Command: " of its own.
+    const std::string first = terminal ? "CR\n" : "Command: CR\n";
+    EXPECT_EQ(testhost::utf8(s.host.transcript()), first + "Unknown command \"CR\".\nCommand: 12\n12\n") << terminal;
+  }
 }
 
 }  // namespace

@@ -45,6 +45,38 @@ TEST(KvdhostDialogs, a_batch_run_answers_the_dialog_with_cancel_after_one_line) 
   std::remove(path.c_str());
 }
 
+// The modal AttAll is answered like AttNed; the modeless one gets its line,
+// stays open while the run goes on, and is closed when the run ends.
+TEST(KvdhostDialogs, a_batch_run_answers_the_modal_attall_and_leaves_the_modeless_one_open) {
+  const std::string path = drawing_file();
+  const std::string png = testsupport::temp_path("attall_modeless.png");
+  std::remove(png.c_str());
+  const std::string out =
+      run_kvdhost(path + " -e \"(c:attall)\" -e \"(sds_attall)\" -e \"(+ 1 2)\" --screenshot " + png);
+  const std::string expected =
+      "Dialog \"AttAll\": *Cancel*\nDialog \"AttAll\": open until the run ends\n3\n";
+  EXPECT_NE(out.find(expected), std::string::npos) << out;
+  // A screenshot asked for changes nothing of that.
+  std::ifstream in(png, std::ios::binary);
+  EXPECT_TRUE(in.good());
+  std::remove(png.c_str());
+  std::remove(path.c_str());
+}
+
+TEST(KvdhostDialogs, screenshot_saves_a_modeless_dialog_too) {
+  const std::string path = drawing_file();
+  const std::string png = testsupport::temp_path("attall_pour_in.png");
+  std::remove(png.c_str());
+  const std::string out = run_kvdhost(path + " -e \"(sds_attall)\" --screenshot " + png);
+  EXPECT_NE(out.find("Dialog \"AttAll\": open until the run ends\n"), std::string::npos) << out;
+  std::ifstream in(png, std::ios::binary);
+  std::string head(8, '\0');
+  in.read(head.data(), 8);
+  EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
+  std::remove(png.c_str());
+  std::remove(path.c_str());
+}
+
 TEST(KvdhostDialogs, screenshot_saves_the_first_dialog_as_png) {
   const std::string path = drawing_file();
   const std::string png = testsupport::temp_path("attned.png");
