@@ -207,6 +207,8 @@ GridView::GridView(StringGrid *owner, QWidget *parent)
   });
   setTabKeyNavigation(false);
   setWordWrap(false);
+  // A text longer than its cell is cut at the cell's edge, without an ellipsis.
+  setTextElideMode(Qt::ElideNone);
   viewport()->setMouseTracking(true);
   fixed_cols_ = 1;
   fixed_rows_ = 1;
