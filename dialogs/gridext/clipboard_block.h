@@ -14,6 +14,7 @@
 class ColumnSet {
  public:
   static constexpr int kMaxColumns = 64;
+  constexpr ColumnSet() = default;
   constexpr ColumnSet(std::initializer_list<int> columns) {
     for (int c : columns)
       if (c >= 0 && c < kMaxColumns) bits_ |= uint64_t{1} << c;
