@@ -231,7 +231,8 @@ TEST(PickList, a_chosen_line_writes_its_values_into_the_current_row) {
       ASSERT_TRUE(pick.opened) << c.what;
       EXPECT_EQ(data_cells(grid, c.row), c.row_after) << c.what;
       for (int r = 1; r <= 3; ++r) {
-        if (r != c.row) EXPECT_EQ(data_cells(grid, r), others[r - 1]) << c.what << " row " << r;
+        if (r == c.row) continue;
+        EXPECT_EQ(data_cells(grid, r), others[r - 1]) << c.what << " row " << r;
       }
     });
   }

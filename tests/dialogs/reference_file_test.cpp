@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -117,6 +118,32 @@ TEST(ReferenceFile, a_file_that_cannot_be_read_is_reported_with_its_reason) {
     EXPECT_FALSE(reason.empty()) << path;
     EXPECT_EQ(text, "kept") << path;
     std::remove(path.c_str());
+  }
+}
+
+// The example files are copied beside the add-on, where it reads them:
+// part numbers and makers, specifications and lamp colours for the sample's
+// kinds, in code page 932.
+TEST(ReferenceFile, the_example_files_lie_beside_the_add_on_with_lines_for_its_kinds) {
+  const std::string folder = reference_folder(KVDUT_PATH);
+  struct Case {
+    const char *file, *kind;
+    std::string line;  // one of the lines offered
+  };
+  const Case cases[] = {
+      {kTypesFile, "PL", sjis("AR22F0L\t  富士電機\t  LED AC/DC")},
+      {kTypesFile, "CR", sjis("MY4N\t  オムロン\t  4c ソケットPYF14A")},
+      {kTypesFile, "MC", sjis("SC-E1\t  富士電機\t  3a1b")},
+      {kTypesFile, "PB", sjis("AR22V2R\t  富士電機\t  非常停止 φ40")},
+      {kVoltsFile, "CR", "DC24V"},
+      {kVoltsFile, "TH", "2.8-4.2A"},
+      {kColourFile, "PL", sjis("赤\t  運転")},
+  };
+  for (const Case &c : cases) {
+    std::string text, reason;
+    ASSERT_EQ(read_reference_file(folder + c.file, text, reason), ReferenceRead::Read) << c.file << " " << reason;
+    const std::vector<std::string> offered = offered_lines(reference_lines(text), c.kind);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), c.line), offered.end()) << c.file << " " << c.kind;
   }
 }
 
