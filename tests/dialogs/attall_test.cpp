@@ -446,8 +446,9 @@ TEST(AttAll, a_double_click_on_the_name_or_comment_columns_zooms_to_the_device) 
     DialogSession s(d.b);
     s.run("(setvar \"VIEWSIZE\" 30.0)");
     s.run("(c:attall)", [&](QDialog &dialog) {
-      dialogtest::double_click_cell(grid_of(dialog), c.col, 2);
-      QCoreApplication::processEvents();  // the double-click's handler is posted
+      // The double-click's handler is posted; on the part number it opens
+      // the pick list, which is cancelled.
+      dialogtest::with_modal_dialog("参照ﾃﾞｰﾀ", [&] { dialogtest::double_click_cell(grid_of(dialog), c.col, 2); }, {});
       const bool zoomed = std::string(c.centre) != "(0.0 0.0 0.0)";
       if (zoomed) expect_device_mark(s, c.col < 2 ? 70 : 200, c.col < 2 ? 30 : 90, 30);
       else EXPECT_TRUE(s.host.temp_vectors.empty()) << c.col;
