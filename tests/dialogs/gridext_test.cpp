@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "dialogs/device_data.h"
 #include "dialogs/dialog_driver.h"
 #include "ui/message.h"
 
@@ -23,7 +24,7 @@ using dialogtest::child;
 using dialogtest::DialogSession;
 using testdxf::sjis;
 
-constexpr const char *kDataTags[] = {"CMT1", "CMT2", "CNT", "TYPE", "VOLT", "MAKER"};
+using dialogtest::kDataTags;
 
 // Lamps L1 to Ln, listed in that order; column c of row r holds "c.r" in
 // the data columns 2 to 7.

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs/device_data.h"
 #include "dialogs/dialog_driver.h"
 
 namespace {
@@ -33,7 +34,7 @@ using testdxf::sjis;
 using Strings = std::vector<std::string>;
 
 constexpr const char *kPickList = "参照ﾃﾞｰﾀ";
-constexpr const char *kDataTags[] = {"CMT1", "CMT2", "CNT", "TYPE", "VOLT", "MAKER"};
+using dialogtest::kDataTags;
 
 // A folder with a link to the add-on and the reference files written into it.
 struct ReferenceFolder {
@@ -65,16 +66,8 @@ struct Devices {
       for (const char *tag : kDataTags) block.attdef(tag, {-4, y -= 10});
     }
   }
-  testdxf::Ent &add(const char *block, const char *name, double x,
-                    const std::vector<std::pair<const char *, std::string>> &data) {
-    auto &device = b.insert(block, {x, 0}).attrib("NAME0", name);
-    for (const char *tag : kDataTags) {
-      std::string value;
-      for (const auto &[given, text] : data)
-        if (std::string_view(given) == tag) value = text;
-      device.attrib(tag, value);
-    }
-    return device;
+  testdxf::Ent &add(const char *block, const char *name, double x, const dialogtest::DeviceData &data) {
+    return dialogtest::with_data(b.insert(block, {x, 0}).attrib("NAME0", name), data);
   }
   // The three devices A1, B1 and C1.
   void add_three() {
