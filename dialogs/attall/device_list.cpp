@@ -33,11 +33,11 @@ DeviceRow read_row(const sds_name entity, int record, const FrameIndex &frames) 
   row.cells[kNamePart1Column] = part1;
   row.cells[kNamePart2Column] = part2;
 
-  for (size_t k = 0; k < std::size(kDataTags); ++k) {
-    char value[kTextSize] = "";
-    get_attrib_value(entity, kDataTags[k], value);
-    row.cells[kComment1Column + k] = value;
-  }
+  char values[std::size(kDataTags)][kTextSize] = {};
+  char *outputs[std::size(kDataTags)];
+  for (size_t k = 0; k < std::size(kDataTags); ++k) outputs[k] = values[k];
+  get_attrib_values(entity, kDataTags, outputs, std::size(kDataTags));
+  for (size_t k = 0; k < std::size(kDataTags); ++k) row.cells[kComment1Column + k] = values[k];
   row.cells[kRecordColumn] = std::to_string(record);
 
   sds_point at = {0, 0, 0};
