@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "host/db/entity_list.h"
@@ -86,7 +87,12 @@ Host &Host::current() { return *g_current; }
 
 bool Host::open_drawing(const std::string &path, std::string &error) {
   db::Drawing loaded;
-  if (!dxf::load_dxf(path, loaded, error)) return false;
+  try {
+    if (!dxf::load_dxf(path, loaded, error)) return false;
+  } catch (const std::bad_alloc &) {
+    error = path + ": the drawing is too large to load (out of memory)";
+    return false;
+  }
   drawing_ = std::move(loaded);
   selection_->rebuild();
   highlighted.clear();
@@ -96,7 +102,12 @@ bool Host::open_drawing(const std::string &path, std::string &error) {
 }
 
 bool Host::save_drawing(const std::string &path, std::string &error) {
-  return dxf::save_dxf(drawing_, path, error);
+  try {
+    return dxf::save_dxf(drawing_, path, error);
+  } catch (const std::bad_alloc &) {
+    error = path + ": cannot save: out of memory";
+    return false;
+  }
 }
 
 int32_t Host::entity_index(const sds_name name, bool allow_deleted) const {
@@ -206,23 +217,32 @@ bool Host::unload_application(std::string_view path) {
     return app->path() == path || file_name(app->path()) == path;
   });
   if (it == apps_.end()) return false;
-  Application *app = it->get();
-  send_request(*app, SDS_RQXUNLD);
+  send_request(**it, SDS_RQXUNLD);
+  remove_application(**it);
+  return true;
+}
+
+void Host::remove_application(Application &app) {
   // Whatever the application withdrew or not, its functions go with it.
   for (auto f = functions_.begin(); f != functions_.end();) {
-    if (f->second.first == app) {
+    if (f->second.first == &app) {
       lisp_.unbind(f->first);
       f = functions_.erase(f);
     } else {
       ++f;
     }
   }
-  {
-    ActiveScope scope(active_, app);
-    g_current = this;
-    apps_.erase(it);
-  }
-  return true;
+  auto it = std::find_if(apps_.begin(), apps_.end(), [&](const auto &a) { return a.get() == &app; });
+  if (it == apps_.end()) return;
+  ActiveScope scope(active_, &app);
+  g_current = this;
+  apps_.erase(it);
+}
+
+Application *Host::find_application(uint64_t serial) const {
+  for (const auto &app : apps_)
+    if (app->serial() == serial) return app.get();
+  return nullptr;
 }
 
 void Host::unload_all() {
@@ -263,20 +283,26 @@ int Host::invoke(Application &app, int code, const lisp::Args &args, lisp::Value
 lisp::Value Host::call_function(Application &app, int code, const lisp::Args &args) {
   if (app.running()) throw lisp::LispError{"the application is busy with another request"};
   lisp::Value result;
-  if (invoke(app, code, args, result) != RSRSLT)
-    throw lisp::LispError{app.failure.empty() ? kRequestError : app.failure};
-  return result;
+  if (invoke(app, code, args, result) == RSRSLT) return result;
+  std::string message = app.failure.empty() ? kRequestError : app.failure;
+  if (app.ended()) remove_application(app);
+  throw lisp::LispError{std::move(message)};
 }
 
 int Host::define_function(Application &app, const char *name, int code) {
   if (defun_limit >= 0 && defuns_accepted_ >= defun_limit) return 0;
   ++defuns_accepted_;
   app.registered.emplace_back(name, code);
-  Application *target = &app;
-  lisp_.define(name, [this, target, code](lisp::Interp &, lisp::Args &args) {
+  // A copy of the function kept in a variable may outlive the application:
+  // it finds the application by serial number, never by a stale pointer.
+  const uint64_t serial = app.serial();
+  const std::string undefined = "no function definition: " + upper(name);
+  lisp_.define(name, [this, serial, code, undefined](lisp::Interp &, lisp::Args &args) {
+    Application *target = find_application(serial);
+    if (!target) throw lisp::LispError{undefined};
     return call_function(*target, code, args);
   });
-  functions_[upper(name)] = {target, code};
+  functions_[upper(name)] = {&app, code};
   return RTNORM;
 }
 
@@ -326,6 +352,8 @@ void Host::run_command(std::string_view name) {
     lisp_.apply(fn, none);
   } catch (const lisp::LispError &e) {
     print_error(e.message);
+  } catch (const std::exception &) {
+    print_error(describe_exception(std::current_exception()));
   }
 }
 
@@ -343,6 +371,8 @@ void Host::run_input(std::string_view line, bool print_values) {
       }
     } catch (const lisp::LispError &e) {
       print_error(e.message);
+    } catch (const std::exception &) {
+      print_error(describe_exception(std::current_exception()));
     }
   } else {
     const auto space = line.find_first_of(" \t");
@@ -380,11 +410,18 @@ bool Host::read_lisp_file(const std::string &path, std::string &text, std::strin
 
 bool Host::run_script(const std::string &path, std::string &error) {
   std::string text;
-  if (!read_lisp_file(path, text, error)) return false;
+  try {
+    if (!read_lisp_file(path, text, error)) return false;
+  } catch (const std::bad_alloc &) {
+    error = path + ": the file is too large to read (out of memory)";
+    return false;
+  }
   try {
     for (const auto &form : lisp::read_all(text)) lisp_.eval(form);
   } catch (const lisp::LispError &e) {
     print_error(e.message);
+  } catch (const std::exception &) {
+    print_error(describe_exception(std::current_exception()));
   }
   run_typed_input();
   return true;

@@ -107,8 +107,11 @@ class Host {
   // reply status and sets `result` to the handler's LISP value (nil if none).
   int invoke(Application &app, int code, const lisp::Args &args, lisp::Value &result);
   // Calls an application's function as LISP does; the result or a LispError
-  // with the application's failure message.
+  // with the application's failure message. An application that ended during
+  // the call (sds_exit, or an exception that left it) is unloaded with its functions.
   lisp::Value call_function(Application &app, int code, const lisp::Args &args);
+  // The loaded application with this serial number, or nullptr.
+  Application *find_application(uint64_t serial) const;
   // Registration from sds_defun/sds_undef.
   int define_function(Application &app, const char *name, int code);
   int undefine_function(Application &app, const char *name, int code);
@@ -150,6 +153,8 @@ class Host {
 
  private:
   void reset_variables();
+  // Withdraws the application's functions and closes it.
+  void remove_application(Application &app);
   void print_value(const lisp::Value &value);
   void print_error(std::string_view message);
   void bind_builtins();
