@@ -262,6 +262,7 @@ struct Evaluator {
   }
 
   [[gnu::noinline]] static Value function_value(Interp &in, const Value &head) {
+    if (!head) fail("bad function: nil");  // (nil) and (() 1)
     if (head->type == Type::Sym) {
       Value fn = lookup(in, head->s);
       if (!is_callable(fn)) fail("no function definition: " + head->s);

@@ -52,6 +52,16 @@ TEST(KvdhostCli, unsaved_drawing_is_left_alone_and_bad_input_is_refused) {
   std::remove(out.c_str());
 }
 
+// A form whose head is nil used to end kvdhost with a segmentation fault.
+TEST(KvdhostCli, a_form_whose_head_is_nil_is_an_error_and_the_host_goes_on) {
+  int status = -1;
+  const std::string printed = run(std::string(KVDHOST_PATH) +
+                                      " --no-app -e '(nil)' -e '(() 1)' -e '((car nil) 2)' -e '(+ 1 2)'",
+                                  &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(printed, "; error: bad function: nil\n; error: bad function: nil\n; error: bad function: nil\n3\n");
+}
+
 // Address space for kvdhost under a memory limit: enough to start and load the
 // sample, far too little for a string doubled forty times.
 constexpr int kMemoryLimitKiB = 150000;
