@@ -27,6 +27,20 @@ TEST(Conversation, arguments_reach_the_application_and_come_back_as_lisp_values)
   for (const Case &c : cases) EXPECT_EQ(s.run(c.call), c.printed) << c.call;
 }
 
+// The conversion to result buffers and back used to recurse once per level
+// and overflow the stack.
+TEST(Conversation, a_list_nested_100000_deep_reaches_the_application_and_comes_back) {
+  Session s(PROBE_PATH);
+  s.run("(setq x nil)(repeat 100000 (setq x (list x)))");
+  const char *depth = "(progn (setq n 0) (while y (setq y (car y) n (1+ n))) n)";
+  s.run("(setq y (probe_first x))");
+  EXPECT_EQ(s.run(depth), "100000\n");
+  s.run("(setq y (car (probe_echo x)))");
+  EXPECT_EQ(s.run(depth), "100000\n");
+  s.run("(setq y (probe_echo '(1 . 2) x))");
+  EXPECT_EQ(s.run("(car y)"), "(1 . 2)\n");
+}
+
 TEST(Conversation, putsym_sets_a_lisp_symbol) {
   Session s(PROBE_PATH);
   s.run("(probe_putsym \"v\")");
