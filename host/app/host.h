@@ -73,7 +73,7 @@ class Host {
   select::SelectionSets &sets() { return sets_; }
   // ssget: RTNORM with a new set's id; RTERROR when nothing passed or the
   // request is malformed; RTCAN when an interactive selection was cancelled.
-  // An empty mode is the interactive selection.
+  // An empty mode is the interactive selection; its set too is in drawing order.
   int select_entities(std::string_view mode, const std::vector<geom::Vec2> &points,
                       const std::vector<db::Group> &filter, int64_t &set_id);
   // entsel: RTNORM with the picked entity and point, RTCAN when cancelled.
@@ -165,6 +165,9 @@ class Host {
 
   // The answer to an interactive selection: true with the chosen entities.
   bool interactive_selection(std::vector<int32_t> &out);
+  // True when a user's selection can give this entity: not deleted, not in a
+  // block definition, not an ATTRIB, VERTEX or SEQEND of another entity.
+  bool can_be_picked(int32_t index) const;
 
   db::Drawing drawing_;
   Host *previous_;  // the current host before this one, restored when it goes
