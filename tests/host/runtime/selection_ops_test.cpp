@@ -175,6 +175,30 @@ TEST(SelectionOps, interactive_selection_is_in_drawing_order_and_refuses_what_no
   }
 }
 
+// A real beyond any integer used to be converted regardless (undefined
+// behaviour, caught by the sanitizer build).
+TEST(SelectionOps, ssname_answers_nil_for_a_position_no_set_can_hold) {
+  testdxf::Builder b;
+  const std::string first = b.line({0, 0}, {1, 0}).handle();
+  b.line({0, 1}, {1, 1});
+  Fixture f(b);
+  f.run("(setq ss (ssget \"X\") inf (* 1e300 1e300))");
+  const struct {
+    const char *position, *printed;
+  } cases[] = {
+      {"0.0", "<Entity name: FIRST>\n"}, {"1.9", "<Entity name: NEXT>\n"}, {"2", "nil\n"},
+      {"-1", "nil\n"},  {"1e300", "nil\n"},  {"-1e300", "nil\n"},
+      {"inf", "nil\n"}, {"(- inf inf)", "nil\n"},  {"4294967296.0", "nil\n"},
+  };
+  const std::string next = f.run("(cdr (assoc 5 (entget (entlast))))");
+  for (const auto &c : cases) {
+    std::string want = c.printed;
+    if (auto at = want.find("FIRST"); at != std::string::npos) want.replace(at, 5, first);
+    if (auto at = want.find("NEXT"); at != std::string::npos) want.replace(at, 4, next.substr(1, next.size() - 3));
+    EXPECT_EQ(f.run("(ssname ss " + std::string(c.position) + ")"), want) << c.position;
+  }
+}
+
 TEST(SelectionOps, geometry_as_a_cad_host_computes_it) {
   const sds_point o = {0, 0, 0}, down = {0, -1, 0}, p = {3, 4, 12};
   EXPECT_DOUBLE_EQ(sds_angle(o, down), 1.5 * std::numbers::pi);  // 0 to 2 pi
