@@ -118,6 +118,12 @@ void normalise_kinds(std::vector<Group> &groups) {
 
 std::string upper(std::string_view s) { return dxf::cp932_upper(s); }
 
+// Text as a drawing holds it: a lead byte without its trail byte becomes '?'.
+void well_formed_text(std::vector<Group> &groups) {
+  for (Group &g : groups)
+    if (g.kind == ValueKind::String) g.text = dxf::cp932_well_formed(std::move(g.text));
+}
+
 // A DXF file cannot hold nan or infinity; such a value is refused where it
 // enters, so that every saved drawing loads again.
 bool all_finite(const std::vector<Group> &groups, std::string_view operation, std::string &error) {
@@ -267,6 +273,7 @@ bool apply_groups(Entity &entity, std::vector<Group> groups, std::string &error)
     groups.insert(groups.begin(), Group::of_string(5, entity.handle));
   }
   normalise_kinds(groups);
+  well_formed_text(groups);
   if (!all_finite(groups, "entmod", error)) return false;
   keep_2d_points(entity.groups, groups);
   // A default that was only listed is not written while it keeps its value.
@@ -300,6 +307,7 @@ bool make_entity(Drawing &drawing, const std::string &type, std::vector<Group> g
   }
   std::erase_if(groups, [](const Group &g) { return is_made_code(g.code); });
   normalise_kinds(groups);
+  well_formed_text(groups);
   if (!all_finite(groups, "entmake", error)) return false;
   for (int code : layout->required) {
     if (code == 0) break;

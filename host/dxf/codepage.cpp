@@ -188,6 +188,19 @@ size_t cp932_char_length(std::string_view text, size_t i) {
   return lead && i + 1 < text.size() ? 2 : 1;
 }
 
+std::string cp932_well_formed(std::string text) {
+  auto is_lead = [](unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); };
+  auto is_trail = [](unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!is_lead(static_cast<unsigned char>(text[i]))) continue;
+    if (i + 1 < text.size() && is_trail(static_cast<unsigned char>(text[i + 1])))
+      ++i;
+    else
+      text[i] = '?';
+  }
+  return text;
+}
+
 std::string cp932_upper(std::string_view text) {
   std::string out(text);
   for (size_t i = 0; i < out.size();) {

@@ -23,6 +23,10 @@ bool codepage_to_cp932(std::string_view codepage, std::string_view text, std::st
 bool cp932_to_codepage(std::string_view codepage, std::string_view text, std::string &out);
 // Length in bytes of the code page 932 character starting at text[i] (1 or 2).
 size_t cp932_char_length(std::string_view text, size_t i);
+// The text with every lead byte that has no trail byte after it replaced by
+// '?'. A drawing holds only such text: a lone lead byte would take the next
+// character written after it (an escape's backslash) as its trail.
+std::string cp932_well_formed(std::string text);
 // ASCII letters upper-cased; double-byte characters (whose trail byte may look
 // like a letter) left alone. For case-insensitive names.
 std::string cp932_upper(std::string_view text);

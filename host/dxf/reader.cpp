@@ -165,10 +165,8 @@ class Parser {
 bool Parser::convert_string(std::string_view raw, std::string &out) const {
   switch (d_.encoding) {
     case Encoding::Cp932:
-      if (raw.find('\\') == std::string_view::npos)
-        out.assign(raw);
-      else
-        out = decode_unicode_escapes(raw);
+      out = cp932_well_formed(raw.find('\\') == std::string_view::npos ? std::string(raw)
+                                                                        : decode_unicode_escapes(raw));
       return true;
     case Encoding::Utf8: {
       bool plain = true;

@@ -73,6 +73,7 @@ TEST(Entities, text_with_control_characters_saves_and_loads_back_the_same) {
       "\"nul\\0inside\"",
       "\"literal \\\\U+0041 and \\\\U+000A\"",
       "(strcat \"\\\\\" (chr 10))",
+      "(strcat (chr 237) (chr 10))",  // a lead byte without its trail becomes '?'
   };
   for (testdxf::Version version : versions) {
     testdxf::Builder b(testdxf::Options{version});
