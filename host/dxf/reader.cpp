@@ -435,6 +435,10 @@ bool Parser::run() {
                 : name == "ENTITIES" ? Section::Entities
                                      : Section::Other;
       if (name == "OBJECTS") place_model_end(start, true);
+      // The header decides how all text is read: a later one would change
+      // that for what was read before it.
+      if (section == Section::Header && encoding_known_)
+        return fail(rec_[0].line, "a HEADER section after the drawing's content, or a second one");
       if (section == Section::Header && !read_header()) return false;
       continue;
     }
