@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -163,19 +164,31 @@ bool run_iconv(iconv_t cd, std::string_view in, std::string &out, Stuck stuck) {
   return true;
 }
 
+// The code pages a drawing's $DWGCODEPAGE names: Windows and DOS code pages,
+// all keeping ASCII and line ends as they are. (iconv knows others by the same
+// numbers, EBCDIC and stateful ones among them, which no drawing is written in.)
+constexpr int kWindowsCodePages[] = {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 1361};
+constexpr int kDosCodePages[] = {437, 720, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866, 869, 932, 936, 949, 950};
+constexpr int kLastIso8859 = 16;
+
 // The iconv name of a $DWGCODEPAGE value, or "" when it is not one we know.
 std::string iconv_name(std::string_view codepage) {
   std::string upper = cp932_upper(codepage);
-  auto number_after = [&](std::string_view prefix) -> std::string {
-    if (upper.size() <= prefix.size() || upper.compare(0, prefix.size(), prefix) != 0) return "";
+  auto number_after = [&](std::string_view prefix, auto &&known) -> std::string {
+    if (upper.size() <= prefix.size() || upper.size() > prefix.size() + 4 || upper.compare(0, prefix.size(), prefix) != 0)
+      return "";
     std::string digits = upper.substr(prefix.size());
     for (char c : digits)
       if (c < '0' || c > '9') return "";
-    return digits;
+    return known(std::stoi(digits)) ? digits : "";
   };
-  if (std::string n = number_after("ANSI_"); !n.empty()) return "CP" + n;
-  if (std::string n = number_after("DOS"); !n.empty()) return "CP" + n;
-  if (std::string n = number_after("ISO8859-"); !n.empty()) return "ISO-8859-" + n;
+  auto listed = [](const auto &list) {
+    return [&list](int n) { return std::find(std::begin(list), std::end(list), n) != std::end(list); };
+  };
+  if (std::string n = number_after("ANSI_", listed(kWindowsCodePages)); !n.empty()) return "CP" + n;
+  if (std::string n = number_after("DOS", listed(kDosCodePages)); !n.empty()) return "CP" + n;
+  if (std::string n = number_after("ISO8859-", [](int k) { return k >= 1 && k <= kLastIso8859; }); !n.empty())
+    return "ISO-8859-" + n;
   if (upper == "UTF-8" || upper == "UTF8") return "UTF-8";
   return "";
 }

@@ -67,6 +67,9 @@ TEST(Codepage, other_code_pages_convert_to_code_page_932_and_back) {
   EXPECT_EQ(out, "\x84\x44");  // Д exists in CP932
   EXPECT_FALSE(codepage_to_cp932("ANSI_9999", "x", out));
   EXPECT_FALSE(codepage_to_cp932("KLINGON", "x", out));
+  // iconv knows these numbers too, but no drawing is written in EBCDIC or UTF-16.
+  for (const char *unlisted : {"ANSI_939", "ANSI_037", "ANSI_1200", "DOS500", "ANSI_00932"})
+    EXPECT_FALSE(codepage_to_cp932(unlisted, "x", out)) << unlisted;
 }
 
 TEST(Codepage, r2018_files_are_utf8_whatever_the_code_page_says) {
