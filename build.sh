@@ -3,11 +3,13 @@
 #   ./build.sh demo    build everything and run the demo on the sample drawing
 #   ./build.sh test    build and run every test, then again under the sanitizers
 #   ./build.sh bench   build and run the benchmarks
+#   ./build.sh fuzz    build the fuzz targets with clang and run each briefly
+#                      on its corpus (FUZZ_SECONDS each, 20 by default)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libboost-dev python3-ezdxf qt6-base-dev fonts-ipafont-gothic)
+          libboost-dev python3-ezdxf qt6-base-dev fonts-ipafont-gothic clang-14 libclang-rt-14-dev)
 JOBS=${JOBS:-2}
 
 install_missing() {
@@ -54,6 +56,15 @@ case "${1:-demo}" in
     build build-asan -DKVD_SANITIZE=ON -DKVD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
       run_tests build-asan
+    ;;
+  fuzz)
+    install_missing
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -Wno-dev -DKVD_FUZZ=ON \
+      -DCMAKE_BUILD_TYPE=Debug >/dev/null
+    cmake --build build-fuzz -j "$JOBS" --target fuzz_targets
+    for program in build-fuzz/bin/fuzz_*; do
+      fuzz/run.sh "${program##*/fuzz_}" "${FUZZ_SECONDS:-20}"
+    done
     ;;
   bench)
     install_missing
