@@ -3,13 +3,12 @@
 #   ./build.sh demo    build everything and run the demo on the sample drawing
 #   ./build.sh test    build and run every test, then again under the sanitizers
 #   ./build.sh bench   build and run the benchmarks
-#   ./build.sh fuzz    build the fuzz targets with clang and run each briefly
-#                      on its corpus (FUZZ_SECONDS each, 20 by default)
+#   ./build.sh fuzz [SECONDS]  build the fuzz targets with clang and run each (default 300 s)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libboost-dev python3-ezdxf qt6-base-dev fonts-ipafont-gothic clang-14 libclang-rt-14-dev)
+          libboost-dev python3-ezdxf qt6-base-dev fonts-ipafont-gothic clang libclang-rt-14-dev)
 JOBS=${JOBS:-2}
 
 install_missing() {
@@ -48,6 +47,11 @@ case "${1:-demo}" in
     # AttNed over every device of the sample, as docs/attned.png shows it.
     ./build/bin/kvdhost examples/sample.dxf --select all -e "(sds_ATTNED)" --screenshot out/attned.png
     echo "Saved out/attned.png"
+    # The launcher over its example menu, as docs/tabrun.png shows it.
+    ./build/bin/tabrun_screenshot examples/tabrun.txt out/tabrun.png
+    echo "Saved out/tabrun.png"
+    echo "To type menu items into a host: build/bin/kvdhost examples/sample.dxf --no-app -i"
+    echo "and, in another terminal on a display, build/bin/tabrun (README: The launcher)."
     ;;
   test)
     install_missing
@@ -56,15 +60,12 @@ case "${1:-demo}" in
     build build-asan -DKVD_SANITIZE=ON -DKVD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
       run_tests build-asan
+    # The fuzz targets, briefly, on their seed corpora.
+    fuzz/run.sh 20
     ;;
   fuzz)
     install_missing
-    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -Wno-dev -DKVD_FUZZ=ON \
-      -DCMAKE_BUILD_TYPE=Debug >/dev/null
-    cmake --build build-fuzz -j "$JOBS" --target fuzz_targets
-    for program in build-fuzz/bin/fuzz_*; do
-      fuzz/run.sh "${program##*/fuzz_}" "${FUZZ_SECONDS:-20}"
-    done
+    fuzz/run.sh "${2:-300}"
     ;;
   bench)
     install_missing
@@ -72,7 +73,7 @@ case "${1:-demo}" in
     for b in build/bin/*_bench; do "$b"; done
     ;;
   *)
-    sed -n '2,5p' "$0"
+    sed -n '2,6p' "$0"
     exit 2
     ;;
 esac

@@ -1,27 +1,32 @@
 #!/usr/bin/env bash
-# Runs one fuzz target on its corpus for a while (after ./build.sh fuzz has built it).
-#   fuzz/run.sh TARGET SECONDS [libFuzzer options...]
-# The committed corpus fuzz/corpus/TARGET/ is read, never written: new inputs
-# go to build-fuzz/corpus/TARGET/, and a finding is saved in
-# build-fuzz/findings/TARGET/ and makes the script fail. Add a finding's input
-# to fuzz/corpus/TARGET/ once it is fixed.
+# Builds the fuzz targets with clang and runs each on its seed corpus for the
+# given number of seconds (default 30); every target when none is named.
+#   fuzz/run.sh [SECONDS] [TARGET...]
+# The committed seeds in fuzz/corpus/TARGET/ are read, never written: new
+# inputs go to build-fuzz/corpus/TARGET/. A finding is saved in
+# build-fuzz/findings/ and makes the script fail; once it is fixed, its input
+# joins the target's corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+seconds=${1:-30}
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for corpus in fuzz/corpus/*/; do
+    corpus=${corpus%/}
+    targets+=("${corpus##*/}")
+  done
+fi
 
-if [ $# -lt 2 ]; then
-  sed -n '2,7p' "$0"
-  exit 2
-fi
-target=$1
-seconds=$2
-shift 2
-program=build-fuzz/bin/fuzz_$target
-if [ ! -x "$program" ]; then
-  echo "no $program: build the fuzz targets first (./build.sh fuzz)" >&2
-  exit 2
-fi
-mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
+cmake -S fuzz -B build-fuzz -G Ninja -Wno-dev -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
+cmake --build build-fuzz -j "${JOBS:-2}" --target "${targets[@]}"
+mkdir -p build-fuzz/findings
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
-exec "$program" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
-  -artifact_prefix="build-fuzz/findings/$target/" "$@" "build-fuzz/corpus/$target" "fuzz/corpus/$target"
+for t in "${targets[@]}"; do
+  work=build-fuzz/corpus/$t
+  mkdir -p "$work"
+  echo "== $t: ${seconds}s"
+  build-fuzz/"$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/findings/"$t"- "$work" fuzz/corpus/"$t"
+done

@@ -31,11 +31,6 @@ namespace {
 
 QPointer<QWidget> g_application_window;
 
-// A sizable tool window's outer size minus its client area: the frame on
-// each side and the small caption.
-constexpr int kToolFrame = 4;
-constexpr int kToolCaption = 19;
-
 // Faces the dialogs name, and the Japanese Gothic faces that stand in for them.
 struct FaceSubstitute {
   const char *face;  // UTF-8
@@ -227,6 +222,9 @@ void Button::SetCancel(bool cancel) {
 CheckBox::CheckBox(Form *form, const char *name, const char *cp932_caption, bool checked)
     : Control(form, new QCheckBox(to_unicode(cp932_caption), form->widget()), name) {
   SetChecked(checked);
+  QObject::connect(static_cast<QCheckBox *>(widget_), &QCheckBox::toggled, widget_, [this] {
+    if (live() && OnClick) OnClick();
+  });
 }
 
 bool CheckBox::Checked() const { return static_cast<QCheckBox *>(widget_)->isChecked(); }

@@ -24,6 +24,18 @@ struct Point {
   int x = 0, y = 0;
 };
 
+// The edge of its form a control fills (alTop, alBottom: the form's width;
+// alClient: what the others leave), in the order the controls were aligned.
+enum Align { alNone, alTop, alBottom, alClient };
+
+// Colours as the class library writes them: $00BBGGRR.
+using TColor = uint32_t;
+constexpr TColor clBlack = 0x00000000;
+constexpr TColor clRed = 0x000000FF;
+constexpr TColor clGray = 0x00808080;
+constexpr TColor clYellow = 0x0000FFFF;
+constexpr TColor clWhite = 0x00FFFFFF;
+
 // True when a window system is there (the host made a QApplication); forms
 // need one.
 bool windows_available();
@@ -48,6 +60,9 @@ class Control {
   bool Enabled() const;
   // The widget behind the control (its object name is the control's name).
   QWidget *widget() const { return widget_; }
+  void SetAlign(Align align);
+  void SetFontColor(TColor color);
+  void SetFontBold(bool bold);
 
  protected:
   Control(Form *form, QWidget *widget, const char *name);
@@ -80,6 +95,18 @@ class Form {
 
   std::function<void()> OnHide;  // the form was hidden
 
+  // A form as a program's main window: kept above all other windows, and its
+  // outer bounds in screen pixels.
+  void SetStayOnTop();
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+  void SetLeft(int left);
+  void SetTop(int top);
+  void SetWidth(int width);
+  void SetHeight(int height);
+
   QWidget *widget() const;
   bool live() const { return live_; }
 
@@ -106,6 +133,8 @@ class CheckBox : public Control {
   CheckBox(Form *form, const char *name, const char *cp932_caption, bool checked);
   bool Checked() const;
   void SetChecked(bool checked);
+  // The box changed its state, by a click or by SetChecked.
+  std::function<void()> OnClick;
 };
 
 // An item of a popup menu; the menu owns it.

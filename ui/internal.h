@@ -3,6 +3,7 @@
 // window of new forms.
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -10,6 +11,16 @@
 #include <string_view>
 
 namespace ui {
+
+// A sizable tool window's outer size minus its client area: the frame on
+// each side and the small caption.
+constexpr int kToolFrame = 4;
+constexpr int kToolCaption = 19;
+
+// A class-library colour as Qt's.
+inline QColor to_qcolor(uint32_t bbggrr) {
+  return QColor(bbggrr & 0xFF, (bbggrr >> 8) & 0xFF, (bbggrr >> 16) & 0xFF);
+}
 
 // Code page 932 bytes as Unicode; a byte that starts no character becomes U+FFFD.
 QString to_unicode(std::string_view cp932);

@@ -28,13 +28,6 @@ struct GridOptions {
   bool range_select = false;        // a block of cells can be selected
 };
 
-// Colours as the class library writes them: $00BBGGRR.
-using TColor = uint32_t;
-constexpr TColor clBlack = 0x00000000;
-constexpr TColor clRed = 0x000000FF;
-constexpr TColor clYellow = 0x0000FFFF;
-constexpr TColor clWhite = 0x00FFFFFF;
-
 // A pixel rectangle; Right and Bottom lie just outside it.
 struct Rect {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;

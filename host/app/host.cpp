@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <sstream>
 
+#include "host/app/command_text.h"
 #include "host/db/entity_list.h"
 #include "host/dxf/codepage.h"
 #include "host/dxf/dxf.h"
@@ -18,18 +20,6 @@ namespace {
 Host *g_current = nullptr;
 
 constexpr const char *kRequestError = "ADS request error";
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (auto &c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
 
 std::string file_name(const std::string &path) {
   const auto slash = path.find_last_of('/');
@@ -184,11 +174,14 @@ void Host::entity_changed(int32_t index) { selection_->entity_changed(index); }
 // --- Applications ------------------------------------------------------------
 
 bool Host::load_application(const std::string &path, std::string &error) {
-  for (const auto &app : apps_)
-    if (app->path() == path) {
+  // The same library under another name (a link) is loaded already too.
+  for (const auto &app : apps_) {
+    std::error_code ignored;
+    if (app->path() == path || std::filesystem::equivalent(app->path(), path, ignored)) {
       error = path + ": already loaded";
       return false;
     }
+  }
   auto app = Application::open(path, error);
   if (!app) return false;
   Application *raw = app.get();
@@ -361,7 +354,9 @@ void Host::run_input(std::string_view line, bool print_values) {
   line = trim(line);
   if (line.empty()) return;
   const char first = line.front();
-  if (first == '(' || first == '\'' || first == '"' || first == '!' ||
+  // "'NAME" is a command typed transparently, not a quoted symbol.
+  const bool transparent = first == '\'' && line.size() > 1 && std::isalpha(static_cast<unsigned char>(line[1]));
+  if (first == '(' || (first == '\'' && !transparent) || first == '"' || first == '!' ||
       std::isdigit(static_cast<unsigned char>(first)) || first == '-') {
     if (first == '!') line.remove_prefix(1);
     try {
@@ -374,7 +369,8 @@ void Host::run_input(std::string_view line, bool print_values) {
     } catch (const std::exception &) {
       print_error(describe_exception(std::current_exception()));
     }
-  } else {
+  } else if (!run_host_command(line)) {
+    if (transparent) line.remove_prefix(1);
     const auto space = line.find_first_of(" \t");
     run_command(line.substr(0, space));
   }
@@ -438,6 +434,7 @@ void Host::reset_variables() {
   if (const db::Group *g = header_group("CLAYER")) clayer.text = g->text;
   variables_["CLAYER"] = clayer;
   variables_["CMDECHO"] = Variable{RTSHORT, "", 1};
+  variables_["FILEDIA"] = Variable{RTSHORT, "", 1};
   Variable centre{RT3DPOINT};
   if (const db::Group *g = header_group("VIEWCTR")) centre.point = g->point;
   variables_["VIEWCTR"] = centre;

@@ -87,6 +87,9 @@ class Host {
   std::deque<std::string> pick_answers;    // --pick: a handle or "none"
   std::deque<std::string> select_answers;  // --select: all, none, handles, W/C corners
   bool terminal_answers = false;           // -i: ask on the terminal when none is queued
+  // The next terminal line (UTF-8) for such a question; false when the
+  // terminal's input has ended. Unset: read standard input directly.
+  std::function<bool(std::string &)> read_terminal;
   std::set<int32_t> highlighted;
   std::vector<TempVector> temp_vectors;
   std::vector<std::pair<int32_t, int>> redraw_log;  // every redraw: entity (-1 none), mode
@@ -160,6 +163,9 @@ class Host {
   void bind_builtins();
   void bind_selection_builtins();
   void run_command(std::string_view name);
+  // The host's own commands on a line: a variable's name and its new value,
+  // and SCRIPT with a file; false when the line is none of them.
+  bool run_host_command(std::string_view line);
   // A LISP file's text in code page 932; false with a message.
   static bool read_lisp_file(const std::string &path, std::string &text, std::string &error);
 

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "host/app/command_text.h"
 #include "host/app/host.h"
 #include "host/dxf/codepage.h"
 
@@ -14,12 +15,6 @@ namespace {
 
 constexpr const char *kSelectPrompt = "Select objects: ";
 constexpr const char *kCancelled = "*Cancel*";
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (auto &c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::vector<std::string> split(std::string_view text, const char *separators) {
   std::vector<std::string> parts;
@@ -45,8 +40,8 @@ bool parse_corner(const std::string &text, geom::Vec2 &out) {
   return !*end && std::isfinite(out.x) && std::isfinite(out.y);
 }
 
-bool read_terminal_line(std::string &line) {
-  if (!std::getline(std::cin, line)) return false;
+bool read_terminal_line(Host &host, std::string &line) {
+  if (host.read_terminal ? !host.read_terminal(line) : !std::getline(std::cin, line)) return false;
   line = dxf::utf8_to_cp932(line);
   return true;
 }
@@ -111,16 +106,16 @@ bool Host::interactive_selection(std::vector<int32_t> &out) {
     new_line_if_needed();
     std::fputs(kSelectPrompt, stdout);
     std::fflush(stdout);
-    if (!read_terminal_line(line)) return !out.empty();
+    if (!read_terminal_line(*this, line)) return !out.empty();
     const std::string head = upper(split(line, " \t").empty() ? "" : split(line, " \t")[0]);
     if ((head == "W" || head == "C") && split(line, " \t").size() == 1) {
       std::string first, second;
       std::fputs("First corner: ", stdout);
       std::fflush(stdout);
-      if (!read_terminal_line(first)) return !out.empty();
+      if (!read_terminal_line(*this, first)) return !out.empty();
       std::fputs("Other corner: ", stdout);
       std::fflush(stdout);
-      if (!read_terminal_line(second)) return !out.empty();
+      if (!read_terminal_line(*this, second)) return !out.empty();
       line = head + " " + first + " " + second;
     }
     const int r = apply(line);
@@ -170,7 +165,7 @@ int Host::pick_entity(std::string_view prompt, int32_t &index, db::Point &point)
     new_line_if_needed();
     std::fputs(dxf::cp932_to_utf8(shown).c_str(), stdout);
     std::fflush(stdout);
-    if (!read_terminal_line(answer)) return RTCAN;
+    if (!read_terminal_line(*this, answer)) return RTCAN;
   } else {
     new_line_if_needed();
     print(shown + kCancelled + "\n");

@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "host/app/host.h"
 #include "host/dxf/codepage.h"
+#include "host/gui/command_loop.h"
 #include "host/gui/gui.h"
 
 namespace {
@@ -27,6 +27,9 @@ constexpr const char *kUsage =
     "                       or W x1,y1 x2,y2 / C x1,y1 x2,y2\n"
     "  -i, --interactive    then read input from the terminal\n"
     "  --gui                open the main window; dialogs are real windows\n"
+    "  --window-class NAME  with -i or --gui, the class other programs find the window by\n"
+    "                       (default: IntelliCADApplicationWindow)\n"
+    "  --window-title TEXT  with -i or --gui, the window's title\n"
     "  --screenshot FILE    save the first dialog shown as PNG, then answer it with Cancel\n";
 
 struct Step {
@@ -43,6 +46,7 @@ struct Options {
   bool interactive = false;
   std::vector<std::string> picks, selections;
   host::gui::GuiOptions gui;
+  host::gui::WindowIdentity window;
 };
 
 std::string executable_folder() {
@@ -89,6 +93,11 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
       o.interactive = true;
     } else if (arg == "--gui") {
       o.gui.window = true;
+    } else if (arg == "--window-class") {
+      if (!value(o.window.class_name)) return false;
+    } else if (arg == "--window-title") {
+      if (!value(v)) return false;
+      o.window.title = host::dxf::utf8_to_cp932(v);
     } else if (arg == "--screenshot") {
       if (!value(o.gui.screenshot)) return false;
     } else if (arg == "-h" || arg == "--help") {
@@ -105,19 +114,6 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
     }
   }
   return true;
-}
-
-void read_terminal(host::app::Host &host, host::gui::HostGui &gui) {
-  std::string line;
-  while (true) {
-    gui.process_events();
-    host.new_line_if_needed();
-    std::fputs("Command: ", stdout);
-    std::fflush(stdout);
-    if (!std::getline(std::cin, line)) break;
-    host.clear_line_state();
-    host.run_input(host::dxf::utf8_to_cp932(line));
-  }
 }
 
 }  // namespace
@@ -167,8 +163,9 @@ int main(int argc, char **argv) {
     if (!host.run_script(step.text, error))
       host.print("\n; error: " + error + "\n");
   }
-  if (options.interactive) read_terminal(host, *gui);
-  else gui->run_until_closed();
+  // Waiting for input, the host serves its window to other programs.
+  const bool waits = options.interactive || options.gui.window;
+  host::gui::run_command_loop(host, *gui, {options.interactive, waits, options.window});
 
   host.unload_all();
   host.new_line_if_needed();

@@ -46,8 +46,20 @@ void drop_platform_notices(QtMsgType type, const QMessageLogContext &context, co
   std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
-// The dialog as the user sees it: its client area under a title bar drawn
-// by the style, as the offscreen platform has no window frames.
+std::string cp932_of(const QString &text) {
+  const QByteArray utf8 = text.toUtf8();
+  return dxf::utf8_to_cp932(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+}
+
+}  // namespace
+
+bool has_display() { return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY"); }
+
+void quiet_platform_notices() {
+  QtMessageHandler previous = qInstallMessageHandler(drop_platform_notices);
+  if (previous != drop_platform_notices) g_previous_handler = previous;
+}
+
 QImage framed_picture(QWidget *dialog) {
   QStyleOptionTitleBar bar;
   bar.initFrom(dialog);
@@ -64,20 +76,6 @@ QImage framed_picture(QWidget *dialog) {
   dialog->style()->drawComplexControl(QStyle::CC_TitleBar, &bar, &painter, dialog);
   painter.drawPixmap(0, title_height, dialog->grab());
   return picture;
-}
-
-std::string cp932_of(const QString &text) {
-  const QByteArray utf8 = text.toUtf8();
-  return dxf::utf8_to_cp932(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
-}
-
-}  // namespace
-
-bool has_display() { return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY"); }
-
-void quiet_platform_notices() {
-  QtMessageHandler previous = qInstallMessageHandler(drop_platform_notices);
-  if (previous != drop_platform_notices) g_previous_handler = previous;
 }
 
 // --- ModalAnswerer ---------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QMainWindow>
 #include <QObject>
 
@@ -21,6 +22,9 @@ bool has_display();
 // Drops the offscreen platform's notices about what it leaves out (raising a
 // window, grabbing the keyboard, a runtime folder); other messages pass.
 void quiet_platform_notices();
+// A window as the user sees it: its client area under a title bar drawn by
+// the style, as the offscreen platform has no window frames.
+QImage framed_picture(QWidget *window);
 
 // While it lives, every modal dialog shown is closed with Cancel as soon as
 // its event loop runs, after one line on the host's command line; with a
@@ -60,6 +64,8 @@ class HostGui {
   void run_until_closed();
   // Lets the windows catch up with what happened (painting) between commands.
   void process_events();
+  // The main window of --gui, or nullptr.
+  QMainWindow *main_window() const { return window_.get(); }
 
  private:
   HostGui() = default;

@@ -1,0 +1,83 @@
+// The host's own commands, as scripts and the launcher type them: a
+// variable's name followed by its new value ("FILEDIA 0"), and SCRIPT with a
+// file whose lines are typed in turn. A leading "'" (transparent) is allowed.
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "host/app/command_text.h"
+#include "host/app/host.h"
+#include "host/dxf/codepage.h"
+
+namespace host::app {
+namespace {
+
+constexpr const char *kScriptCommand = "SCRIPT";
+
+// A typed value for a variable of this type; false when it does not read as one.
+bool typed_value(int type, std::string_view text, Variable &out) {
+  out.type = type;
+  if (type == RTSTR) {
+    out.text = std::string(text);
+    return true;
+  }
+  const char *first = text.data(), *last = text.data() + text.size();
+  if (type == RTSHORT) return std::from_chars(first, last, out.integer).ptr == last && !text.empty();
+  if (type == RTREAL) return std::from_chars(first, last, out.real).ptr == last && !text.empty();
+  return false;
+}
+
+std::string variable_text(const Variable &v) {
+  switch (v.type) {
+    case RTSTR: return v.text;
+    case RTSHORT:
+    case RTLONG: return std::to_string(v.integer);
+    case RTREAL: return std::to_string(v.real);
+    default:
+      return std::to_string(v.point[0]) + "," + std::to_string(v.point[1]) + "," + std::to_string(v.point[2]);
+  }
+}
+
+}  // namespace
+
+bool Host::run_host_command(std::string_view line) {
+  line = trim(line);
+  if (!line.empty() && line.front() == '\'') line.remove_prefix(1);
+  const size_t space = line.find_first_of(" \t");
+  const std::string name = upper(line.substr(0, space));
+  const std::string_view rest = space == std::string_view::npos ? std::string_view() : trim(line.substr(space));
+
+  if (name == kScriptCommand) {
+    std::ifstream in{std::string(rest), std::ios::binary};
+    if (rest.empty() || !in) {
+      new_line_if_needed();
+      print("; error: cannot read the script \"" + std::string(rest) + "\"\n");
+      return true;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    std::string text = buffer.str();
+    if (dxf::is_valid_utf8(text)) text = dxf::utf8_to_cp932(text);
+    std::istringstream lines(text);
+    for (std::string script_line; std::getline(lines, script_line);) {
+      if (!script_line.empty() && script_line.back() == '\r') script_line.pop_back();
+      if (!trim(script_line).empty()) queue_input(script_line);
+    }
+    return true;
+  }
+
+  const Variable *current = variable(name);
+  if (!current) return false;
+  new_line_if_needed();
+  Variable value;
+  if (rest.empty()) {
+    print(name + " = " + variable_text(*current) + "\n");
+    return true;
+  }
+  if (!typed_value(current->type, rest, value) || !set_variable(name, value))
+    print("; error: " + name + " cannot be set to " + std::string(rest) + "\n");
+  return true;
+}
+
+}  // namespace host::app

@@ -1,0 +1,206 @@
+// The command loop: terminal input through a notifier on standard input,
+// typed input through the window endpoint, one queue for both.
+#include "host/gui/command_loop.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMainWindow>
+#include <QSocketNotifier>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <deque>
+
+#include "host/app/host.h"
+#include "host/dxf/codepage.h"
+#include "host/gui/gui.h"
+
+namespace host::gui {
+namespace {
+
+constexpr const char *kPrompt = "Command: ";
+constexpr const char *kCancelled = "*Cancel*";
+constexpr int kTerminal = 0;  // standard input
+constexpr size_t kReadChunk = 4096;
+
+class CommandLoop : public QObject {
+ public:
+  CommandLoop(app::Host &host, HostGui &gui, const CommandLoopOptions &options);
+  ~CommandLoop() override;
+  void run();
+
+ private:
+  struct Input {
+    bool from_window;
+    app::TypedEvent event;  // terminal input is always a line (UTF-8)
+  };
+
+  void read_terminal();
+  // The next terminal line for a prompt inside a running command; false when
+  // the terminal's input has ended.
+  bool next_terminal_line(std::string &line);
+  void queue(Input input);
+  void drain();
+  void run_one(const Input &input);
+  void show_prompt();
+  void echo_typed(const std::string &text);
+  void finish();
+
+  app::Host &host_;
+  HostGui &gui_;
+  const bool terminal_;
+  std::unique_ptr<WindowEndpoint> endpoint_;
+  QSocketNotifier *terminal_notifier_ = nullptr;
+  std::string terminal_bytes_;
+  bool terminal_ended_ = false;
+  std::deque<Input> queue_;
+  bool busy_ = false;
+  bool prompt_shown_ = false;
+  QEventLoop loop_;
+  QEventLoop *waiting_for_line_ = nullptr;
+};
+
+CommandLoop::CommandLoop(app::Host &host, HostGui &gui, const CommandLoopOptions &options)
+    : host_(host), gui_(gui), terminal_(options.terminal) {
+  // The loop decides when the run ends, not the closing of a dialog.
+  QApplication::setQuitOnLastWindowClosed(false);
+  connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] {
+    if (gui_.main_window() && !gui_.main_window()->isVisible()) finish();
+  });
+  if (options.serve_window) {
+    std::string error;
+    const app::Variable *name = host_.variable("DWGNAME");
+    endpoint_ = WindowEndpoint::open(
+        options.window, name ? name->text : std::string(), gui_.main_window(),
+        [this](const app::TypedEvent &event) { queue({true, event}); }, error);
+    if (!endpoint_) std::fprintf(stderr, "kvdhost: the window is not registered: %s\n", error.c_str());
+  }
+  if (terminal_) {
+    terminal_notifier_ = new QSocketNotifier(kTerminal, QSocketNotifier::Read, this);
+    connect(terminal_notifier_, &QSocketNotifier::activated, this, [this] { read_terminal(); });
+    host_.read_terminal = [this](std::string &line) { return next_terminal_line(line); };
+  }
+}
+
+CommandLoop::~CommandLoop() { host_.read_terminal = nullptr; }
+
+void CommandLoop::run() {
+  if (!terminal_ && !gui_.main_window()) return;
+  if (terminal_) show_prompt();
+  loop_.exec();
+}
+
+// Every line read is queued before any runs: a command that asks the terminal
+// a question takes its answer from the lines that came with it.
+void CommandLoop::read_terminal() {
+  char chunk[kReadChunk];
+  const ssize_t n = ::read(kTerminal, chunk, sizeof chunk);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n <= 0) {
+    terminal_ended_ = true;
+    terminal_notifier_->setEnabled(false);
+    // A last line without its line end still counts.
+    if (!terminal_bytes_.empty()) queue_.push_back({false, {app::TypedEvent::Line, std::move(terminal_bytes_)}});
+    terminal_bytes_.clear();
+  } else {
+    terminal_bytes_.append(chunk, static_cast<size_t>(n));
+    size_t end;
+    while ((end = terminal_bytes_.find('\n')) != std::string::npos) {
+      std::string line = terminal_bytes_.substr(0, end);
+      terminal_bytes_.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      queue_.push_back({false, {app::TypedEvent::Line, std::move(line)}});
+    }
+  }
+  if (waiting_for_line_) waiting_for_line_->quit();
+  drain();
+}
+
+bool CommandLoop::next_terminal_line(std::string &line) {
+  while (true) {
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+      if (it->from_window) continue;
+      line = std::move(it->event.text);
+      queue_.erase(it);
+      return true;
+    }
+    if (terminal_ended_) return false;
+    QEventLoop wait;
+    waiting_for_line_ = &wait;
+    wait.exec();
+    waiting_for_line_ = nullptr;
+  }
+}
+
+void CommandLoop::queue(Input input) {
+  queue_.push_back(std::move(input));
+  drain();
+}
+
+void CommandLoop::drain() {
+  // Input that comes while a command runs (from a dialog's event loop, or a
+  // prompt's wait) waits for it to end.
+  if (busy_) return;
+  busy_ = true;
+  while (!queue_.empty()) {
+    const Input input = std::move(queue_.front());
+    queue_.pop_front();
+    run_one(input);
+  }
+  busy_ = false;
+  if (!terminal_) return;
+  show_prompt();
+  if (terminal_ended_) finish();
+}
+
+void CommandLoop::run_one(const Input &input) {
+  if (!input.from_window) {
+    show_prompt();
+    prompt_shown_ = false;
+    host_.clear_line_state();
+    host_.run_input(dxf::utf8_to_cp932(input.event.text));
+    return;
+  }
+  if (input.event.kind == app::TypedEvent::Cancel) {
+    echo_typed(kCancelled);
+    return;
+  }
+  echo_typed(input.event.text);
+  host_.run_input(input.event.text);
+}
+
+void CommandLoop::show_prompt() {
+  if (!terminal_ || prompt_shown_) return;
+  host_.new_line_if_needed();
+  std::fputs(kPrompt, stdout);
+  std::fflush(stdout);
+  prompt_shown_ = true;
+}
+
+// Typed input shows on the command line as if typed there.
+void CommandLoop::echo_typed(const std::string &text) {
+  if (prompt_shown_) {
+    host_.clear_line_state();
+    host_.print(text + "\n");
+  } else {
+    host_.new_line_if_needed();
+    host_.print(kPrompt + text + "\n");
+  }
+  prompt_shown_ = false;
+}
+
+void CommandLoop::finish() {
+  if (waiting_for_line_) waiting_for_line_->quit();
+  loop_.quit();
+}
+
+}  // namespace
+
+void run_command_loop(app::Host &host, HostGui &gui, const CommandLoopOptions &options) {
+  CommandLoop loop(host, gui, options);
+  loop.run();
+}
+
+}  // namespace host::gui

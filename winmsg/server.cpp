@@ -1,0 +1,187 @@
+// Serving a window's socket: accepting only this user's connections, reading
+// each request as it arrives without blocking, answering it, hanging up.
+#include "winmsg/server.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "winmsg/registry.h"
+
+namespace winmsg {
+namespace {
+
+// Connections whose request is still arriving; beyond this the oldest is
+// dropped, so that idle connections cannot pile up.
+constexpr size_t kMaxWaitingConnections = 16;
+constexpr int kListenBacklog = 16;
+constexpr size_t kReadChunk = 4096;
+
+std::atomic<uint32_t> g_next_serial{1};
+
+}  // namespace
+
+std::unique_ptr<WindowServer> WindowServer::open(std::vector<WindowNode> windows, WindowHandlers handlers,
+                                                 std::string &error) {
+  if (std::none_of(windows.begin(), windows.end(), [](const WindowNode &w) { return w.id == kTopLevelWindow; })) {
+    error = "a window tree needs its top-level window";
+    return nullptr;
+  }
+  std::string folder;
+  if (!prepare_registry(folder, error)) return nullptr;
+  std::unique_ptr<WindowServer> server(new WindowServer);
+  server->windows_ = std::move(windows);
+  server->handlers_ = std::move(handlers);
+  server->pid_ = getpid();
+  server->serial_ = g_next_serial++;
+  server->path_ = folder + "/" + socket_name(server->pid_, server->serial_);
+
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (server->path_.size() >= sizeof address.sun_path) {
+    error = server->path_ + ": the path is too long for a socket";
+    return nullptr;
+  }
+  std::memcpy(address.sun_path, server->path_.c_str(), server->path_.size() + 1);
+  server->listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (server->listener_ < 0) {
+    error = std::string("socket: ") + std::strerror(errno);
+    return nullptr;
+  }
+  // A file of this name was left by an earlier process that had this pid.
+  unlink(server->path_.c_str());
+  if (bind(server->listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+      listen(server->listener_, kListenBacklog) != 0) {
+    error = server->path_ + ": " + std::strerror(errno);
+    unlink(server->path_.c_str());
+    return nullptr;
+  }
+  return server;
+}
+
+WindowServer::~WindowServer() {
+  for (const Connection &c : connections_) close(c.fd);
+  if (listener_ >= 0) {
+    close(listener_);
+    unlink(path_.c_str());
+  }
+}
+
+std::vector<int> WindowServer::watched() const {
+  std::vector<int> fds{listener_};
+  for (const Connection &c : connections_) fds.push_back(c.fd);
+  return fds;
+}
+
+HWND WindowServer::handle(uint32_t window) const { return make_window_handle(pid_, serial_, window); }
+
+void WindowServer::set_title(uint32_t window, std::string title) {
+  for (WindowNode &w : windows_)
+    if (w.id == window) w.title = std::move(title);
+}
+
+const WindowNode *WindowServer::node(uint32_t window) const {
+  for (const WindowNode &w : windows_)
+    if (w.id == window) return &w;
+  return nullptr;
+}
+
+void WindowServer::serve(int fd) {
+  if (fd == listener_) {
+    accept_waiting();
+    return;
+  }
+  auto it = std::find_if(connections_.begin(), connections_.end(), [fd](const Connection &c) { return c.fd == fd; });
+  if (it == connections_.end()) return;
+  bool finished = false;
+  read_from(*it, finished);
+  if (!finished) return;
+  // The handler may have served other connections meanwhile: look again.
+  it = std::find_if(connections_.begin(), connections_.end(), [fd](const Connection &c) { return c.fd == fd; });
+  if (it == connections_.end()) return;
+  close(it->fd);
+  connections_.erase(it);
+}
+
+void WindowServer::accept_waiting() {
+  while (true) {
+    const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return;  // EAGAIN: none left; anything else: try again when ready
+    }
+    if (!peer_is_same_user(fd)) {
+      close(fd);
+      continue;
+    }
+    if (connections_.size() >= kMaxWaitingConnections) {
+      close(connections_.front().fd);
+      connections_.erase(connections_.begin());
+    }
+    connections_.push_back({fd, {}});
+  }
+}
+
+void WindowServer::read_from(Connection &connection, bool &finished) {
+  char chunk[kReadChunk];
+  while (true) {
+    const ssize_t n = recv(connection.fd, chunk, sizeof chunk, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n <= 0) {
+      finished = true;  // hung up, or broken
+      return;
+    }
+    connection.bytes.append(chunk, static_cast<size_t>(n));
+  }
+  Request request;
+  size_t used = 0;
+  switch (decode_request(connection.bytes, request, used)) {
+    case Decoded::Incomplete: return;
+    case Decoded::Malformed: finished = true; return;
+    case Decoded::Complete: break;
+  }
+  finished = true;
+  const int fd = connection.fd;
+  const std::string reply = encode_reply(answer(request));
+  // A reply is far smaller than a socket's buffer: one send takes it whole,
+  // and a peer that does not read it only loses it.
+  send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+Reply WindowServer::answer(const Request &request) {
+  Reply reply;
+  const WindowNode *window = node(request.window);
+  if (!window) return reply;
+  reply.found = true;
+  const WindowMessage message{request.window, request.message, request.wparam, request.lparam, request.payload};
+  switch (request.op) {
+    case Op::Describe:
+      reply.class_name = window->class_name;
+      reply.title = window->title;
+      reply.first_child = window->first_child;
+      break;
+    case Op::Send:
+      if (handlers_.send) reply.result = handlers_.send(message);
+      break;
+    case Op::Post:
+      if (handlers_.post) handlers_.post(message);
+      reply.result = TRUE;
+      break;
+    case Op::Focus:
+      if (handlers_.focus) handlers_.focus(request.window);
+      reply.result = TRUE;
+      break;
+    case Op::Foreground:
+      reply.result = handlers_.foreground && handlers_.foreground() ? TRUE : FALSE;
+      break;
+  }
+  return reply;
+}
+
+}  // namespace winmsg
