@@ -16,9 +16,9 @@
 
 namespace fuzzsupport {
 
-// Evaluation steps per expression: enough for every test script, and no input
-// loops forever.
-constexpr uint64_t kStepLimit = 200000;
+// Evaluation steps for one input: enough for every seed script, and no input
+// runs for long.
+constexpr uint64_t kStepLimit = 50000;
 
 // Ends the run as a finding, saying why.
 [[noreturn]] inline void fail(std::string_view why) {
@@ -109,15 +109,15 @@ inline const host::db::Drawing &fixture_drawing() {
   return drawing;
 }
 
-// A fresh host over the fixture drawing for each input: loading applications
-// and LISP files is withdrawn, evaluation is bounded, interactive requests are
-// answered only from queued answers.
+// A fresh host over the fixture drawing for each input: no file is read or
+// loaded, evaluation is bounded, interactive requests are answered only from
+// queued answers.
 struct FuzzHost {
   host::app::Host host;
   FuzzHost() {
     host.drawing() = fixture_drawing();
     host.selection().rebuild();
-    for (const char *name : {"XLOAD", "XUNLOAD", "LOAD"}) host.lisp().unbind(name);
+    host.files_allowed = false;
     host.lisp().set_step_limit(kStepLimit);
   }
 };

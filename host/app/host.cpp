@@ -58,6 +58,7 @@ Host::Host() : drawing_(db::new_drawing()), previous_(g_current) {
   lisp_.output = [this](std::string_view text) { print(text); };
   lisp_.load_file = [this](const std::string &path) {
     std::string text, error;
+    if (!files_allowed) throw lisp::LispError{path + ": reading files is turned off"};
     if (!read_lisp_file(path, text, error)) throw lisp::LispError{error};
     lisp::Value last;
     for (const auto &form : lisp::read_all(text)) last = lisp_.eval(form);
@@ -174,6 +175,10 @@ void Host::entity_changed(int32_t index) { selection_->entity_changed(index); }
 // --- Applications ------------------------------------------------------------
 
 bool Host::load_application(const std::string &path, std::string &error) {
+  if (!files_allowed) {
+    error = path + ": loading applications is turned off";
+    return false;
+  }
   // The same library under another name (a link) is loaded already too.
   for (const auto &app : apps_) {
     std::error_code ignored;

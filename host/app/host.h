@@ -151,6 +151,9 @@ class Host {
   sds_hwnd main_window = 0;
   // Test hook: sds_defun refuses (answers 0) once this many names were accepted.
   int defun_limit = -1;
+  // False refuses every file the command line names (LOAD, XLOAD, SCRIPT), for
+  // fuzzing the command line with input that must stay inside the process.
+  bool files_allowed = true;
   // Every sds_undef, in order (name as given).
   std::vector<std::string> undefined_log;
 

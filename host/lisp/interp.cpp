@@ -142,7 +142,6 @@ struct StackStretch {
       in.stack_base_ = here;
       in.stack_budget_ = stack_budget_below(here);
     }
-    if (in.entries_ == 0) in.steps_ = 0;
     ++in.entries_;
   }
   ~StackStretch() {

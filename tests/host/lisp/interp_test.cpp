@@ -272,7 +272,7 @@ TEST(LispEval, runaway_recursion_reports_stack_overflow_and_the_interpreter_goes
 }
 
 // What untrusted input may cost is bounded: no loop runs forever under a limit.
-TEST(LispEval, a_step_limit_ends_endless_loops_and_each_expression_gets_its_own) {
+TEST(LispEval, a_step_limit_ends_endless_loops_until_it_is_set_again) {
   const char *endless[] = {
       "(while t)",
       "(repeat 2000000000)",
@@ -287,7 +287,9 @@ TEST(LispEval, a_step_limit_ends_endless_loops_and_each_expression_gets_its_own)
   Interp in;
   in.set_step_limit(100000);
   EXPECT_EQ("10000", run(in, "(setq n 0) (repeat 10000 (setq n (1+ n))) n").value);
-  EXPECT_EQ("20000", run(in, "(repeat 10000 (setq n (1+ n))) n").value);  // a fresh budget
+  EXPECT_EQ("too many evaluation steps", run(in, "(repeat 100000 (setq n (1+ n)))").error);
+  in.set_step_limit(100000);  // a fresh budget
+  EXPECT_EQ("T", run(in, "(> n 10000)").value);
 }
 
 TEST(LispEval, recursion_a_thousand_calls_deep_succeeds) {

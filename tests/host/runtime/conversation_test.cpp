@@ -85,6 +85,17 @@ TEST(Conversation, an_exception_that_leaves_an_application_is_an_error_and_the_d
   }
 }
 
+// The fuzz targets run untrusted input at the command line with files turned off.
+TEST(Conversation, with_files_turned_off_nothing_is_read_or_loaded) {
+  Session s(PROBE_PATH);
+  s.host.files_allowed = false;
+  EXPECT_EQ(s.run("(xload \"" PROBE_PATH "\" 'refused)"), "REFUSED\n");
+  EXPECT_EQ(s.run("(load \"" EXAMPLES_DIR "/demo.lsp\" 'refused)"), "REFUSED\n");
+  EXPECT_EQ(s.run("SCRIPT " EXAMPLES_DIR "/circles.scr"),
+            "; error: cannot read the script \"" EXAMPLES_DIR "/circles.scr\"\n");
+  EXPECT_EQ(s.run("(length (ads))"), "1\n");
+}
+
 TEST(Conversation, unload_and_reload_through_lisp) {
   Session s(PROBE_PATH);
   EXPECT_EQ(s.run("(length (ads))"), "1\n");
