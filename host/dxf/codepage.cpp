@@ -316,6 +316,14 @@ std::string decode_unicode_escapes(std::string_view cp932) {
       i += len;
       continue;
     }
+    // A character code page 932 lacks stays an escape, spelled as the
+    // converters spell it ("\U+20AB", not "\U+20ab"), so it reads back the same.
+    long cp = cp932[i] == '\\' ? escaped_code_point(cp932, i, len) : -1;
+    if (cp >= 0 && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+      append_escape(out, static_cast<unsigned long>(cp));
+      i += len;
+      continue;
+    }
     size_t n = cp932_char_length(cp932, i);
     out.append(cp932.substr(i, n));
     i += n;
