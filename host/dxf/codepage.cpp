@@ -331,10 +331,11 @@ std::string decode_unicode_escapes(std::string_view cp932) {
   return out;
 }
 
-bool starts_decodable_escape(std::string_view cp932, size_t i) {
-  std::string converted;
+bool escape_reads_differently(std::string_view cp932, size_t i) {
   size_t len = 0;
-  return decode_escape_at(cp932, i, converter("CP932", "UTF-8"), converted, len);
+  if (cp932[i] != '\\' || escaped_code_point(cp932, i, len) < 0) return false;
+  const std::string_view escape = cp932.substr(i, len);
+  return decode_unicode_escapes(escape) != escape;
 }
 
 bool codepage_to_cp932(std::string_view codepage, std::string_view text, std::string &out) {

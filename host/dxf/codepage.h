@@ -15,8 +15,9 @@ std::string cp932_to_utf8(std::string_view cp932);
 bool is_valid_utf8(std::string_view text);
 // Decodes \U+XXXX escapes whose character exists in code page 932; others kept.
 std::string decode_unicode_escapes(std::string_view cp932);
-// True when a \U+XXXX escape that decode_unicode_escapes would decode starts at cp932[i].
-bool starts_decodable_escape(std::string_view cp932, size_t i);
+// True when a \U+XXXX escape starts at cp932[i] that decode_unicode_escapes
+// would change: decode it, or spell it otherwise.
+bool escape_reads_differently(std::string_view cp932, size_t i);
 // Converts from a $DWGCODEPAGE such as "ANSI_1252" to code page 932 (and back);
 // false when the code page is unknown.
 bool codepage_to_cp932(std::string_view codepage, std::string_view text, std::string &out);

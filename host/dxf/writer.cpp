@@ -133,7 +133,7 @@ class Writer {
     std::string out;
     size_t start = 0;
     for (size_t i = 0; i < cp932.size(); i += cp932_char_length(cp932, i)) {
-      if (cp932[i] != '\\' || !starts_decodable_escape(cp932, i)) continue;
+      if (cp932[i] != '\\' || !escape_reads_differently(cp932, i)) continue;
       out += encode(cp932.substr(start, i - start));
       out += kEscapedBackslash;
       start = i + 1;

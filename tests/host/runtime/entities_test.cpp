@@ -74,6 +74,7 @@ TEST(Entities, text_with_control_characters_saves_and_loads_back_the_same) {
       "\"literal \\\\U+0041 and \\\\U+000A\"",
       "(strcat \"\\\\\" (chr 10))",
       "(strcat (chr 237) (chr 10))",  // a lead byte without its trail becomes '?'
+      "\"\\\\U+00be is no escape, \\\\U+20AC is\"",
   };
   for (testdxf::Version version : versions) {
     testdxf::Builder b(testdxf::Options{version});
