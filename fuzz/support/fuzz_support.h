@@ -18,7 +18,7 @@ namespace fuzzsupport {
 
 // Evaluation steps for one input: enough for every seed script, and no input
 // runs for long.
-constexpr uint64_t kStepLimit = 50000;
+constexpr uint64_t kStepLimit = 20000;
 
 // Ends the run as a finding, saying why.
 [[noreturn]] inline void fail(std::string_view why) {
