@@ -361,23 +361,23 @@ void Host::run_input(std::string_view line, bool print_values) {
   const char first = line.front();
   // "'NAME" is a command typed transparently, not a quoted symbol.
   const bool transparent = first == '\'' && line.size() > 1 && std::isalpha(static_cast<unsigned char>(line[1]));
-  if (first == '(' || (first == '\'' && !transparent) || first == '"' || first == '!' ||
-      std::isdigit(static_cast<unsigned char>(first)) || first == '-') {
-    if (first == '!') line.remove_prefix(1);
-    try {
+  try {
+    if (first == '(' || (first == '\'' && !transparent) || first == '"' || first == '!' ||
+        std::isdigit(static_cast<unsigned char>(first)) || first == '-') {
+      if (first == '!') line.remove_prefix(1);
       for (const auto &form : lisp::read_all(line)) {
         lisp::Value v = lisp_.eval(form);
         if (print_values) print_value(v);
       }
-    } catch (const lisp::LispError &e) {
-      print_error(e.message);
-    } catch (const std::exception &) {
-      print_error(describe_exception(std::current_exception()));
+    } else if (!run_host_command(line)) {
+      if (transparent) line.remove_prefix(1);
+      const auto space = line.find_first_of(" \t");
+      run_command(line.substr(0, space));
     }
-  } else if (!run_host_command(line)) {
-    if (transparent) line.remove_prefix(1);
-    const auto space = line.find_first_of(" \t");
-    run_command(line.substr(0, space));
+  } catch (const lisp::LispError &e) {
+    print_error(e.message);
+  } catch (const std::exception &) {
+    print_error(describe_exception(std::current_exception()));
   }
   run_typed_input();
 }
