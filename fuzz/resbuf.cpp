@@ -120,7 +120,20 @@ void lisp_text(const uint8_t *data, size_t size) {
     const sds_name name = {host::app::Host::kDrawingNumber, 0};
     struct resbuf *chain = host::sds::groups_to_chain(name, type, groups);
     check_group_round_trip(chain);
+    // An application sees the same values, each point with a z.
+    std::string chain_type;
+    int32_t chain_name[2];
+    again.clear();
+    if (!host::sds::chain_to_groups(chain, again, chain_type, chain_name, error))
+      fuzzsupport::fail("an entity list's chain does not convert back: " + error);
     sds_relrb(chain);
+    for (host::db::Group &g : groups) {
+      if (g.kind != host::db::ValueKind::Point || g.has_z) continue;
+      g.has_z = true;
+      g.point[2] = 0;
+    }
+    if (std::string diff = fuzzsupport::group_difference(groups, again); !diff.empty())
+      fuzzsupport::fail("an application sees other values than LISP: " + diff);
   }
 }
 

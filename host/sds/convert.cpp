@@ -1,6 +1,7 @@
 // Result buffers <-> LISP values <-> entity groups.
 #include "host/sds/convert.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -196,6 +197,10 @@ bool group_from_value(int code, const Value &v, db::Group &out) {
       return true;
     }
     case db::ValueKind::Int16:
+      // A 16-bit group cannot hold more: an application would see it cut short.
+      if (!lisp::is_type(v, lisp::Type::Int) || v->i < INT16_MIN || v->i > INT16_MAX) return false;
+      out = db::Group::of_int(code, v->i);
+      return true;
     case db::ValueKind::Int32:
     case db::ValueKind::Int64:
       if (!lisp::is_type(v, lisp::Type::Int)) return false;

@@ -122,6 +122,15 @@ TEST(Entities, entmod_and_entmake_refuse_numbers_a_file_cannot_hold) {
   std::remove(out.c_str());
 }
 
+// An application reading it back would see a 16-bit group cut short (found by fuzzing).
+TEST(Entities, a_16_bit_group_is_refused_a_value_it_cannot_hold) {
+  Session s(PROBE_PATH);
+  EXPECT_EQ(s.run("(entmake '((0 . \"POLYLINE\") (70 . 70000)))"), "; error: bad DXF group: (70 . 70000)\n");
+  EXPECT_EQ(s.run("(ssget \"X\" '((70 . -32769)))"), "; error: bad filter group: (70 . -32769)\n");
+  s.run("(entmake '((0 . \"POLYLINE\") (70 . -32768)))");
+  EXPECT_EQ(s.run("(cdr (assoc 70 (entget (entlast))))"), "-32768\n");
+}
+
 // A result buffer's point always has three coordinates; entmod from an
 // application must not turn the file's 2D points into 3D ones.
 TEST(Entities, unchanged_entmod_from_an_application_keeps_2d_points_2d) {
