@@ -120,7 +120,8 @@ void lisp_text(const uint8_t *data, size_t size) {
     const sds_name name = {host::app::Host::kDrawingNumber, 0};
     struct resbuf *chain = host::sds::groups_to_chain(name, type, groups);
     check_group_round_trip(chain);
-    // An application sees the same values, each point with a z.
+    // An application sees the same values, each point with a z and each text
+    // up to its first NUL (result buffers hold C strings).
     std::string chain_type;
     int32_t chain_name[2];
     again.clear();
@@ -128,6 +129,7 @@ void lisp_text(const uint8_t *data, size_t size) {
       fuzzsupport::fail("an entity list's chain does not convert back: " + error);
     sds_relrb(chain);
     for (host::db::Group &g : groups) {
+      if (g.kind == host::db::ValueKind::String) g.text.resize(std::strlen(g.text.c_str()));
       if (g.kind != host::db::ValueKind::Point || g.has_z) continue;
       g.has_z = true;
       g.point[2] = 0;
