@@ -89,6 +89,28 @@ std::string format_angle(double radians) {
   return format_real(degrees);
 }
 
+bool hold_as_saved(db::Group &group) {
+  switch (group.kind) {
+    case ValueKind::Real: {
+      if (!std::isfinite(group.real)) return false;
+      if (!db::is_angle_code(group.code)) return true;
+      // Not every double in radians is some double in degrees times the
+      // factor: take the one the saved degrees read back as.
+      const std::string degrees = format_angle(group.real);
+      double back = 0;
+      std::from_chars(degrees.data(), degrees.data() + degrees.size(), back);
+      if (!std::isfinite(back)) return false;
+      group.real = degrees_to_radians(back);
+      return true;
+    }
+    case ValueKind::Point:
+      return std::isfinite(group.point[0]) && std::isfinite(group.point[1]) &&
+             (!group.has_z || std::isfinite(group.point[2]));
+    default:
+      return true;
+  }
+}
+
 namespace {
 
 class Writer {
