@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "frame/text.h"
+#include "drawing/text.h"
 #include "sds/sds.h"
 
 // One complete tag and value pair as the walk offers it. The list and the

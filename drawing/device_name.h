@@ -1,7 +1,7 @@
 // Device names: NAME0, NAME1 and NAME2 joined, or RYNAME whole.
 #pragma once
 
-#include "frame/text.h"
+#include "drawing/text.h"
 #include "sds/sds.h"
 
 // The composed name (part 0, 1 and 2 joined, cut at a character boundary to

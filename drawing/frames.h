@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "frame/text.h"
+#include "drawing/text.h"
 #include "sds/sds.h"
 
 // The block-name pattern of the drawing frames.

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "frame/text.h"
+#include "drawing/text.h"
 #include "sds/sds.h"
 
 // Each returns RTNORM and leaves its output untouched when the entity is

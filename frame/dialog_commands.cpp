@@ -5,6 +5,7 @@
 #include "dialogs/attned/attned.h"
 #include "frame/request_loop.h"
 #include "ui/form.h"
+#include "ui/form_owner.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ void run_attned() {
 }  // namespace
 
 void bind_dialog_owner() { ui::set_application_window(host_main_window); }
+
+void close_dialogs() { ui::free_kept_forms(); }
 
 int c_cmd_attned(struct resbuf *) {
   run_attned();

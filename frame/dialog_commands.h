@@ -8,6 +8,8 @@
 // no main window dialogs have no owner. Binding the same window again changes
 // nothing.
 void bind_dialog_owner();
+// Frees the dialogs that outlived the commands that showed them.
+void close_dialogs();
 // "C:cmd_ATTNED": runs the AttNed dialog; no value, whatever the dialog did.
 int c_cmd_attned(struct resbuf *args);
 // "sds_ATTNED": runs the AttNed dialog; its value is the change list the

@@ -36,3 +36,5 @@ const FunctionEntry kFunctionTable[kFunctionCount] = {
     {"sds_get_senban_ename", get_senban_ename},
     {"sds_typened", not_yet_available},
 };
+
+void release_function_state() { close_dialogs(); }

@@ -15,3 +15,7 @@ struct FunctionEntry {
 
 constexpr int kFunctionCount = 16;
 extern const FunctionEntry kFunctionTable[kFunctionCount];
+
+// Frees what the handlers keep between calls (dialogs left open); run on the
+// unload request, while the library's code is still there.
+void release_function_state();

@@ -37,7 +37,10 @@ void run_request_loop(int argc, char *argv[]) {
     status = RSRSLT;
     switch (request) {
       case SDS_RQXLOAD: status = reply_for(register_functions()); break;
-      case SDS_RQXUNLD: unregister_functions(); break;
+      case SDS_RQXUNLD:
+        unregister_functions();
+        release_function_state();
+        break;
       case SDS_RQSUBR: status = reply_for(dispatch_function_call()); break;
       default: break;  // save, end, quit and anything unknown: nothing to do
     }

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "frame/text.h"
+#include "drawing/text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Taking a LISP call's string arguments by type, in order, into text buffers.
 #pragma once
 
-#include "frame/text.h"
+#include "drawing/text.h"
 #include "sds/sds.h"
 
 // Copies the first `wanted` RTSTR arguments into texts (kTextSize bytes each,

@@ -2,7 +2,7 @@
 // categories by block name.
 #pragma once
 
-#include "frame/text.h"
+#include "drawing/text.h"
 #include "sds/sds.h"
 
 constexpr int kCategoryCount = 4;

@@ -1,4 +1,5 @@
-// Forms, controls, popup menus, the owner window and the font stand-ins.
+// Forms shown modally and modelessly, controls, buttons, popup menus, the
+// owner window and the font stand-ins.
 #include "ui/form.h"
 
 #include <QApplication>
@@ -11,11 +12,17 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <QScreen>
+
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <string_view>
 
+#include "ui/exception.h"
+#include "ui/form_dialog.h"
 #include "ui/internal.h"
+#include "ui/keys.h"
 
 namespace ui {
 namespace {
@@ -57,82 +64,24 @@ QFont named_font(const char *cp932_face, int pixel_height) {
   return font;
 }
 
-// A control placed at design coordinates with its anchored sides.
-struct Placed {
-  QWidget *control;
-  QRect design;
-  int anchors;
-};
-
 }  // namespace
 
-// The form's window: reports hiding, keeps anchored controls in place, and
-// closes with mrCancel from its close button.
-class FormDialog : public QDialog {
- public:
-  FormDialog(Form *form, QWidget *owner) : QDialog(owner), form_(form) {}
+// A fixed border's frame is thinner than one the user drags to size the window.
+constexpr int kFixedFrame = 3;
+constexpr int kSizingFrame = 4;
+constexpr int kCaption = 19;
 
-  void place(QWidget *control, QRect design, int anchors) {
-    placed_.push_back({control, design, anchors});
-    control->setGeometry(design);
+BorderMetrics border_metrics(BorderStyle style) {
+  switch (style) {
+    case bsNone: return {0, 0, false, false};
+    case bsSingle:
+    case bsDialog: return {kFixedFrame, kCaption, false, false};
+    case bsToolWindow: return {kFixedFrame, kCaption, false, true};
+    case bsSizeToolWin: return {kSizingFrame, kCaption, true, true};
+    case bsSizeable: break;
   }
-  void set_design_size(QSize size) {
-    design_size_ = size;
-    resize(size);
-  }
-
- protected:
-  void hideEvent(QHideEvent *event) override {
-    QDialog::hideEvent(event);
-    if (!event->spontaneous() && form_->live() && form_->OnHide) form_->OnHide();
-  }
-  void resizeEvent(QResizeEvent *event) override {
-    QDialog::resizeEvent(event);
-    arrange();
-  }
-  void reject() override { done(mrCancel); }
-  // Esc closes a form only through its Cancel button, as in the class
-  // library; without one it does nothing.
-  void keyPressEvent(QKeyEvent *event) override {
-    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) {
-      QDialog::keyPressEvent(event);
-      return;
-    }
-    event->accept();
-    if (cancel_button && cancel_button->isEnabled()) cancel_button->click();
-  }
-
- public:
-  QPointer<QPushButton> cancel_button;
-
- private:
-  // A control anchored on two opposite sides stretches; on the far side only, it moves.
-  void arrange() {
-    if (!design_size_.isValid()) return;
-    const int dw = width() - design_size_.width();
-    const int dh = height() - design_size_.height();
-    for (const Placed &p : placed_) {
-      QRect r = p.design;
-      if (p.anchors & akRight) {
-        if (p.anchors & akLeft) r.setWidth(r.width() + dw);
-        else r.moveLeft(r.left() + dw);
-      }
-      if (p.anchors & akBottom) {
-        if (p.anchors & akTop) r.setHeight(r.height() + dh);
-        else r.moveTop(r.top() + dh);
-      }
-      p.control->setGeometry(r);
-    }
-  }
-
-  Form *form_;
-  std::vector<Placed> placed_;
-  QSize design_size_;
-};
-
-struct Form::Private {
-  QPointer<FormDialog> dialog;
-};
+  return {kSizingFrame, kCaption, true, false};
+}
 
 // --- The owner window -----------------------------------------------------------
 
@@ -152,6 +101,16 @@ void set_application_window(uintptr_t window_id) {
 
 QWidget *application_window() { return g_application_window; }
 
+void set_foreground_window(uintptr_t window_id) {
+  if (window_id == 0 || !windows_available()) return;
+  for (QWidget *w : QApplication::topLevelWidgets()) {
+    if (w->internalWinId() != static_cast<WId>(window_id)) continue;
+    w->raise();
+    w->activateWindow();
+    return;
+  }
+}
+
 // --- Form -------------------------------------------------------------------------
 
 Form::Form() : d_(std::make_unique<Private>()) { d_->dialog = new FormDialog(this, application_window()); }
@@ -165,12 +124,40 @@ Form::~Form() {
 
 QWidget *Form::widget() const { return d_->dialog.data(); }
 
+void Form::DoCreate(const std::function<void()> &on_create) { guarded(on_create); }
+
 void Form::SetCaption(const char *cp932) { d_->dialog->setWindowTitle(to_unicode(cp932)); }
 
-void Form::SetToolWindowSize(int width, int height) {
-  d_->dialog->setWindowFlags(Qt::Tool);
-  d_->dialog->set_design_size(QSize(width - 2 * kToolFrame, height - kToolCaption - 2 * kToolFrame));
+std::string Form::Caption() const { return to_cp932(d_->dialog->windowTitle()); }
+
+void Form::SetBorderStyle(BorderStyle style) {
+  d_->border = style;
+  const BorderMetrics m = border_metrics(style);
+  Qt::WindowFlags flags = m.tool ? Qt::Tool : Qt::Dialog;
+  if (style == bsNone) flags |= Qt::FramelessWindowHint;
+  else flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (!m.sizeable) flags |= Qt::MSWindowsFixedSizeDialogHint;
+  d_->dialog->setWindowFlags(flags);
 }
+
+void Form::SetSize(int width, int height) {
+  const BorderMetrics m = border_metrics(d_->border);
+  SetClientSize(width - 2 * m.frame, height - m.caption - 2 * m.frame);
+}
+
+void Form::SetClientSize(int width, int height) {
+  d_->dialog->set_design_size(QSize(std::max(width, 0), std::max(height, 0)), !border_metrics(d_->border).sizeable);
+}
+
+int Form::ClientWidth() const { return d_->dialog->width(); }
+int Form::ClientHeight() const { return d_->dialog->height(); }
+
+void Form::SetToolWindowSize(int width, int height) {
+  SetBorderStyle(bsSizeToolWin);
+  SetSize(width, height);
+}
+
+void Form::SetPosition(Position position) { d_->position = position; }
 
 void Form::SetFont(const char *cp932_face, int pixel_height) {
   const QFont font = named_font(cp932_face, pixel_height);
@@ -179,17 +166,112 @@ void Form::SetFont(const char *cp932_face, int pixel_height) {
   for (QMenu *menu : d_->dialog->findChildren<QMenu *>()) menu->setFont(font);
 }
 
-int Form::ShowModal() { return d_->dialog ? d_->dialog->exec() : mrCancel; }
+// The centre of the main form, the owner or the screen; the outer size is
+// the frame's once the window has one, else the client area and the border.
+void Form::place_on_screen() {
+  FormDialog *dialog = d_->dialog;
+  if (d_->position == poDesigned || dialog->isVisible()) return;
+  QWidget *centre_of = d_->position == poMainFormCenter ? application_window()
+                       : d_->position == poOwnerFormCenter ? dialog->parentWidget()
+                                                           : nullptr;
+  QPoint centre;
+  if (centre_of && centre_of->isVisible()) {
+    centre = centre_of->frameGeometry().center();
+  } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+    centre = screen->availableGeometry().center();
+  }
+  const BorderMetrics m = border_metrics(d_->border);
+  QSize outer = dialog->size() + QSize(2 * m.frame, m.caption + 2 * m.frame);
+  if (dialog->testAttribute(Qt::WA_WState_Created) && dialog->frameGeometry().size() != dialog->size())
+    outer = dialog->frameGeometry().size();
+  dialog->move(centre - QPoint(outer.width() / 2, outer.height() / 2));
+}
+
+int Form::ShowModal() {
+  FormDialog *dialog = d_->dialog;
+  if (!dialog) return mrCancel;
+  place_on_screen();
+  d_->modal_result = mrNone;
+  d_->free_after_modal = false;
+  dialog->modal_running = true;
+  const int result = dialog->exec();
+  dialog->modal_running = false;
+  if (d_->free_after_modal) free_kept_form_later(*this);
+  return result;
+}
 
 void Form::SetModalResult(int result) {
-  if (d_->dialog) d_->dialog->done(result);
+  d_->modal_result = result;
+  if (d_->dialog && d_->dialog->modal_running && result != mrNone) d_->dialog->done(result);
 }
+
+int Form::ModalResult() const { return d_->modal_result; }
+
+void Form::Show() {
+  FormDialog *dialog = d_->dialog;
+  place_on_screen();
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+}
+
+void Form::Hide() { d_->dialog->hide(); }
+
+bool Form::Visible() const { return d_->dialog->isVisible(); }
+
+void Form::Close() {
+  FormDialog *dialog = d_->dialog;
+  if (dialog->modal_running) {
+    SetModalResult(mrCancel);
+    return;
+  }
+  switch (ask_on_close()) {
+    case caNone: return;
+    case caMinimize: dialog->showMinimized(); return;
+    case caHide: dialog->hide(); return;
+    case caFree:
+      dialog->hide();
+      free_kept_form_later(*this);
+      return;
+  }
+}
+
+// --- What the window and the kept forms reach -------------------------------------
+
+uint64_t FormAccess::keeping_number(const Form &form) { return form.d_->keeping_number; }
+
+void FormAccess::set_keeping_number(Form &form, uint64_t number) { form.d_->keeping_number = number; }
+
+CloseAction Form::ask_on_close() {
+  CloseAction action = caHide;
+  if (OnClose && !guarded([&] { OnClose(action); })) return caNone;
+  return action;
+}
+
+bool FormAccess::end_modal(Form &form, int result) {
+  form.d_->modal_result = result;
+  const CloseAction action = form.ask_on_close();
+  if (action == caNone) {
+    form.d_->modal_result = mrNone;
+    return false;
+  }
+  if (action == caFree) form.d_->free_after_modal = true;
+  return true;
+}
+
+const std::vector<Control *> &FormAccess::tab_order(const Form &form) { return form.d_->tab_order; }
 
 // --- Controls ---------------------------------------------------------------------
 
 Control::Control(Form *form, QWidget *widget, const char *name) : form_(form), widget_(widget) {
   widget_->setObjectName(QString::fromLatin1(name));
   form->controls_.emplace_back(this);
+  // Windows of their own (a popup menu) take no part in the tab sequence.
+  if (!widget_->isWindow()) {
+    std::vector<Control *> &order = form->d_->tab_order;
+    if (!order.empty()) QWidget::setTabOrder(order.back()->widget_, widget_);
+    order.push_back(this);
+  }
 }
 
 Control::~Control() = default;
@@ -203,12 +285,57 @@ void Control::SetBounds(int left, int top, int width, int height, int anchors) {
 void Control::SetFocus() { widget_->setFocus(); }
 void Control::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
 bool Control::Enabled() const { return widget_->isEnabled(); }
+void Control::SetVisible(bool visible) { widget_->setVisible(visible); }
+bool Control::Visible() const { return widget_->isVisibleTo(form_->widget()); }
+
+void Control::SetTabOrder(int order) {
+  std::vector<Control *> &list = form_->d_->tab_order;
+  const auto at = std::find(list.begin(), list.end(), this);
+  if (at == list.end()) return;
+  list.erase(at);
+  const int index = std::clamp(order, 0, static_cast<int>(list.size()));
+  list.insert(list.begin() + index, this);
+  for (size_t i = 1; i < list.size(); ++i) QWidget::setTabOrder(list[i - 1]->widget_, list[i]->widget_);
+}
+
+int Control::TabOrder() const {
+  const std::vector<Control *> &list = form_->d_->tab_order;
+  const auto at = std::find(list.begin(), list.end(), this);
+  return at == list.end() ? -1 : static_cast<int>(at - list.begin());
+}
+
+// A push button that never becomes the default by taking the focus; Enter
+// presses it while it has the focus, after its key-press handler.
+class ClassicButton : public QPushButton {
+ public:
+  ClassicButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent) { setAutoDefault(false); }
+
+  // Runs the button's key-press handler over typed characters.
+  std::function<Typed(QString &text)> key_press;
+
+ protected:
+  void keyPressEvent(QKeyEvent *event) override {
+    QString text = typed_text(event);
+    if (!text.isEmpty() && key_press && key_press(text) == Typed::Swallowed) {
+      event->accept();
+      return;
+    }
+    if (text == QChar(kEnterKey) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+      event->accept();
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
 
 Button::Button(Form *form, const char *name, const char *cp932_caption, int modal_result)
-    : Control(form, new QPushButton(to_unicode(cp932_caption), form->widget()), name) {
-  QObject::connect(static_cast<QPushButton *>(widget_), &QPushButton::clicked, widget_, [this, modal_result] {
+    : Control(form, new ClassicButton(to_unicode(cp932_caption), form->widget()), name) {
+  auto *button = static_cast<ClassicButton *>(widget_);
+  button->key_press = [this](QString &text) { return live() ? run_key_press(OnKeyPress, text) : Typed::Pass; };
+  QObject::connect(button, &QPushButton::clicked, button, [this, modal_result] {
     if (!live()) return;
-    if (OnClick) OnClick();
+    if (OnClick) guarded(OnClick);
     if (modal_result != mrNone && live()) form_->SetModalResult(modal_result);
   });
 }
@@ -219,11 +346,13 @@ void Button::SetCancel(bool cancel) {
   else if (dialog->cancel_button == widget_) dialog->cancel_button = nullptr;
 }
 
+void Button::SetDefault(bool is_default) { static_cast<QPushButton *>(widget_)->setDefault(is_default); }
+
 CheckBox::CheckBox(Form *form, const char *name, const char *cp932_caption, bool checked)
     : Control(form, new QCheckBox(to_unicode(cp932_caption), form->widget()), name) {
   SetChecked(checked);
   QObject::connect(static_cast<QCheckBox *>(widget_), &QCheckBox::toggled, widget_, [this] {
-    if (live() && OnClick) OnClick();
+    if (live() && OnClick) guarded(OnClick);
   });
 }
 
@@ -244,7 +373,7 @@ MenuItem *PopupMenu::AddItem(const char *name, const char *cp932_caption) {
   items_.push_back(std::make_unique<MenuItem>());
   MenuItem *item = items_.back().get();
   QObject::connect(action, &QAction::triggered, menu, [this, item] {
-    if (live() && item->OnClick) item->OnClick();
+    if (live() && item->OnClick) guarded(item->OnClick);
   });
   return item;
 }

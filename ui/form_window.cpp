@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "ui/form.h"
+#include "ui/form_dialog.h"
 #include "ui/internal.h"
 
 namespace ui {
@@ -57,16 +58,22 @@ void Form::SetStayOnTop() {
 }
 
 // The frame of a top-level window is where it stands; its size is the client
-// area's and the frame's together.
+// area's and the border's together.
 int Form::Left() const { return widget()->x(); }
 int Form::Top() const { return widget()->y(); }
-int Form::Width() const { return widget()->width() + 2 * kToolFrame; }
-int Form::Height() const { return widget()->height() + kToolCaption + 2 * kToolFrame; }
+int Form::Width() const { return widget()->width() + 2 * border_metrics(d_->border).frame; }
+int Form::Height() const {
+  const BorderMetrics m = border_metrics(d_->border);
+  return widget()->height() + m.caption + 2 * m.frame;
+}
 void Form::SetLeft(int left) { widget()->move(left, widget()->y()); }
 void Form::SetTop(int top) { widget()->move(widget()->x(), top); }
-void Form::SetWidth(int width) { widget()->resize(std::max(0, width - 2 * kToolFrame), widget()->height()); }
+void Form::SetWidth(int width) {
+  widget()->resize(std::max(0, width - 2 * border_metrics(d_->border).frame), widget()->height());
+}
 void Form::SetHeight(int height) {
-  widget()->resize(widget()->width(), std::max(0, height - kToolCaption - 2 * kToolFrame));
+  const BorderMetrics m = border_metrics(d_->border);
+  widget()->resize(widget()->width(), std::max(0, height - m.caption - 2 * m.frame));
 }
 
 }  // namespace ui

@@ -1,5 +1,6 @@
 // The grid's model (cells kept as the code page 932 bytes they were given),
-// its cell editor and painting, and the classic events over QTableView's.
+// its cell editor and painting, the classic events over QTableView's, and
+// sideways scrolling by whole columns, which keeps the fixed columns in place.
 #include "ui/grid_view.h"
 
 #include <QAbstractTableModel>
@@ -8,13 +9,15 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QTimer>
 
 #include <algorithm>
 #include <climits>
+#include <numeric>
 #include <vector>
 
+#include "ui/exception.h"
 #include "ui/internal.h"
 
 namespace ui {
@@ -24,24 +27,6 @@ namespace {
 constexpr int kDefaultCount = 5;
 constexpr int kDefaultColWidth = 64;
 constexpr int kDefaultRowHeight = 24;
-
-constexpr char16_t kEnter = 13;
-constexpr char16_t kEscape = 27;
-constexpr char16_t kBackspace = 8;
-
-// The characters a key types: Enter, Esc and Backspace by their codes,
-// otherwise the key's text; empty for keys that type nothing (arrows, Tab).
-QString typed_text(const QKeyEvent *event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return QString(QChar(kEnter));
-    case Qt::Key_Escape: return QString(QChar(kEscape));
-    case Qt::Key_Backspace: return QString(QChar(kBackspace));
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return {};
-    default: return event->text();
-  }
-}
 
 bool is_tab(const QKeyEvent *event) {
   return (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
@@ -194,24 +179,38 @@ class GridDelegate : public QStyledItemDelegate {
   GridView *grid_;
 };
 
+
 GridView::GridView(StringGrid *owner, QWidget *parent)
     : QTableView(parent), owner_(owner), model_(new GridModel(this)), delegate_(new GridDelegate(this)) {
   setModel(model_);
   setItemDelegate(delegate_);
+  setHorizontalScrollMode(ScrollPerItem);
+  setVerticalScrollMode(ScrollPerItem);
   verticalHeader()->hide();
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setMinimumSectionSize(1);
-  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  horizontalHeader()->setMinimumSectionSize(1);
-  horizontalHeader()->setDefaultSectionSize(kDefaultColWidth);
-  horizontalHeader()->setSectionsClickable(false);
-  horizontalHeader()->setHighlightSections(false);
-  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  QHeaderView *heading = horizontalHeader();
+  heading->setSectionResizeMode(QHeaderView::Fixed);
+  heading->setMinimumSectionSize(0);
+  heading->setDefaultSectionSize(kDefaultColWidth);
+  heading->setSectionsClickable(false);
+  heading->setHighlightSections(false);
+  heading->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  heading->viewport()->setMouseTracking(true);
+  heading->viewport()->installEventFilter(this);
+  // A double-click on a heading border does not size the column to its cells.
+  QObject::disconnect(heading, SIGNAL(sectionHandleDoubleClicked(int)), this, SLOT(resizeColumnToContents(int)));
+  QObject::connect(heading, &QHeaderView::sectionResized, this, [this](int col, int, int size) {
+    if (sizing_ || col < 0 || col >= static_cast<int>(widths_.size()) || isColumnHidden(col)) return;
+    widths_[col] = size;  // dragged by the user
+    updateGeometries();
+  });
   setTabKeyNavigation(false);
   setWordWrap(false);
   viewport()->setMouseTracking(true);
   fixed_cols_ = 1;
   fixed_rows_ = 1;
+  left_col_ = fixed_cols_;
   set_col_count(kDefaultCount);
   set_row_count(kDefaultCount);
   set_row_height(kDefaultRowHeight);
@@ -222,13 +221,27 @@ GridView::~GridView() { delegate_->detach(); }
 
 bool GridView::live() const { return owner_->live(); }
 
+template <typename Handler>
+bool GridView::fire(Handler &&handler) {
+  if (!live()) return true;
+  return guarded(std::forward<Handler>(handler));
+}
+
 // --- Shape ---------------------------------------------------------------------
 
 int GridView::col_count() const { return model_->columnCount(); }
 int GridView::row_count() const { return model_->rowCount(); }
 
 void GridView::set_col_count(int count) {
-  model_->set_col_count(std::max(count, 0));
+  count = std::max(count, 0);
+  // The widths first: the model's change already lays the view out.
+  widths_.resize(static_cast<size_t>(std::max(count, col_count())), kDefaultColWidth);
+  model_->set_col_count(count);
+  widths_.resize(static_cast<size_t>(count));
+  sizing_ = true;
+  for (int c = 0; c < count; ++c)
+    if (!isColumnHidden(c)) horizontalHeader()->resizeSection(c, widths_[c]);
+  sizing_ = false;
   apply_shape();
 }
 
@@ -252,6 +265,19 @@ void GridView::set_row_height(int pixels) {
   horizontalHeader()->setFixedHeight(pixels);
 }
 
+int GridView::col_width(int col) const {
+  return col >= 0 && col < static_cast<int>(widths_.size()) ? widths_[col] : 0;
+}
+
+void GridView::set_col_width(int col, int pixels) {
+  if (col < 0 || col >= static_cast<int>(widths_.size())) return;
+  widths_[col] = std::max(pixels, 0);
+  sizing_ = true;
+  if (!isColumnHidden(col)) horizontalHeader()->resizeSection(col, widths_[col]);
+  sizing_ = false;
+  updateGeometries();
+}
+
 void GridView::set_options(GridOptions options) {
   options_ = options;
   model_->editable = options.editing;
@@ -261,6 +287,7 @@ void GridView::set_options(GridOptions options) {
   if (options.editing) triggers = AnyKeyPressed | DoubleClicked | EditKeyPressed;
   if (options.editing && options.always_show_editor) triggers |= CurrentChanged;
   setEditTriggers(triggers);
+  horizontalHeader()->setSectionResizeMode(options.col_sizing ? QHeaderView::Interactive : QHeaderView::Fixed);
   if (!options.editing && editor_) closeEditor(editor_, QAbstractItemDelegate::NoHint);
 }
 
@@ -270,6 +297,7 @@ void GridView::apply_shape() {
   for (int row = 0; row < row_count(); ++row) setRowHidden(row, row < fixed_rows_);
   horizontalHeader()->setVisible(fixed_rows_ > 0);
   model_->refresh();
+  apply_left_col(left_col_);
   const QModelIndex current = currentIndex();
   if (current.isValid() && !fixed(current.column(), current.row())) return;
   // The class library's grid always has a current cell: the first data cell.
@@ -303,6 +331,7 @@ int GridView::row() const {
 
 void GridView::move_current(int col, int row) {
   if (col < fixed_cols_ || col >= col_count() || row < fixed_rows_ || row >= row_count()) return;
+  show_column(col);
   setCurrentIndex(model_->index(row, col));
 }
 
@@ -319,17 +348,24 @@ GridRect GridView::selection() const {
   return r;
 }
 
-void GridView::set_selection(GridRect rect) {
+void GridView::set_selection(GridRect rect, int current_col, int current_row) {
   const int last_col = col_count() - 1, last_row = row_count() - 1;
   if (fixed_cols_ > last_col || fixed_rows_ > last_row) return;
   rect.Left = std::clamp(rect.Left, fixed_cols_, last_col);
   rect.Right = std::clamp(rect.Right, rect.Left, last_col);
   rect.Top = std::clamp(rect.Top, fixed_rows_, last_row);
   rect.Bottom = std::clamp(rect.Bottom, rect.Top, last_row);
-  const QModelIndex top_left = model_->index(rect.Top, rect.Left);
-  setCurrentIndex(top_left);
-  selectionModel()->select(QItemSelection(top_left, model_->index(rect.Bottom, rect.Right)),
+  const QModelIndex current =
+      model_->index(std::clamp(current_row, fixed_rows_, last_row), std::clamp(current_col, fixed_cols_, last_col));
+  const bool moved = current != currentIndex();
+  show_column(current.column());
+  quiet_ = true;
+  selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+  quiet_ = false;
+  selectionModel()->select(QItemSelection(model_->index(rect.Top, rect.Left), model_->index(rect.Bottom, rect.Right)),
                            QItemSelectionModel::ClearAndSelect);
+  if (isVisible()) scrollTo(current);
+  if (moved && owner_->OnClick) fire(owner_->OnClick);
 }
 
 void GridView::mouse_to_cell(QPoint client, int &col, int &row) const {
@@ -346,68 +382,218 @@ void GridView::mouse_to_cell(QPoint client, int &col, int &row) const {
   row = index.row();
 }
 
+// --- Scrolling -----------------------------------------------------------------------
+// Sideways the grid scrolls by whole columns, as the class library's does:
+// the columns between the fixed ones and the left column are hidden, and the
+// view itself never moves, so the fixed columns and their headings stay put.
+
+int GridView::fixed_width() const {
+  const int n = std::min(fixed_cols_, static_cast<int>(widths_.size()));
+  return std::accumulate(widths_.begin(), widths_.begin() + n, 0);
+}
+
+int GridView::scroll_room() const { return std::max(viewport()->width() - fixed_width(), 0); }
+
+int GridView::max_left_col() const {
+  const int count = col_count();
+  if (fixed_cols_ >= count) return fixed_cols_;
+  const int room = scroll_room();
+  int left = count, used = 0;
+  while (left > fixed_cols_) {
+    const int w = widths_[left - 1];
+    if (used > 0 && used + w > room) break;
+    used += w;
+    --left;
+  }
+  return std::clamp(left, fixed_cols_, count - 1);
+}
+
+void GridView::apply_left_col(int col) {
+  const int count = col_count();
+  left_col_ = fixed_cols_ >= count ? fixed_cols_ : std::clamp(col, fixed_cols_, count - 1);
+  sizing_ = true;
+  for (int c = 0; c < count; ++c) {
+    const bool hide = c >= fixed_cols_ && c < left_col_;
+    if (isColumnHidden(c) == hide) continue;
+    setColumnHidden(c, hide);
+    if (!hide) horizontalHeader()->resizeSection(c, widths_[c]);
+  }
+  sizing_ = false;
+  updateGeometries();
+  viewport()->update();
+}
+
+void GridView::show_column(int col) {
+  if (col < fixed_cols_ || col >= col_count()) return;
+  if (col < left_col_) {
+    apply_left_col(col);
+    return;
+  }
+  const int room = scroll_room();
+  int left = left_col_;
+  int used = std::accumulate(widths_.begin() + left, widths_.begin() + col + 1, 0);
+  while (used > room && left < col) used -= widths_[left++];
+  if (left != left_col_) apply_left_col(left);
+}
+
+int GridView::shown_cols() const {
+  const int room = scroll_room();
+  int n = 0, used = 0;
+  for (int c = left_col_; c < col_count() && used + widths_[c] <= room; ++c, ++n) used += widths_[c];
+  return n;
+}
+
+int GridView::next_shown_col(int col, int step) const {
+  for (int c = col + step; c >= fixed_cols_ && c < col_count(); c += step)
+    if (widths_[c] > 0) return c;
+  return -1;
+}
+
+void GridView::set_left_col(int col) { apply_left_col(std::min(col, max_left_col())); }
+
+int GridView::top_row() const {
+  const int row = verticalHeader()->logicalIndexAt(0);
+  return row < 0 ? fixed_rows_ : std::max(row, fixed_rows_);
+}
+
+void GridView::set_top_row(int row) {
+  if (row < fixed_rows_ || row >= row_count()) return;
+  pending_top_row_ = row;
+  updateGeometries();
+}
+
+void GridView::scrollContentsBy(int dx, int dy) {
+  if (dx != 0 && !syncing_) apply_left_col(fixed_cols_ + horizontalScrollBar()->value());
+  if (dy != 0) QTableView::scrollContentsBy(0, dy);
+}
+
+// The table sets its scroll bars for its own scrolling; the horizontal one is
+// then set again for scrolling by columns.
+void GridView::updateGeometries() {
+  const bool was_syncing = syncing_;
+  syncing_ = true;
+  QTableView::updateGeometries();
+  const int max_left = max_left_col();
+  QScrollBar *bar = horizontalScrollBar();
+  bar->setRange(0, max_left - fixed_cols_);
+  bar->setSingleStep(1);
+  bar->setPageStep(std::max(1, shown_cols()));
+  bar->setValue(left_col_ - fixed_cols_);
+  syncing_ = was_syncing;
+  if (left_col_ > max_left && !was_syncing) apply_left_col(max_left);
+  // A top row asked for before the view had its size is set once it has.
+  if (pending_top_row_ >= 0 && isVisible()) {
+    const int row = pending_top_row_;
+    pending_top_row_ = -1;
+    verticalScrollBar()->setValue(row - fixed_rows_);
+  }
+}
+
+void GridView::scrollTo(const QModelIndex &index, ScrollHint hint) {
+  if (!index.isValid()) return;
+  show_column(index.column());
+  const bool was_syncing = syncing_;
+  syncing_ = true;
+  const int value = horizontalScrollBar()->value();
+  QTableView::scrollTo(index, hint);
+  horizontalScrollBar()->setValue(value);
+  syncing_ = was_syncing;
+}
+
+// Typing into a grid whose cells cannot be edited moves nothing.
+void GridView::keyboardSearch(const QString &) {}
+
+void GridView::showEvent(QShowEvent *event) {
+  const bool top_row_asked = pending_top_row_ >= 0;
+  QTableView::showEvent(event);
+  if (!top_row_asked && currentIndex().isValid()) scrollTo(currentIndex());
+  updateGeometries();
+}
+
 // --- Events -------------------------------------------------------------------------
 
 void GridView::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
   QTableView::currentChanged(current, previous);
-  if (current.isValid() && !quiet_ && live() && owner_->OnClick) owner_->OnClick();
+  if (current.isValid() && !quiet_ && owner_->OnClick) fire(owner_->OnClick);
 }
 
+// Keys never move into the fixed cells, and sideways they step over columns
+// of no width.
 QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex current = currentIndex();
+  if (current.isValid()) {
+    int col = current.column(), row = current.row();
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    switch (action) {
+      case MoveLeft:
+      case MoveRight: {
+        const int next = next_shown_col(col, action == MoveLeft ? -1 : 1);
+        return next < 0 ? current : model_->index(row, next);
+      }
+      case MoveHome:
+      case MoveEnd: {
+        const int next = action == MoveHome ? next_shown_col(fixed_cols_ - 1, 1) : next_shown_col(col_count(), -1);
+        if (ctrl) row = action == MoveHome ? fixed_rows_ : row_count() - 1;
+        return model_->index(row, next < 0 ? col : next);
+      }
+      default: break;
+    }
+  }
   const QModelIndex next = QTableView::moveCursor(action, modifiers);
   if (!next.isValid()) return next;
-  // Keys never move into the fixed cells.
   return model_->index(std::max(next.row(), fixed_rows_), std::max(next.column(), fixed_cols_));
 }
 
-GridView::Typed GridView::type_characters(QString &text) {
+Typed GridView::type_characters(QString &text) {
   if (!live() || !owner_->OnKeyPress) return Typed::Pass;
-  QString kept;
-  for (QChar c : text) {
-    char16_t key = c.unicode();
-    owner_->OnKeyPress(key);
-    if (key != 0) kept.append(QChar(key));
-  }
-  if (kept.isEmpty()) return Typed::Swallowed;
-  if (kept == text) return Typed::Pass;
-  text = kept;
-  return Typed::Changed;
+  return run_key_press(owner_->OnKeyPress, text);
 }
 
 void GridView::keyPressEvent(QKeyEvent *event) {
+  if (clipboard_keys_to_form_ && is_clipboard_key(event)) {
+    event->accept();
+    return;
+  }
   QString text = typed_text(event);
   if (text.isEmpty()) {
     QTableView::keyPressEvent(event);
     return;
   }
   const Typed typed = type_characters(text);
-  if (typed == Typed::Swallowed || text == QChar(kEscape)) {
+  if (typed == Typed::Swallowed || text == QChar(kEscapeKey)) {
     event->accept();
     return;
   }
-  if (text == QChar(kEnter)) {
+  if (text == QChar(kEnterKey)) {
     // Enter opens the editor; it never reaches the form's default button.
     if (options_.editing && state() != EditingState) edit(currentIndex());
     event->accept();
     return;
   }
-  QKeyEvent replaced(event->type(), event->key(), event->modifiers(), text, event->isAutoRepeat(),
-                     static_cast<quint16>(event->count()));
-  QKeyEvent *sent = typed == Typed::Changed ? &replaced : event;
+  std::unique_ptr<QKeyEvent> replaced;
+  QKeyEvent *sent = event;
+  if (typed == Typed::Changed) {
+    replaced = retyped(event, text);
+    sent = replaced.get();
+  }
   forwarding_ = true;
   QTableView::keyPressEvent(sent);
   forwarding_ = false;
   event->setAccepted(sent->isAccepted());
 }
 
+bool GridView::key_up(QKeyEvent *event) {
+  if (!live() || !owner_->OnKeyUp) return false;
+  int key = event->key();
+  const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  fire([&] { owner_->OnKeyUp(key, ctrl); });
+  return key == 0;
+}
+
 void GridView::keyReleaseEvent(QKeyEvent *event) {
-  if (live() && owner_->OnKeyUp) {
-    int key = event->key();
-    owner_->OnKeyUp(key, event->modifiers() & Qt::ControlModifier);
-    if (key == 0) {
-      event->accept();
-      return;
-    }
+  if (key_up(event)) {
+    event->accept();
+    return;
   }
   QTableView::keyReleaseEvent(event);
 }
@@ -424,9 +610,9 @@ void GridView::inputMethodEvent(QInputMethodEvent *event) {
 }
 
 void GridView::mousePressEvent(QMouseEvent *event) {
-  if (live() && owner_->OnMouseDown) {
+  if (owner_->OnMouseDown) {
     const QPoint client = client_point(viewport(), event->position());
-    owner_->OnMouseDown(client.x(), client.y());
+    fire([&] { owner_->OnMouseDown(client.x(), client.y()); });
   }
   const QModelIndex index = indexAt(event->position().toPoint());
   if (index.isValid() && fixed(index.column(), index.row())) {
@@ -440,9 +626,9 @@ void GridView::mousePressEvent(QMouseEvent *event) {
 }
 
 void GridView::mouseMoveEvent(QMouseEvent *event) {
-  if (live() && owner_->OnMouseMove) {
+  if (owner_->OnMouseMove) {
     const QPoint client = client_point(viewport(), event->position());
-    owner_->OnMouseMove(client.x(), client.y());
+    fire([&] { owner_->OnMouseMove(client.x(), client.y()); });
   }
   if (!dragging_ || !(event->buttons() & Qt::LeftButton)) {
     QTableView::mouseMoveEvent(event);
@@ -468,15 +654,40 @@ void GridView::mouseDoubleClickEvent(QMouseEvent *event) {
 // Raised from the event loop, so that a handler's nested loop (a popup menu)
 // never runs inside a widget's own event handling.
 void GridView::raise_double_click() {
-  QTimer::singleShot(0, this, [this] {
-    if (live() && owner_->OnDblClick) owner_->OnDblClick();
-  });
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (owner_->OnDblClick) fire(owner_->OnDblClick);
+      },
+      Qt::QueuedConnection);
 }
 
 void GridView::focusInEvent(QFocusEvent *event) {
   QTableView::focusInEvent(event);
   if (options_.editing && options_.always_show_editor && currentIndex().isValid() && state() != EditingState)
     edit(currentIndex());
+}
+
+// The heading row is row 0 of the grid: presses, double-clicks and moves on
+// it reach the grid's handlers, as on any cell.
+bool GridView::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == horizontalHeader()->viewport() && heading_event(event)) return true;
+  return QTableView::eventFilter(watched, event);
+}
+
+bool GridView::heading_event(QEvent *event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
+    return false;
+  const auto *mouse = static_cast<QMouseEvent *>(event);
+  const QPoint client = client_point(horizontalHeader()->viewport(), mouse->position());
+  if (type == QEvent::MouseMove) {
+    if (owner_->OnMouseMove) fire([&] { owner_->OnMouseMove(client.x(), client.y()); });
+    return false;
+  }
+  if (owner_->OnMouseDown) fire([&] { owner_->OnMouseDown(client.x(), client.y()); });
+  if (type == QEvent::MouseButtonDblClick) raise_double_click();
+  return false;
 }
 
 // --- The cell editor ------------------------------------------------------------------
@@ -490,15 +701,21 @@ bool GridView::editor_event(QWidget *editor, QEvent *event) {
     case QEvent::KeyPress: {
       auto *key = static_cast<QKeyEvent *>(event);
       if (forwarding_) return false;
+      // The form copies and pastes blocks of cells on these keys' release.
+      if (clipboard_keys_to_form_ && is_clipboard_key(key)) return true;
       if (is_tab(key)) {
         focus_next_control(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+        return true;
+      }
+      if (moves_out_of_editor(editor, key)) {
+        keyPressEvent(key);
         return true;
       }
       QString text = typed_text(key);
       if (text.isEmpty()) return false;
       const Typed typed = type_characters(text);
-      if (typed == Typed::Swallowed || text == QChar(kEscape)) return true;
-      if (text == QChar(kEnter)) {
+      if (typed == Typed::Swallowed || text == QChar(kEscapeKey)) return true;
+      if (text == QChar(kEnterKey)) {
         // Enter marks the whole text, or unmarks it; the editor stays open.
         auto *line = qobject_cast<QLineEdit *>(editor);
         if (line && line->hasSelectedText() && line->selectedText() == line->text()) line->deselect();
@@ -506,13 +723,14 @@ bool GridView::editor_event(QWidget *editor, QEvent *event) {
         return true;
       }
       if (typed == Typed::Pass) return false;
-      QKeyEvent replaced(key->type(), key->key(), key->modifiers(), text, key->isAutoRepeat(),
-                         static_cast<quint16>(key->count()));
+      const std::unique_ptr<QKeyEvent> replaced = retyped(key, text);
       forwarding_ = true;
-      QCoreApplication::sendEvent(editor, &replaced);
+      QCoreApplication::sendEvent(editor, replaced.get());
       forwarding_ = false;
       return true;
     }
+    case QEvent::KeyRelease:
+      return key_up(static_cast<QKeyEvent *>(event));
     case QEvent::InputMethod: {
       auto *input = static_cast<QInputMethodEvent *>(event);
       if (forwarding_ || input->commitString().isEmpty()) return false;
@@ -531,14 +749,30 @@ bool GridView::editor_event(QWidget *editor, QEvent *event) {
       raise_double_click();
       return false;
     case QEvent::MouseMove:
-      if (live() && owner_->OnMouseMove) {
+      if (owner_->OnMouseMove) {
         const QPoint client = client_point(editor, static_cast<QMouseEvent *>(event)->position());
-        owner_->OnMouseMove(client.x(), client.y());
+        fire([&] { owner_->OnMouseMove(client.x(), client.y()); });
       }
       return false;
     default:
       return false;
   }
+}
+
+// With the editor always shown, the sideways keys move to the next cell once
+// the caret stands at that end of the text (or the whole text is marked), and
+// always with Ctrl, as the classic grid's editor passes them on.
+bool GridView::moves_out_of_editor(QWidget *editor, const QKeyEvent *key) const {
+  const int k = key->key();
+  if (k != Qt::Key_Left && k != Qt::Key_Right && k != Qt::Key_Home && k != Qt::Key_End) return false;
+  if (!options_.always_show_editor || (key->modifiers() & Qt::ShiftModifier)) return false;
+  const auto *line = qobject_cast<const QLineEdit *>(editor);
+  if (!line || (key->modifiers() & Qt::ControlModifier)) return true;
+  const int length = static_cast<int>(line->text().size());
+  const bool whole = line->hasSelectedText() && line->selectedText().size() == length;
+  const bool none = !line->hasSelectedText();
+  if (k == Qt::Key_Left || k == Qt::Key_Home) return whole || (none && line->cursorPosition() == 0);
+  return whole || (none && line->cursorPosition() == length);
 }
 
 void GridView::focus_next_control(bool forward) {
@@ -554,12 +788,17 @@ void GridView::focus_next_control(bool forward) {
   }
 }
 
+// An error raised while painting is reported once the painting is done.
 void GridView::draw_cell(int col, int row, const QRect &rect, QPainter &painter) {
   if (!live() || !owner_->OnDrawCell) return;
   painter.save();
   Canvas canvas(painter);
-  // The class library's cell rectangle ends just outside the cell.
-  owner_->OnDrawCell(col, row, Rect{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1}, canvas);
+  try {
+    // The class library's cell rectangle ends just outside the cell.
+    owner_->OnDrawCell(col, row, Rect{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1}, canvas);
+  } catch (...) {
+    handle_exception_later();
+  }
   painter.restore();
 }
 

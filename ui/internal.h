@@ -12,11 +12,6 @@
 
 namespace ui {
 
-// A sizable tool window's outer size minus its client area: the frame on
-// each side and the small caption.
-constexpr int kToolFrame = 4;
-constexpr int kToolCaption = 19;
-
 // A class-library colour as Qt's.
 inline QColor to_qcolor(uint32_t bbggrr) {
   return QColor(bbggrr & 0xFF, (bbggrr >> 8) & 0xFF, (bbggrr >> 16) & 0xFF);

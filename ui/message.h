@@ -10,10 +10,13 @@ namespace ui {
 std::string invalid_integer_message(std::string_view cp932_text);
 // A modal message box with an OK button, titled with the application's name.
 void ShowMessage(std::string_view cp932_text);
-// The same with the error icon, as an unhandled error is reported.
+// The same with the error icon, as an error raised in an event handler is
+// reported: a full stop is added to a text that does not end in one (or in
+// another character up to '.', as a comma or a space).
 void show_error(std::string_view cp932_text);
 
-// The clipboard's text ("" when it holds none) and setting it.
+// The clipboard's text ("" when it holds none) and setting it. A text read
+// back as it was set comes back with the very bytes it was set with.
 std::string clipboard_text();
 void set_clipboard_text(std::string_view cp932_text);
 

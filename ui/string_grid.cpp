@@ -55,10 +55,12 @@ void StringGrid::SetFixedCols(int count) { view()->set_fixed_cols(count); }
 int StringGrid::FixedRows() const { return view()->fixed_rows(); }
 void StringGrid::SetFixedRows(int count) { view()->set_fixed_rows(count); }
 void StringGrid::SetDefaultRowHeight(int pixels) { view()->set_row_height(pixels); }
-void StringGrid::SetColWidth(int col, int pixels) { view()->setColumnWidth(col, pixels); }
+int StringGrid::ColWidth(int col) const { return view()->col_width(col); }
+void StringGrid::SetColWidth(int col, int pixels) { view()->set_col_width(col, pixels); }
 void StringGrid::SetGridLines(bool shown) { view()->setShowGrid(shown); }
 GridOptions StringGrid::Options() const { return view()->options(); }
 void StringGrid::SetOptions(GridOptions options) { view()->set_options(options); }
+void StringGrid::SetClipboardKeysToForm(bool to_form) { view()->set_clipboard_keys_to_form(to_form); }
 
 std::string StringGrid::Cell(int col, int row) const {
   if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount()) return {};
@@ -75,7 +77,14 @@ int StringGrid::Row() const { return view()->row(); }
 void StringGrid::SetCol(int col) { view()->move_current(col, Row()); }
 void StringGrid::SetRow(int row) { view()->move_current(Col(), row); }
 GridRect StringGrid::Selection() const { return view()->selection(); }
-void StringGrid::SetSelection(GridRect rect) { view()->set_selection(rect); }
+void StringGrid::SetSelection(GridRect rect) { view()->set_selection(rect, rect.Right, rect.Bottom); }
+void StringGrid::SetSelection(GridRect rect, int current_col, int current_row) {
+  view()->set_selection(rect, current_col, current_row);
+}
+int StringGrid::TopRow() const { return view()->top_row(); }
+void StringGrid::SetTopRow(int row) { view()->set_top_row(row); }
+int StringGrid::LeftCol() const { return view()->left_col(); }
+void StringGrid::SetLeftCol(int col) { view()->set_left_col(col); }
 
 void StringGrid::MouseToCell(int x, int y, int &col, int &row) const { view()->mouse_to_cell(QPoint(x, y), col, row); }
 

@@ -1,7 +1,8 @@
 // The class library's string grid. Row 0 and the fixed columns lie inside the
 // grid (row 0 is shown as the heading); cells are code page 932 texts
 // addressed Cells[col][row]; the current cell is (Col, Row), and OnClick is
-// raised on every move of it, by mouse, keys or code.
+// raised on every move of it, by mouse, keys or code. Sideways the grid
+// scrolls by whole columns and the fixed columns stay where they are.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,7 @@ struct GridOptions {
   bool editing = false;             // cells can be edited in place
   bool always_show_editor = false;  // the current cell's editor opens by itself
   bool range_select = false;        // a block of cells can be selected
+  bool col_sizing = false;          // the user sizes a column by dragging its heading's border
 };
 
 // A pixel rectangle; Right and Bottom lie just outside it.
@@ -102,10 +104,15 @@ class StringGrid : public Control {
   int FixedRows() const;
   void SetFixedRows(int count);  // 0, or 1: row 0 is the heading
   void SetDefaultRowHeight(int pixels);
-  void SetColWidth(int col, int pixels);
+  int ColWidth(int col) const;
+  void SetColWidth(int col, int pixels);  // 0 hides the column
   void SetGridLines(bool shown);
   GridOptions Options() const;
   void SetOptions(GridOptions options);
+  // While set, the cell editor leaves Ctrl+C, Ctrl+X and Ctrl+V to the form,
+  // which copies and pastes blocks of cells on their release (OnKeyUp): they
+  // never copy, cut or paste the editor's own text.
+  void SetClipboardKeysToForm(bool to_form);
 
   // --- Cells ---
   CellsRef Cells{this};
@@ -119,22 +126,34 @@ class StringGrid : public Control {
   void SetCol(int col);
   void SetRow(int row);
   GridRect Selection() const;
-  // Selects a block; its top left cell becomes the current cell.
+  // Selects a block; its bottom right cell becomes the current cell.
   void SetSelection(GridRect rect);
+  // Selects a block and makes this cell the current one.
+  void SetSelection(GridRect rect, int current_col, int current_row);
+  // The first row shown under the heading; setting it scrolls that row to
+  // the top of the view (as far as the rows below fill the view).
+  int TopRow() const;
+  void SetTopRow(int row);
+  // The first column shown after the fixed ones; setting it scrolls sideways.
+  int LeftCol() const;
+  void SetLeftCol(int col);
   // The cell at a point of the grid's client area; -1, -1 when none.
   void MouseToCell(int x, int y, int &col, int &row) const;
   Point ClientToScreen(Point client) const;
   // Redraws every cell.
   void Invalidate();
 
-  // --- Events ---
+  // --- Events (an error a handler raises is reported; the grid goes on) ---
   std::function<void()> OnClick;     // the current cell moved
-  std::function<void()> OnDblClick;  // double-click on the grid or its editor
-  // A typed character (13 Enter, 27 Esc, 8 Backspace); the handler may change
-  // it, or set it to 0 to swallow it.
+  // Double-click on a cell, the heading row or the cell editor.
+  std::function<void()> OnDblClick;
+  // A typed character (13 Enter, 27 Esc, 8 Backspace, Ctrl+C 3); the handler
+  // may change it, or set it to 0 to swallow it.
   std::function<void(char16_t &key)> OnKeyPress;
-  // A key released (a letter as its upper-case code); 0 consumes it.
+  // A key released (a letter as its upper-case code), also while the cell
+  // editor is open; 0 consumes it.
   std::function<void(int &key, bool ctrl)> OnKeyUp;
+  // A press on a cell or on the heading row (MouseToCell gives row 0 there).
   std::function<void(int x, int y)> OnMouseDown;  // client coordinates
   std::function<void(int x, int y)> OnMouseMove;  // client coordinates
   // Run after the grid has drawn a cell of a data row.

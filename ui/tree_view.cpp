@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QTreeWidget>
 
+#include "ui/exception.h"
 #include "ui/internal.h"
 
 namespace ui {
@@ -48,10 +49,10 @@ TreeView::TreeView(Form *form, const char *name) : Control(form, new QTreeWidget
   tree->viewport()->installEventFilter(new ClickFilter(
       tree,
       [this] {
-        if (live() && OnClick) OnClick();
+        if (live() && OnClick) guarded(OnClick);
       },
       [this] {
-        if (live() && OnDblClick) OnDblClick();
+        if (live() && OnDblClick) guarded(OnDblClick);
       }));
 }
 

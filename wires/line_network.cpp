@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
-#include "drawing/groups.h"
-#include "frame/text.h"
 #include "drawing/dxf_groups.h"
+#include "drawing/groups.h"
+#include "drawing/text.h"
 #include "wires/sets.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "drawing/groups.h"
-#include "frame/text.h"
 #include "drawing/dxf_groups.h"
+#include "drawing/groups.h"
+#include "drawing/text.h"
 #include "wires/line_network.h"
 #include "wires/sets.h"
 #include "wires/wire_text.h"

@@ -38,6 +38,7 @@ constexpr char16_t kEscape = 27;
 TattnedForm1::TattnedForm1() {
   SetCaption(kCaption);
   SetToolWindowSize(kFormWidth, kFormHeight);
+  SetPosition(ui::poOwnerFormCenter);
   SetFont(kFontFace, kFontHeight);
 
   CheckBox2 = new ui::CheckBox(this, "CheckBox2", "↓", true);
@@ -72,7 +73,7 @@ TattnedForm1::TattnedForm1() {
   N1->OnClick = [this] { N1Click(); };
   N1up1->OnClick = [this] { N1up1Click(); };
 
-  FormCreate();
+  DoCreate([this] { FormCreate(); });
 }
 
 TattnedForm1::~TattnedForm1() { FormDestroy(); }

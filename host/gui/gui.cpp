@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionTitleBar>
 #include <QTimer>
 
@@ -22,6 +23,8 @@ namespace {
 
 constexpr const char *kApplicationName = "kvdhost";
 constexpr const char *kOffscreen = "offscreen";
+// The look of the classic desktop the dialogs were designed on.
+constexpr const char *kClassicStyle = "Windows";
 constexpr int kMainWidth = 640;
 constexpr int kMainHeight = 400;
 
@@ -130,9 +133,10 @@ std::unique_ptr<HostGui> HostGui::start(app::Host &host, int &argc, char **argv,
   if (!options.window && QString::fromLocal8Bit(std::getenv("QT_QPA_PLATFORM")) == kOffscreen)
     quiet_platform_notices();
 
-  std::unique_ptr<HostGui> gui(new HostGui);
+  std::unique_ptr<HostGui> gui(new HostGui(host));
   QApplication::setApplicationName(kApplicationName);
   gui->application_ = std::make_unique<QApplication>(argc, argv);
+  use_classic_style();
   const bool batch = !options.window && QGuiApplication::platformName() == kOffscreen;
   if (batch || !options.screenshot.empty())
     gui->answerer_ = std::make_unique<ModalAnswerer>(host, options.screenshot);
@@ -160,6 +164,17 @@ void HostGui::run_until_closed() {
   QApplication::exec();
 }
 
-void HostGui::process_events() { QCoreApplication::processEvents(); }
+void HostGui::process_events() { between_commands(host_); }
+
+void use_classic_style() {
+  if (QStyle *style = QStyleFactory::create(QString::fromLatin1(kClassicStyle))) QApplication::setStyle(style);
+}
+
+void between_commands(app::Host &host) {
+  QCoreApplication::processEvents();
+  // What those events posted in turn (a form closed and freed).
+  QCoreApplication::sendPostedEvents();
+  host.run_typed_input();
+}
 
 }  // namespace host::gui

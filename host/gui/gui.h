@@ -19,6 +19,8 @@ namespace host::gui {
 
 // True when there is a display to open windows on (X11 or Wayland).
 bool has_display();
+// Gives the application the classic desktop's look, when Qt has it.
+void use_classic_style();
 // Drops the offscreen platform's notices about what it leaves out (raising a
 // window, grabbing the keyboard, a runtime folder); other messages pass.
 void quiet_platform_notices();
@@ -43,6 +45,11 @@ class ModalAnswerer : public QObject {
   std::string screenshot_path_;
 };
 
+// One turn of the host between two commands: the windows take the events
+// waiting for them (a modeless form's clicks among them), then the input
+// that their handlers typed (sds_sendmessage) runs.
+void between_commands(app::Host &host);
+
 struct GuiOptions {
   bool window = false;      // --gui: open the main window, dialogs are real
   std::string screenshot;   // --screenshot: save the first dialog as PNG
@@ -62,13 +69,14 @@ class HostGui {
   // Runs the event loop until the main window is closed; returns at once
   // without one.
   void run_until_closed();
-  // Lets the windows catch up with what happened (painting) between commands.
+  // Between commands: the windows catch up (between_commands).
   void process_events();
   // The main window of --gui, or nullptr.
   QMainWindow *main_window() const { return window_.get(); }
 
  private:
-  HostGui() = default;
+  explicit HostGui(app::Host &host) : host_(host) {}
+  app::Host &host_;
   std::unique_ptr<QApplication> application_;
   std::unique_ptr<QMainWindow> window_;
   std::unique_ptr<ModalAnswerer> answerer_;

@@ -1,12 +1,15 @@
 // AttNed through the host: the grid filled from the selected devices, the
-// keys, the popup menu's copy, the highlight, and the value handed to LISP.
+// keys (Enter outside the grid among them), the popup menu's copy (opened
+// from the heading row too), the highlight, and the value handed to LISP.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QWidget>
 
@@ -183,6 +186,70 @@ TEST(AttNed, without_the_down_arrow_enter_moves_across_then_to_the_next_row) {
     dialogtest::press(Qt::Key_Return);
     EXPECT_EQ(dialogtest::current_col(grid), 0);
     EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(dialog, "Button1"));
+  });
+}
+
+// No button is a default one: Enter on a check box is a key like any other,
+// and Enter on a button presses that button.
+TEST(AttNed, enter_on_a_control_other_than_the_grid_presses_no_other_button) {
+  struct Case {
+    const char *focused;
+    bool stays_open;
+    const char *value;  // %H: the lamp's handle
+  };
+  const Case cases[] = {
+      {"CheckBox2", true, "nil"},
+      {"CheckBox1", true, "nil"},
+      {"Button2", false, "nil"},
+      {"Button1", false, "((<Entity name: %H> \"PL1\" \"PL1X\" \"\" \"\"))"},
+  };
+  for (const Case &c : cases) {
+    Devices d;
+    const std::string lamp = d.lamp({0, 0}, "PL1");
+    DialogSession s(d.b);
+    const std::string out = attned(s, [&](QDialog &dialog) {
+      dialogtest::press(Qt::Key_Return);  // the first Enter in the grid unmarks the text
+      dialogtest::type_keys("x");
+      QWidget *control = child<QWidget>(dialog, c.focused);
+      control->setFocus();
+      dialogtest::press(Qt::Key_Return);
+      EXPECT_EQ(dialog.isVisible(), c.stays_open) << c.focused;
+      if (auto *box = qobject_cast<QCheckBox *>(control)) {
+        EXPECT_TRUE(box->isChecked()) << c.focused;
+      }
+      if (dialog.isVisible()) QTest::mouseClick(child<QPushButton>(dialog, "Button2"), Qt::LeftButton);
+    });
+    std::string value = c.value;
+    if (const auto at = value.find("%H"); at != std::string::npos) value.replace(at, 2, lamp);
+    EXPECT_EQ(out, "Select objects: all\n" + value + "\n") << c.focused;
+  }
+}
+
+// The heading row is row 0 of the grid: a double-click on it opens the menu
+// where the pointer is, and the menu acts on the current cell.
+TEST(AttNed, a_double_click_on_the_heading_row_opens_the_menu) {
+  Devices d;
+  d.lamp({0, 0}, "A");
+  d.lamp({10, 0}, "B");
+  d.lamp({20, 0}, "C");
+  DialogSession s(d.b);
+  attned(s, [](QDialog &dialog) {
+    auto &grid = static_cast<QTableView &>(grid_of(dialog));
+    QHeaderView *heading = grid.horizontalHeader();
+    dialogtest::click_cell(grid, 0, 2);
+    QPoint menu_at;
+    bool chosen = false;
+    dialogtest::when_menu_opens([&](QMenu &menu) {
+      menu_at = menu.pos();
+      dialogtest::choose(menu, "N1");
+      chosen = true;
+    });
+    const QPoint at(heading->sectionViewportPosition(1) + 10, heading->height() / 2);
+    QTest::mouseMove(heading->viewport(), at);
+    QTest::mouseDClick(heading->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(dialogtest::wait_until([&] { return chosen && !QApplication::activePopupWidget(); }));
+    EXPECT_EQ(menu_at, heading->viewport()->mapToGlobal(at));
+    EXPECT_EQ(cell(grid, 0, 1) + cell(grid, 0, 2) + cell(grid, 0, 3), "ABB");
   });
 }
 

@@ -84,7 +84,8 @@ TEST(CopyIncrement, a_digit_run_past_2147483647_is_refused_with_a_message) {
     std::string digits(text);
     digits.erase(std::remove_if(digits.begin(), digits.end(), [](char c) { return c < '0' || c > '9'; }),
                  digits.end());
-    EXPECT_EQ(message, "'" + digits + "' is not a valid integer value");
+    // Shown as an error raised in a handler is shown: with a full stop.
+    EXPECT_EQ(message, "'" + digits + "' is not a valid integer value.");
   }
 }
 

@@ -55,7 +55,7 @@ void close_everything() {
 
 }  // namespace
 
-DialogSession::DialogSession(const testdxf::Builder &drawing, uintptr_t main_window) {
+DialogSession::DialogSession(const testdxf::Builder &drawing, uintptr_t main_window, const char *application) {
   static int counter = 0;
   // Tests run in parallel processes: the name carries the process id.
   path = ::testing::TempDir() + "dialog_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".dxf";
@@ -63,7 +63,7 @@ DialogSession::DialogSession(const testdxf::Builder &drawing, uintptr_t main_win
   std::string error;
   EXPECT_TRUE(host.open_drawing(path, error)) << error;
   host.main_window = main_window;
-  EXPECT_TRUE(host.load_application(KVDUT_PATH, error)) << error;
+  EXPECT_TRUE(host.load_application(application, error)) << error;
 }
 
 DialogSession::~DialogSession() { std::remove(path.c_str()); }

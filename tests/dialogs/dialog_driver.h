@@ -20,13 +20,15 @@ class QWidget;
 
 namespace dialogtest {
 
-// A host with the add-on loaded over a drawing built in code.
+// A host with the add-on (or another application) loaded over a drawing
+// built in code.
 struct DialogSession {
   host::app::Host host;
   std::string path;
 
   // main_window: the host's main window id, as the add-on is told at load.
-  explicit DialogSession(const testdxf::Builder &drawing, uintptr_t main_window = 0);
+  explicit DialogSession(const testdxf::Builder &drawing, uintptr_t main_window = 0,
+                         const char *application = KVDUT_PATH);
   ~DialogSession();
 
   // Runs command-line input (UTF-8) while `drive` works the modal dialog it

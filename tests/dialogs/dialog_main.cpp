@@ -12,6 +12,7 @@ int main(int argc, char **argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   host::gui::quiet_platform_notices();
   QApplication application(argc, argv);
+  host::gui::use_classic_style();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

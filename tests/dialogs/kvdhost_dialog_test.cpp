@@ -59,6 +59,28 @@ TEST(KvdhostDialogs, screenshot_saves_the_first_dialog_as_png) {
   std::remove(path.c_str());
 }
 
+// The controls form, a fixed tool window of 420 x 300 pixels: the picture
+// is its client area under a title bar.
+TEST(KvdhostDialogs, screenshot_of_the_controls_form_shows_its_client_area_whole) {
+  const std::string png = testsupport::temp_path("controls.png");
+  std::remove(png.c_str());
+  const std::string out = run_kvdhost("--app " CONTROLS_APP_PATH " -e \"(c:uiform)\" --screenshot " + png);
+  EXPECT_NE(out.find("Dialog \"ｺﾝﾄﾛｰﾙ見本\": *Cancel*\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("ShowModal 2\n"), std::string::npos) << out;
+  std::ifstream in(png, std::ios::binary);
+  std::string head(24, '\0');
+  in.read(head.data(), 24);
+  ASSERT_EQ(head.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  auto big_endian = [&](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(head[at + i]);
+    return v;
+  };
+  EXPECT_EQ(big_endian(16), 420u);  // IHDR width
+  EXPECT_GT(big_endian(20), 300u);  // and height, the title bar's included
+  std::remove(png.c_str());
+}
+
 TEST(KvdhostDialogs, gui_without_a_display_is_refused) {
   const std::string out = run_kvdhost("--no-app --gui");
   EXPECT_NE(out.find("--gui needs a display"), std::string::npos) << out;

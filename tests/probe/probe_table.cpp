@@ -54,3 +54,5 @@ const FunctionEntry kFunctionTable[kFunctionCount] = {
     {"probe_14", spare},
     {"probe_15", spare},
 };
+
+void release_function_state() {}

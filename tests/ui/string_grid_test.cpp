@@ -1,17 +1,28 @@
-// The class library's grid and forms on Qt: cell texts kept as bytes, the
-// click event on every move of the current cell, fixed cells, a block drawn
-// with the mouse, the cell-draw hook, modal results and anchors.
+// The class library's grid on Qt: cell texts kept as bytes, the click event
+// on every move of the current cell, fixed cells, a block drawn with the
+// mouse, the cell-draw hook, sideways scrolling that keeps the fixed columns,
+// the heading row as row 0, key-up in the editor, the top row, selections
+// set in code, column sizing.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "dialogs/dialog_driver.h"
 #include "ui/form.h"
 #include "ui/internal.h"
+#include "ui/message.h"
 #include "ui/string_grid.h"
 
 namespace {
@@ -38,6 +49,32 @@ struct GridForm {
     form.widget()->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.widget()));
   }
+};
+
+// A shown form with a grid narrower than its columns: two fixed columns of
+// 30 and 60 pixels, eight more of 80, and 30 rows.
+struct WideGridForm {
+  static constexpr int kCols = 10;
+  ui::Form form;
+  ui::StringGrid *grid = new ui::StringGrid(&form, "StringGrid1");
+  WideGridForm() {
+    grid->SetColCount(kCols);
+    grid->SetRowCount(30);
+    grid->SetFixedCols(2);
+    grid->SetColWidth(0, 30);
+    grid->SetColWidth(1, 60);
+    for (int c = 2; c < kCols; ++c) grid->SetColWidth(c, 80);
+    grid->SetOptions({.editing = true, .always_show_editor = true, .range_select = true});
+    grid->SetBounds(0, 0, 300, 150, ui::kAnchorAll);
+    form.widget()->resize(300, 150);
+  }
+  void show() {
+    form.Show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.widget()));
+  }
+  // Where a column's cells and heading begin in the view.
+  int cell_x(int col) { return view_of(*grid).visualRect(view_of(*grid).model()->index(1, col)).left(); }
+  int heading_x(int col) { return view_of(*grid).horizontalHeader()->sectionViewportPosition(col); }
 };
 
 TEST(Text, code_page_932_converts_both_ways_and_marks_what_it_cannot) {
@@ -139,42 +176,197 @@ TEST(StringGrid, the_draw_hook_paints_over_the_grids_own_drawing) {
   EXPECT_EQ(picture.pixelColor(box.right() - 4, box.top() + 8), QColor(255, 0, 0));
 }
 
-TEST(Form, buttons_close_with_their_modal_result_and_the_close_button_with_cancel) {
-  ui::Form form;
-  auto *ok = new ui::Button(&form, "Button1", "OK", ui::mrOk);
-  int clicked = 0;
-  ok->OnClick = [&] { ++clicked; };
-  QTimer::singleShot(0, [&] { QTest::mouseClick(ok->widget(), Qt::LeftButton); });
-  EXPECT_EQ(form.ShowModal(), ui::mrOk);
-  EXPECT_EQ(clicked, 1);
-  QTimer::singleShot(0, [&] { form.widget()->close(); });
-  EXPECT_EQ(form.ShowModal(), ui::mrCancel);
+TEST(StringGrid, fixed_columns_keep_their_place_when_the_grid_scrolls_sideways) {
+  WideGridForm f;
+  f.show();
+  QTableView &view = view_of(*f.grid);
+  EXPECT_EQ(f.grid->LeftCol(), 2);
+  EXPECT_EQ(f.cell_x(0), 0);
+  EXPECT_EQ(f.cell_x(1), 30);
+  EXPECT_EQ(f.cell_x(2), 90);
+  // By the scroll bar, one column per step.
+  view.horizontalScrollBar()->setValue(3);
+  EXPECT_EQ(f.grid->LeftCol(), 5);
+  for (int col : {0, 1}) {
+    EXPECT_EQ(f.cell_x(col), col == 0 ? 0 : 30);
+    EXPECT_EQ(f.heading_x(col), col == 0 ? 0 : 30);
+  }
+  EXPECT_EQ(f.cell_x(5), 90);
+  EXPECT_EQ(f.heading_x(5), 90);
+  EXPECT_TRUE(view.visualRect(view.model()->index(1, 3)).isEmpty());
+  // By the keys: End shows the last column whole, Home the first again.
+  view.setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+  EXPECT_EQ(f.grid->Col(), WideGridForm::kCols - 1);
+  EXPECT_LE(f.cell_x(WideGridForm::kCols - 1) + 80, view.viewport()->width());
+  EXPECT_EQ(f.cell_x(1), 30);
+  EXPECT_EQ(view.horizontalScrollBar()->value(), view.horizontalScrollBar()->maximum());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+  EXPECT_EQ(f.grid->Col(), 2);
+  EXPECT_EQ(f.grid->LeftCol(), 2);
+  EXPECT_EQ(f.cell_x(2), 90);
+  // By code.
+  f.grid->SetLeftCol(4);
+  EXPECT_EQ(f.cell_x(4), 90);
+  EXPECT_EQ(f.cell_x(1), 30);
 }
 
-TEST(Form, esc_closes_a_form_only_through_its_cancel_button) {
-  ui::Form form;
-  auto *cancel = new ui::Button(&form, "Button2", "Cancel", ui::mrCancel);
-  QTimer::singleShot(0, [&] {
-    QTest::keyClick(form.widget(), Qt::Key_Escape);
-    EXPECT_TRUE(form.widget()->isVisible());
-    cancel->SetCancel(true);
-    QTest::keyClick(form.widget(), Qt::Key_Escape);
+// In the always-shown editor the caret moves inside the text; at its end
+// (or with the whole text marked, as on arriving) the key moves the cell.
+TEST(StringGrid, sideways_keys_leave_the_editor_only_at_the_end_of_its_text) {
+  GridForm f;
+  f.grid->Cells[1][1] = "abc";
+  view_of(*f.grid).setFocus();
+  auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->setCursorPosition(1);
+  QTest::keyClick(editor, Qt::Key_Right);
+  EXPECT_EQ(f.grid->Col(), 1);
+  EXPECT_EQ(editor->cursorPosition(), 2);
+  QTest::keyClick(editor, Qt::Key_Right);
+  QTest::keyClick(editor, Qt::Key_Right);
+  EXPECT_EQ(f.grid->Col(), 2);
+  // Arriving marks the whole text: Left moves back at once.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  EXPECT_EQ(f.grid->Col(), 1);
+}
+
+// An error raised while a cell is drawn is reported once the painting is done.
+TEST(StringGrid, an_error_raised_in_the_draw_hook_is_reported_after_painting) {
+  GridForm f;
+  bool raise = true;
+  f.grid->OnDrawCell = [&](int, int, ui::Rect, ui::Canvas &) {
+    if (!raise) return;
+    raise = false;
+    throw std::runtime_error("paint failed");
+  };
+  QString shown;
+  dialogtest::when_message_box_opens([&](QMessageBox &box) {
+    shown = box.text();
+    box.accept();
   });
-  EXPECT_EQ(form.ShowModal(), ui::mrCancel);
-  EXPECT_FALSE(form.widget()->isVisible());
+  view_of(*f.grid).viewport()->repaint();
+  EXPECT_TRUE(dialogtest::wait_until([&] { return !shown.isEmpty(); }));
+  EXPECT_EQ(shown, "paint failed.");
 }
 
-TEST(Form, anchored_controls_follow_the_resized_form) {
-  ui::Form form;
-  form.SetToolWindowSize(169, 275);  // client 161 x 248
-  auto *stretched = new ui::Button(&form, "a", "a");
-  auto *bottom = new ui::Button(&form, "b", "b");
-  stretched->SetBounds(0, 24, 161, 190, ui::kAnchorAll);
-  bottom->SetBounds(4, 216, 75, 25, ui::akLeft | ui::akBottom);
-  form.widget()->show();
-  form.widget()->resize(261, 348);
-  EXPECT_EQ(stretched->widget()->geometry(), QRect(0, 24, 261, 290));
-  EXPECT_EQ(bottom->widget()->geometry(), QRect(4, 316, 75, 25));
+TEST(StringGrid, keys_step_over_columns_of_no_width) {
+  WideGridForm f;
+  f.grid->SetColWidth(3, 0);
+  f.show();
+  view_of(*f.grid).setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  EXPECT_EQ(f.grid->Col(), 4);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  EXPECT_EQ(f.grid->Col(), 2);
+}
+
+TEST(StringGrid, heading_presses_and_double_clicks_reach_the_grid_as_row_0) {
+  GridForm f;
+  int downs = 0, double_clicks = 0, col = -2, row = -2;
+  f.grid->OnMouseDown = [&](int x, int y) {
+    ++downs;
+    f.grid->MouseToCell(x, y, col, row);
+  };
+  f.grid->OnDblClick = [&] { ++double_clicks; };
+  QHeaderView *heading = view_of(*f.grid).horizontalHeader();
+  const QPoint at(heading->sectionViewportPosition(2) + heading->sectionSize(2) / 2, heading->height() / 2);
+  QTest::mouseClick(heading->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(downs, 1);
+  EXPECT_EQ(col, 2);
+  EXPECT_EQ(row, 0);
+  QTest::mouseDClick(heading->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_TRUE(dialogtest::wait_until([&] { return double_clicks == 1; }));
+  // The heading is not a cell that becomes current.
+  EXPECT_EQ(f.grid->Col(), 1);
+  EXPECT_EQ(f.grid->Row(), 1);
+  EXPECT_EQ(f.clicks, 0);
+}
+
+// With the editor open, Ctrl+C, Ctrl+X and Ctrl+V reach the key-up handler;
+// while the form takes them the editor neither copies, cuts nor pastes.
+TEST(StringGrid, clipboard_keys_reach_key_up_while_the_editor_is_open) {
+  GridForm f;
+  f.grid->Cells[1][1] = "abc";
+  std::vector<std::pair<int, bool>> released;
+  f.grid->OnKeyUp = [&](int &key, bool ctrl) {
+    if (key == Qt::Key_Control) return;
+    released.emplace_back(key, ctrl);
+    key = 0;
+  };
+  f.grid->SetClipboardKeysToForm(true);
+  view_of(*f.grid).setFocus();
+  auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  ui::set_clipboard_text("zzz");
+  for (Qt::Key key : {Qt::Key_C, Qt::Key_X, Qt::Key_V}) QTest::keyClick(editor, key, Qt::ControlModifier);
+  EXPECT_EQ(released, (std::vector<std::pair<int, bool>>{{'C', true}, {'X', true}, {'V', true}}));
+  EXPECT_EQ(std::string(f.grid->Cells[1][1]), "abc");
+  EXPECT_EQ(ui::clipboard_text(), "zzz");
+  // Left to itself, the editor pastes.
+  f.grid->SetClipboardKeysToForm(false);
+  editor->selectAll();
+  QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_TRUE(dialogtest::wait_until([&] { return std::string(f.grid->Cells[1][1]) == "zzz"; }));
+}
+
+// As a list opened on a chosen row: that row current and at the top.
+TEST(StringGrid, top_row_scrolls_a_row_to_the_top_before_and_after_showing) {
+  WideGridForm f;
+  f.grid->SetRow(20);
+  f.grid->SetTopRow(20);
+  f.show();
+  QTableView &view = view_of(*f.grid);
+  EXPECT_EQ(f.grid->TopRow(), 20);
+  EXPECT_EQ(view.visualRect(view.model()->index(20, 2)).top(), 0);
+  f.grid->SetTopRow(5);
+  EXPECT_EQ(f.grid->TopRow(), 5);
+  f.grid->SetTopRow(0);  // the heading row: refused
+  EXPECT_EQ(f.grid->TopRow(), 5);
+}
+
+// A selection set in code makes its bottom right cell current, or the cell given.
+TEST(StringGrid, a_selection_set_in_code_chooses_the_current_cell) {
+  GridForm f;
+  f.grid->SetSelection({2, 1, 2, 3});
+  ui::GridRect s = f.grid->Selection();
+  EXPECT_EQ((std::vector<int>{s.Left, s.Top, s.Right, s.Bottom}), (std::vector<int>{2, 1, 2, 3}));
+  EXPECT_EQ(f.grid->Col(), 2);
+  EXPECT_EQ(f.grid->Row(), 3);
+  EXPECT_EQ(f.clicks, 1);
+  f.grid->SetSelection({1, 1, 2, 2}, 1, 1);
+  s = f.grid->Selection();
+  EXPECT_EQ((std::vector<int>{s.Left, s.Top, s.Right, s.Bottom}), (std::vector<int>{1, 1, 2, 2}));
+  EXPECT_EQ(f.grid->Col(), 1);
+  EXPECT_EQ(f.grid->Row(), 1);
+  EXPECT_EQ(f.clicks, 2);
+}
+
+TEST(StringGrid, column_sizing_lets_the_user_drag_a_heading_border) {
+  for (const bool sizing : {false, true}) {
+    GridForm f;
+    f.grid->SetOptions({.editing = true, .col_sizing = sizing});
+    const int before = f.grid->ColWidth(1);
+    QHeaderView *heading = view_of(*f.grid).horizontalHeader();
+    QWidget *bar = heading->viewport();
+    const int border = heading->sectionViewportPosition(1) + heading->sectionSize(1) - 1;
+    const int y = heading->height() / 2;
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(border, y));
+    QMouseEvent move(QEvent::MouseMove, QPoint(border + 20, y), bar->mapToGlobal(QPoint(border + 20, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(border + 20, y));
+    EXPECT_EQ(f.grid->ColWidth(1), sizing ? before + 20 : before) << sizing;
+  }
+}
+
+TEST(StringGrid, typing_into_a_grid_that_cannot_be_edited_moves_nothing) {
+  GridForm f;
+  f.grid->SetOptions({});
+  f.grid->Cells[1][3] = "b3";
+  view_of(*f.grid).setFocus();
+  QTest::keyClick(&view_of(*f.grid), 'b');
+  EXPECT_EQ(f.grid->Row(), 1);
 }
 
 }  // namespace

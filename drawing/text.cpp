@@ -1,5 +1,5 @@
 // Copying texts into fixed buffers without splitting a double-byte character.
-#include "frame/text.h"
+#include "drawing/text.h"
 
 #include <cstring>
 
