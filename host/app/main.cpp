@@ -165,8 +165,9 @@ int main(int argc, char **argv) {
   }
   // Waiting for input, the host serves its window to other programs.
   const bool waits = options.interactive || options.gui.window;
-  host::gui::run_command_loop(host, *gui, {options.interactive, waits, options.window});
+  host::gui::run_command_loop(host, gui->main_window(), {options.interactive, waits, options.window});
 
+  gui->close_dialogs();
   host.unload_all();
   host.new_line_if_needed();
   if (!options.output.empty() && !host.save_drawing(options.output, error)) {
