@@ -64,7 +64,7 @@ case "${1:-demo}" in
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
       run_tests build-asan
     # The fuzz targets, briefly, on their seed corpora.
-    fuzz/run.sh 10
+    fuzz/run.sh 20
     ;;
   fuzz)
     install_missing

@@ -3,7 +3,25 @@
 
 #include <dlfcn.h>
 
+#include <new>
+
 namespace host::app {
+
+namespace {
+uint64_t g_next_serial = 1;
+}  // namespace
+
+std::string describe_exception(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::bad_alloc &) {
+    return "out of memory";
+  } catch (const std::exception &x) {
+    return x.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
 
 std::unique_ptr<Application> Application::open(const std::string &path, std::string &error) {
   void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -20,6 +38,7 @@ std::unique_ptr<Application> Application::open(const std::string &path, std::str
   }
   std::unique_ptr<Application> app(new Application());
   app->path_ = path;
+  app->serial_ = g_next_serial++;
   app->library_ = library;
   app->entry_ = reinterpret_cast<void (*)(int32_t)>(entry);
   return app;
@@ -43,8 +62,11 @@ int Application::request(int code) {
   next_request_ = code;
   reply_status_ = RSERR;
   coroutine_->resume();
-  if (coroutine_->finished()) return RSERR;
-  return reply_status_;
+  if (!coroutine_->finished()) return reply_status_;
+  if (coroutine_->failure())
+    failure = path_.substr(path_.find_last_of('/') + 1) + " ended with an exception: " +
+              describe_exception(coroutine_->failure());
+  return RSERR;
 }
 
 int Application::link(int status) {

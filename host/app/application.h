@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@
 
 namespace host::app {
 
+// What an exception that reached one of the host's edges (the command line,
+// an application's coroutine) says, for "; error: ...".
+std::string describe_exception(std::exception_ptr e);
+
 class Application {
  public:
   // Opens the library and finds SDS_EntryPoint; false with a message otherwise.
@@ -21,12 +26,15 @@ class Application {
 
   // Sends a request and waits for the application's next sds_link; returns the
   // reply status it carried (RSRSLT or RSERR). RSERR when the application has
-  // ended or is already serving a request.
+  // ended or is already serving a request; when an exception ended it, `failure`
+  // says so.
   int request(int code);
   // Runs the application's entry point up to its first sds_link.
   bool start();
 
   const std::string &path() const { return path_; }
+  // Distinct for every application loaded in the process, never reused.
+  uint64_t serial() const { return serial_; }
   bool running() const { return coroutine_ && coroutine_->inside(); }
   bool ended() const { return !coroutine_ || coroutine_->finished(); }
 
@@ -48,6 +56,7 @@ class Application {
  private:
   Application() = default;
   std::string path_;
+  uint64_t serial_ = 0;
   void *library_ = nullptr;
   void (*entry_)(int32_t) = nullptr;
   std::unique_ptr<Coroutine> coroutine_;

@@ -120,7 +120,7 @@ void Host::bind_builtins() {
     arg_of(a, 0, Type::Ename, "lentityp");
     return delete_entity(a[0]->name) ? a[0] : nullptr;
   });
-  lisp_.define("entupd", [this, index_of](Interp &, Args &a) -> Value {
+  lisp_.define("entupd", [index_of](Interp &, Args &a) -> Value {
     need(a, 1, 1);
     return index_of(a[0]) >= 0 ? a[0] : nullptr;
   });

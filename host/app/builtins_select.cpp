@@ -1,6 +1,7 @@
 // LISP functions for selection sets, picks, wild-cards, geometry, the
 // display and host commands.
 #include <cctype>
+#include <cmath>
 
 #include "host/app/builtin_args.h"
 #include "host/app/host.h"
@@ -40,6 +41,21 @@ bool is_filter(const Value &v) {
   auto items = lisp::list_items(v);
   return !items.empty() && lisp::is_type(items[0], Type::Cons) && lisp::is_type(items[0]->car, Type::Int) &&
          !is_point(items[0]);
+}
+
+// Beyond this a real is no position in any set (and would not convert).
+constexpr double kMaxSetPosition = 0x1p62;
+
+// A position in a set from an integer or a real (sets may outgrow 32 bits);
+// false for a real that no set can reach, nan and the infinities included.
+bool set_position(const Value &v, int64_t &out) {
+  if (lisp::is_type(v, Type::Int)) {
+    out = v->i;
+    return true;
+  }
+  if (!(std::fabs(v->r) < kMaxSetPosition)) return false;
+  out = static_cast<int64_t>(v->r);
+  return true;
 }
 
 int64_t set_of(const Value &v, Host &host) {
@@ -93,8 +109,9 @@ void Host::bind_selection_builtins() {
     need(a, 2, 2);
     const int64_t id = set_of(a[0], *this);
     if (!lisp::is_number(a[1])) bad_argument("numberp", a[1]);
+    int64_t position = 0;
     int32_t index;
-    if (!sets_.member_at(id, static_cast<int64_t>(lisp::as_double(a[1])), index)) return nullptr;
+    if (!set_position(a[1], position) || !sets_.member_at(id, position, index)) return nullptr;
     return entity_value(index);
   });
   lisp_.define("ssadd", [this](Interp &, Args &a) -> Value {

@@ -66,6 +66,8 @@ void Coroutine::trampoline() {
   try {
     self->body_();
   } catch (const CoroutineUnwind &) {
+  } catch (...) {
+    self->failure_ = std::current_exception();
   }
   self->finished_ = true;
   self->inside_ = false;

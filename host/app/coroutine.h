@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 
 #include <ucontext.h>
@@ -34,6 +35,9 @@ class Coroutine {
 
   bool finished() const { return finished_; }
   bool inside() const { return inside_; }
+  // The exception that ended the body, if one did (null otherwise): it is
+  // caught at the coroutine's edge, since nothing of the host lies beneath.
+  std::exception_ptr failure() const { return failure_; }
 
  private:
   static void trampoline();
@@ -49,6 +53,7 @@ class Coroutine {
   bool finished_ = false;
   bool inside_ = false;
   bool unwinding_ = false;
+  std::exception_ptr failure_;
   // Sanitizer bookkeeping of the stacks being switched.
   void *host_fake_stack_ = nullptr;
   void *body_fake_stack_ = nullptr;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "host/app/command_text.h"
@@ -57,6 +58,7 @@ Host::Host() : drawing_(db::new_drawing()), previous_(g_current) {
   lisp_.output = [this](std::string_view text) { print(text); };
   lisp_.load_file = [this](const std::string &path) {
     std::string text, error;
+    if (!files_allowed) throw lisp::LispError{path + ": reading files is turned off"};
     if (!read_lisp_file(path, text, error)) throw lisp::LispError{error};
     lisp::Value last;
     for (const auto &form : lisp::read_all(text)) last = lisp_.eval(form);
@@ -76,7 +78,12 @@ Host &Host::current() { return *g_current; }
 
 bool Host::open_drawing(const std::string &path, std::string &error) {
   db::Drawing loaded;
-  if (!dxf::load_dxf(path, loaded, error)) return false;
+  try {
+    if (!dxf::load_dxf(path, loaded, error)) return false;
+  } catch (const std::bad_alloc &) {
+    error = path + ": the drawing is too large to load (out of memory)";
+    return false;
+  }
   drawing_ = std::move(loaded);
   selection_->rebuild();
   highlighted.clear();
@@ -86,7 +93,12 @@ bool Host::open_drawing(const std::string &path, std::string &error) {
 }
 
 bool Host::save_drawing(const std::string &path, std::string &error) {
-  return dxf::save_dxf(drawing_, path, error);
+  try {
+    return dxf::save_dxf(drawing_, path, error);
+  } catch (const std::bad_alloc &) {
+    error = path + ": cannot save: out of memory";
+    return false;
+  }
 }
 
 int32_t Host::entity_index(const sds_name name, bool allow_deleted) const {
@@ -163,6 +175,10 @@ void Host::entity_changed(int32_t index) { selection_->entity_changed(index); }
 // --- Applications ------------------------------------------------------------
 
 bool Host::load_application(const std::string &path, std::string &error) {
+  if (!files_allowed) {
+    error = path + ": loading applications is turned off";
+    return false;
+  }
   // The same library under another name (a link) is loaded already too.
   for (const auto &app : apps_) {
     std::error_code ignored;
@@ -199,23 +215,32 @@ bool Host::unload_application(std::string_view path) {
     return app->path() == path || file_name(app->path()) == path;
   });
   if (it == apps_.end()) return false;
-  Application *app = it->get();
-  send_request(*app, SDS_RQXUNLD);
+  send_request(**it, SDS_RQXUNLD);
+  remove_application(**it);
+  return true;
+}
+
+void Host::remove_application(Application &app) {
   // Whatever the application withdrew or not, its functions go with it.
   for (auto f = functions_.begin(); f != functions_.end();) {
-    if (f->second.first == app) {
+    if (f->second.first == &app) {
       lisp_.unbind(f->first);
       f = functions_.erase(f);
     } else {
       ++f;
     }
   }
-  {
-    ActiveScope scope(active_, app);
-    g_current = this;
-    apps_.erase(it);
-  }
-  return true;
+  auto it = std::find_if(apps_.begin(), apps_.end(), [&](const auto &a) { return a.get() == &app; });
+  if (it == apps_.end()) return;
+  ActiveScope scope(active_, &app);
+  g_current = this;
+  apps_.erase(it);
+}
+
+Application *Host::find_application(uint64_t serial) const {
+  for (const auto &app : apps_)
+    if (app->serial() == serial) return app.get();
+  return nullptr;
 }
 
 void Host::unload_all() {
@@ -256,20 +281,26 @@ int Host::invoke(Application &app, int code, const lisp::Args &args, lisp::Value
 lisp::Value Host::call_function(Application &app, int code, const lisp::Args &args) {
   if (app.running()) throw lisp::LispError{"the application is busy with another request"};
   lisp::Value result;
-  if (invoke(app, code, args, result) != RSRSLT)
-    throw lisp::LispError{app.failure.empty() ? kRequestError : app.failure};
-  return result;
+  if (invoke(app, code, args, result) == RSRSLT) return result;
+  std::string message = app.failure.empty() ? kRequestError : app.failure;
+  if (app.ended()) remove_application(app);
+  throw lisp::LispError{std::move(message)};
 }
 
 int Host::define_function(Application &app, const char *name, int code) {
   if (defun_limit >= 0 && defuns_accepted_ >= defun_limit) return 0;
   ++defuns_accepted_;
   app.registered.emplace_back(name, code);
-  Application *target = &app;
-  lisp_.define(name, [this, target, code](lisp::Interp &, lisp::Args &args) {
+  // A copy of the function kept in a variable may outlive the application:
+  // it finds the application by serial number, never by a stale pointer.
+  const uint64_t serial = app.serial();
+  const std::string undefined = "no function definition: " + upper(name);
+  lisp_.define(name, [this, serial, code, undefined](lisp::Interp &, lisp::Args &args) {
+    Application *target = find_application(serial);
+    if (!target) throw lisp::LispError{undefined};
     return call_function(*target, code, args);
   });
-  functions_[upper(name)] = {target, code};
+  functions_[upper(name)] = {&app, code};
   return RTNORM;
 }
 
@@ -319,6 +350,8 @@ void Host::run_command(std::string_view name) {
     lisp_.apply(fn, none);
   } catch (const lisp::LispError &e) {
     print_error(e.message);
+  } catch (const std::exception &) {
+    print_error(describe_exception(std::current_exception()));
   }
 }
 
@@ -328,21 +361,23 @@ void Host::run_input(std::string_view line, bool print_values) {
   const char first = line.front();
   // "'NAME" is a command typed transparently, not a quoted symbol.
   const bool transparent = first == '\'' && line.size() > 1 && std::isalpha(static_cast<unsigned char>(line[1]));
-  if (first == '(' || (first == '\'' && !transparent) || first == '"' || first == '!' ||
-      std::isdigit(static_cast<unsigned char>(first)) || first == '-') {
-    if (first == '!') line.remove_prefix(1);
-    try {
+  try {
+    if (first == '(' || (first == '\'' && !transparent) || first == '"' || first == '!' ||
+        std::isdigit(static_cast<unsigned char>(first)) || first == '-') {
+      if (first == '!') line.remove_prefix(1);
       for (const auto &form : lisp::read_all(line)) {
         lisp::Value v = lisp_.eval(form);
         if (print_values) print_value(v);
       }
-    } catch (const lisp::LispError &e) {
-      print_error(e.message);
+    } else if (!run_host_command(line)) {
+      if (transparent) line.remove_prefix(1);
+      const auto space = line.find_first_of(" \t");
+      run_command(line.substr(0, space));
     }
-  } else if (!run_host_command(line)) {
-    if (transparent) line.remove_prefix(1);
-    const auto space = line.find_first_of(" \t");
-    run_command(line.substr(0, space));
+  } catch (const lisp::LispError &e) {
+    print_error(e.message);
+  } catch (const std::exception &) {
+    print_error(describe_exception(std::current_exception()));
   }
   run_typed_input();
 }
@@ -388,11 +423,18 @@ bool Host::read_lisp_file(const std::string &path, std::string &text, std::strin
 
 bool Host::run_script(const std::string &path, std::string &error) {
   std::string text;
-  if (!read_lisp_file(path, text, error)) return false;
+  try {
+    if (!read_lisp_file(path, text, error)) return false;
+  } catch (const std::bad_alloc &) {
+    error = path + ": the file is too large to read (out of memory)";
+    return false;
+  }
   try {
     for (const auto &form : lisp::read_all(text)) lisp_.eval(form);
   } catch (const lisp::LispError &e) {
     print_error(e.message);
+  } catch (const std::exception &) {
+    print_error(describe_exception(std::current_exception()));
   }
   run_typed_input();
   return true;

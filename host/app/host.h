@@ -73,7 +73,7 @@ class Host {
   select::SelectionSets &sets() { return sets_; }
   // ssget: RTNORM with a new set's id; RTERROR when nothing passed or the
   // request is malformed; RTCAN when an interactive selection was cancelled.
-  // An empty mode is the interactive selection.
+  // An empty mode is the interactive selection; its set too is in drawing order.
   int select_entities(std::string_view mode, const std::vector<geom::Vec2> &points,
                       const std::vector<db::Group> &filter, int64_t &set_id);
   // entsel: RTNORM with the picked entity and point, RTCAN when cancelled.
@@ -110,8 +110,11 @@ class Host {
   // reply status and sets `result` to the handler's LISP value (nil if none).
   int invoke(Application &app, int code, const lisp::Args &args, lisp::Value &result);
   // Calls an application's function as LISP does; the result or a LispError
-  // with the application's failure message.
+  // with the application's failure message. An application that ended during
+  // the call (sds_exit, or an exception that left it) is unloaded with its functions.
   lisp::Value call_function(Application &app, int code, const lisp::Args &args);
+  // The loaded application with this serial number, or nullptr.
+  Application *find_application(uint64_t serial) const;
   // Registration from sds_defun/sds_undef.
   int define_function(Application &app, const char *name, int code);
   int undefine_function(Application &app, const char *name, int code);
@@ -153,11 +156,16 @@ class Host {
   sds_hwnd main_window = 0;
   // Test hook: sds_defun refuses (answers 0) once this many names were accepted.
   int defun_limit = -1;
+  // False refuses every file the command line names (LOAD, XLOAD, SCRIPT), for
+  // fuzzing the command line with input that must stay inside the process.
+  bool files_allowed = true;
   // Every sds_undef, in order (name as given).
   std::vector<std::string> undefined_log;
 
  private:
   void reset_variables();
+  // Withdraws the application's functions and closes it.
+  void remove_application(Application &app);
   void print_value(const lisp::Value &value);
   void print_error(std::string_view message);
   void bind_builtins();
@@ -171,6 +179,9 @@ class Host {
 
   // The answer to an interactive selection: true with the chosen entities.
   bool interactive_selection(std::vector<int32_t> &out);
+  // True when a user's selection can give this entity: not deleted, not in a
+  // block definition, not an ATTRIB, VERTEX or SEQEND of another entity.
+  bool can_be_picked(int32_t index) const;
 
   db::Drawing drawing_;
   Host *previous_;  // the current host before this one, restored when it goes

@@ -49,8 +49,9 @@ bool Host::run_host_command(std::string_view line) {
   const std::string_view rest = space == std::string_view::npos ? std::string_view() : trim(line.substr(space));
 
   if (name == kScriptCommand) {
-    std::ifstream in{std::string(rest), std::ios::binary};
-    if (rest.empty() || !in) {
+    std::ifstream in;
+    if (files_allowed) in.open(std::string(rest), std::ios::binary);
+    if (rest.empty() || !in.is_open()) {
       new_line_if_needed();
       print("; error: cannot read the script \"" + std::string(rest) + "\"\n");
       return true;

@@ -1,5 +1,6 @@
 // Selections, picks, the display state and host commands: answered from the
 // queued --pick/--select answers, the terminal with -i, or cancelled.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <iostream>
@@ -83,7 +84,7 @@ bool Host::interactive_selection(std::vector<int32_t> &out) {
     }
     for (const auto &handle : split(text, ", \t")) {
       const int32_t index = drawing_.find_handle(handle);
-      if (index < 0 || drawing_.entities[index].deleted) return -2;
+      if (!can_be_picked(index)) return -2;
       add_unique(out, {index});
     }
     return 1;
@@ -135,6 +136,7 @@ int Host::select_entities(std::string_view mode, const std::vector<geom::Vec2> &
   } else {
     std::vector<int32_t> chosen;
     if (!interactive_selection(chosen)) return RTCAN;
+    std::sort(chosen.begin(), chosen.end());  // drawing order, as for every mode
     select::Filter f;
     if (!f.compile(filter, error)) return RTERROR;
     for (int32_t index : chosen)
@@ -143,6 +145,12 @@ int Host::select_entities(std::string_view mode, const std::vector<geom::Vec2> &
   if (found.empty()) return RTERROR;
   set_id = sets_.create(found);
   return RTNORM;
+}
+
+bool Host::can_be_picked(int32_t index) const {
+  if (index < 0) return false;
+  const db::Entity &e = drawing_.entities[index];
+  return !e.deleted && e.space != db::Space::Block && !db::Drawing::is_sub_entity(e.type);
 }
 
 int Host::pick_entity(std::string_view prompt, int32_t &index, db::Point &point) {

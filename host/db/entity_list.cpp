@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <initializer_list>
 #include <map>
 
 #include "host/dxf/codepage.h"
+#include "host/dxf/dxf.h"
 
 namespace host::db {
 namespace {
@@ -118,18 +118,20 @@ void normalise_kinds(std::vector<Group> &groups) {
 
 std::string upper(std::string_view s) { return dxf::cp932_upper(s); }
 
+// Text as a drawing holds it: a lead byte without its trail byte becomes '?'.
+void well_formed_text(std::vector<Group> &groups) {
+  for (Group &g : groups)
+    if (g.kind == ValueKind::String) g.text = dxf::cp932_well_formed(std::move(g.text));
+}
+
 // A DXF file cannot hold nan or infinity; such a value is refused where it
-// enters, so that every saved drawing loads again.
-bool all_finite(const std::vector<Group> &groups, std::string_view operation, std::string &error) {
-  for (const Group &g : groups) {
-    bool finite = true;
-    if (g.kind == ValueKind::Real) finite = std::isfinite(g.real);
-    if (g.kind == ValueKind::Point)
-      finite = std::isfinite(g.point[0]) && std::isfinite(g.point[1]) && (!g.has_z || std::isfinite(g.point[2]));
-    if (!finite) {
-      error = std::string(operation) + ": group " + std::to_string(g.code) + " is not a finite number";
-      return false;
-    }
+// enters, and an angle is kept as a save reads it back, so that every saved
+// drawing loads again with the same values.
+bool hold_as_saved(std::vector<Group> &groups, std::string_view operation, std::string &error) {
+  for (Group &g : groups) {
+    if (dxf::hold_as_saved(g)) continue;
+    error = std::string(operation) + ": group " + std::to_string(g.code) + " is not a finite number";
+    return false;
   }
   return true;
 }
@@ -267,7 +269,8 @@ bool apply_groups(Entity &entity, std::vector<Group> groups, std::string &error)
     groups.insert(groups.begin(), Group::of_string(5, entity.handle));
   }
   normalise_kinds(groups);
-  if (!all_finite(groups, "entmod", error)) return false;
+  well_formed_text(groups);
+  if (!hold_as_saved(groups, "entmod", error)) return false;
   keep_2d_points(entity.groups, groups);
   // A default that was only listed is not written while it keeps its value.
   for (const ListedDefault &d : kListedDefaults) {
@@ -300,7 +303,8 @@ bool make_entity(Drawing &drawing, const std::string &type, std::vector<Group> g
   }
   std::erase_if(groups, [](const Group &g) { return is_made_code(g.code); });
   normalise_kinds(groups);
-  if (!all_finite(groups, "entmake", error)) return false;
+  well_formed_text(groups);
+  if (!hold_as_saved(groups, "entmake", error)) return false;
   for (int code : layout->required) {
     if (code == 0) break;
     if (!has_code(groups, code)) {

@@ -22,6 +22,7 @@ std::vector<Group> entity_view(const Entity &entity);
 // its default value. A point the entity held in 2D stays 2D while its z is 0
 // (an application's result buffers give every point a z). Marks the entity modified. False with a message when the
 // list would change the handle or holds a real or point that is not finite.
+// An angle is kept as a save reads it back (dxf::hold_as_saved).
 bool apply_groups(Entity &entity, std::vector<Group> groups, std::string &error);
 
 // A new model-space entity of `type` from `groups` (without 0): a new handle,

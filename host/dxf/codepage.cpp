@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -163,19 +164,31 @@ bool run_iconv(iconv_t cd, std::string_view in, std::string &out, Stuck stuck) {
   return true;
 }
 
+// The code pages a drawing's $DWGCODEPAGE names: Windows and DOS code pages,
+// all keeping ASCII and line ends as they are. (iconv knows others by the same
+// numbers, EBCDIC and stateful ones among them, which no drawing is written in.)
+constexpr int kWindowsCodePages[] = {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 1361};
+constexpr int kDosCodePages[] = {437, 720, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866, 869, 932, 936, 949, 950};
+constexpr int kLastIso8859 = 16;
+
 // The iconv name of a $DWGCODEPAGE value, or "" when it is not one we know.
 std::string iconv_name(std::string_view codepage) {
   std::string upper = cp932_upper(codepage);
-  auto number_after = [&](std::string_view prefix) -> std::string {
-    if (upper.size() <= prefix.size() || upper.compare(0, prefix.size(), prefix) != 0) return "";
+  auto number_after = [&](std::string_view prefix, auto &&known) -> std::string {
+    if (upper.size() <= prefix.size() || upper.size() > prefix.size() + 4 || upper.compare(0, prefix.size(), prefix) != 0)
+      return "";
     std::string digits = upper.substr(prefix.size());
     for (char c : digits)
       if (c < '0' || c > '9') return "";
-    return digits;
+    return known(std::stoi(digits)) ? digits : "";
   };
-  if (std::string n = number_after("ANSI_"); !n.empty()) return "CP" + n;
-  if (std::string n = number_after("DOS"); !n.empty()) return "CP" + n;
-  if (std::string n = number_after("ISO8859-"); !n.empty()) return "ISO-8859-" + n;
+  auto listed = [](const auto &list) {
+    return [&list](int n) { return std::find(std::begin(list), std::end(list), n) != std::end(list); };
+  };
+  if (std::string n = number_after("ANSI_", listed(kWindowsCodePages)); !n.empty()) return "CP" + n;
+  if (std::string n = number_after("DOS", listed(kDosCodePages)); !n.empty()) return "CP" + n;
+  if (std::string n = number_after("ISO8859-", [](int k) { return k >= 1 && k <= kLastIso8859; }); !n.empty())
+    return "ISO-8859-" + n;
   if (upper == "UTF-8" || upper == "UTF8") return "UTF-8";
   return "";
 }
@@ -186,6 +199,19 @@ size_t cp932_char_length(std::string_view text, size_t i) {
   auto c = static_cast<unsigned char>(text[i]);
   bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
   return lead && i + 1 < text.size() ? 2 : 1;
+}
+
+std::string cp932_well_formed(std::string text) {
+  auto is_lead = [](unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); };
+  auto is_trail = [](unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!is_lead(static_cast<unsigned char>(text[i]))) continue;
+    if (i + 1 < text.size() && is_trail(static_cast<unsigned char>(text[i + 1])))
+      ++i;
+    else
+      text[i] = '?';
+  }
+  return text;
 }
 
 std::string cp932_upper(std::string_view text) {
@@ -290,6 +316,14 @@ std::string decode_unicode_escapes(std::string_view cp932) {
       i += len;
       continue;
     }
+    // A character code page 932 lacks stays an escape, spelled as the
+    // converters spell it ("\U+20AB", not "\U+20ab"), so it reads back the same.
+    long cp = cp932[i] == '\\' ? escaped_code_point(cp932, i, len) : -1;
+    if (cp >= 0 && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+      append_escape(out, static_cast<unsigned long>(cp));
+      i += len;
+      continue;
+    }
     size_t n = cp932_char_length(cp932, i);
     out.append(cp932.substr(i, n));
     i += n;
@@ -297,10 +331,11 @@ std::string decode_unicode_escapes(std::string_view cp932) {
   return out;
 }
 
-bool starts_decodable_escape(std::string_view cp932, size_t i) {
-  std::string converted;
+bool escape_reads_differently(std::string_view cp932, size_t i) {
   size_t len = 0;
-  return decode_escape_at(cp932, i, converter("CP932", "UTF-8"), converted, len);
+  if (cp932[i] != '\\' || escaped_code_point(cp932, i, len) < 0) return false;
+  const std::string_view escape = cp932.substr(i, len);
+  return decode_unicode_escapes(escape) != escape;
 }
 
 bool codepage_to_cp932(std::string_view codepage, std::string_view text, std::string &out) {

@@ -15,6 +15,10 @@ bool parse_dxf(std::string text, std::string_view name, db::Drawing &out,
                std::string &error);
 // Reads and parses a file; the same contract as parse_dxf.
 bool load_dxf(const std::string &path, db::Drawing &out, std::string &error);
+// Makes a group's value one the file holds and reads back the same: false for
+// nan, an infinity, or an angle whose degrees overflow; an angle becomes the
+// radians its degrees read back as (a unit in the last place at most away).
+bool hold_as_saved(db::Group &group);
 // The drawing as DXF text: unmodified entities and everything uninterpreted
 // exactly as read, modified and new entities from their groups.
 std::string write_dxf(const db::Drawing &drawing);

@@ -165,10 +165,8 @@ class Parser {
 bool Parser::convert_string(std::string_view raw, std::string &out) const {
   switch (d_.encoding) {
     case Encoding::Cp932:
-      if (raw.find('\\') == std::string_view::npos)
-        out.assign(raw);
-      else
-        out = decode_unicode_escapes(raw);
+      out = cp932_well_formed(raw.find('\\') == std::string_view::npos ? std::string(raw)
+                                                                        : decode_unicode_escapes(raw));
       return true;
     case Encoding::Utf8: {
       bool plain = true;
@@ -437,6 +435,10 @@ bool Parser::run() {
                 : name == "ENTITIES" ? Section::Entities
                                      : Section::Other;
       if (name == "OBJECTS") place_model_end(start, true);
+      // The header decides how all text is read: a later one would change
+      // that for what was read before it.
+      if (section == Section::Header && encoding_known_)
+        return fail(rec_[0].line, "a HEADER section after the drawing's content, or a second one");
       if (section == Section::Header && !read_header()) return false;
       continue;
     }

@@ -89,6 +89,28 @@ std::string format_angle(double radians) {
   return format_real(degrees);
 }
 
+bool hold_as_saved(db::Group &group) {
+  switch (group.kind) {
+    case ValueKind::Real: {
+      if (!std::isfinite(group.real)) return false;
+      if (!db::is_angle_code(group.code)) return true;
+      // Not every double in radians is some double in degrees times the
+      // factor: take the one the saved degrees read back as.
+      const std::string degrees = format_angle(group.real);
+      double back = 0;
+      std::from_chars(degrees.data(), degrees.data() + degrees.size(), back);
+      if (!std::isfinite(back)) return false;
+      group.real = degrees_to_radians(back);
+      return true;
+    }
+    case ValueKind::Point:
+      return std::isfinite(group.point[0]) && std::isfinite(group.point[1]) &&
+             (!group.has_z || std::isfinite(group.point[2]));
+    default:
+      return true;
+  }
+}
+
 namespace {
 
 class Writer {
@@ -133,7 +155,7 @@ class Writer {
     std::string out;
     size_t start = 0;
     for (size_t i = 0; i < cp932.size(); i += cp932_char_length(cp932, i)) {
-      if (cp932[i] != '\\' || !starts_decodable_escape(cp932, i)) continue;
+      if (cp932[i] != '\\' || !escape_reads_differently(cp932, i)) continue;
       out += encode(cp932.substr(start, i - start));
       out += kEscapedBackslash;
       start = i + 1;

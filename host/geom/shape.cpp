@@ -14,6 +14,7 @@ constexpr int kMaxBlockDepth = 32;         // nesting deeper than this is not dr
 constexpr size_t kMaxShapeParts = 1'000'000;  // a hostile block tree stops growing here
 constexpr int kCurveSegmentsPerTurn = 72;  // ellipses, and arcs under non-uniform scale
 constexpr double kMtextLineSpacing = 5.0 / 3.0;
+constexpr double kMaxIntegralReal = 0x1p62;  // a larger real is no flag or count
 
 // ATTRIB, ATTDEF and MTEXT-style flags and justification codes.
 constexpr int kAttribInvisible = 1;
@@ -76,7 +77,8 @@ struct Reader {
   int64_t integer(int code, int64_t fallback) const {
     const db::Group *g = entity.find(code);
     if (!g) return fallback;
-    if (g->kind == db::ValueKind::Real) return static_cast<int64_t>(g->real);
+    if (g->kind == db::ValueKind::Real)
+      return std::fabs(g->real) < kMaxIntegralReal ? static_cast<int64_t>(g->real) : fallback;
     if (g->kind == db::ValueKind::String) return fallback;
     return g->integer;
   }

@@ -30,6 +30,7 @@ constexpr uintptr_t kMaxThreadStackBudget = 64 * 1024 * 1024;
 constexpr uintptr_t kOtherStackDistance = 2 * kStackBudget;
 
 constexpr const char *kStackOverflow = "stack overflow";
+constexpr const char *kTooManySteps = "too many evaluation steps";
 constexpr const char *kTooFew = "too few arguments";
 constexpr const char *kTooMany = "too many arguments";
 
@@ -188,6 +189,11 @@ struct Evaluator {
     slot = std::move(v);
   }
 
+  // One evaluation step (a form, a loop's turn) against the interpreter's limit.
+  static void count_step(Interp &in) {
+    if (in.step_limit_ != 0 && ++in.steps_ > in.step_limit_) fail(kTooManySteps);
+  }
+
   // Out of line so that taking the frame address does not cost eval a frame pointer.
   [[gnu::noinline]] static void check_stack(Interp &in) {
     uintptr_t here = frame_address();
@@ -262,6 +268,7 @@ struct Evaluator {
   }
 
   [[gnu::noinline]] static Value function_value(Interp &in, const Value &head) {
+    if (!head) fail("bad function: nil");  // (nil) and (() 1)
     if (head->type == Type::Sym) {
       Value fn = lookup(in, head->s);
       if (!is_callable(fn)) fail("no function definition: " + head->s);
@@ -310,6 +317,7 @@ void Evaluator::eval_into(Interp &in, const Value &first_form, Value &result) {
   Scope scope(in);
   Value form = first_form;
   for (;;) {
+    count_step(in);
     if (!form) {
       result = nullptr;
       return;
@@ -446,11 +454,17 @@ void Evaluator::loop_form(Interp &in, int32_t code, Value &form) {
   const Object *body = args->cdr.get();
   Value result;
   if (code == kWhile) {
-    while (eval(in, args->car)) result = eval_forms(in, body);
+    while (eval(in, args->car)) {
+      count_step(in);
+      result = eval_forms(in, body);
+    }
   } else {
     Value count = eval(in, args->car);
     if (!is_type(count, Type::Int)) detail::bad_type("fixnump", count);
-    for (int32_t n = 0; n < count->i; ++n) result = eval_forms(in, body);
+    for (int32_t n = 0; n < count->i; ++n) {
+      count_step(in);
+      result = eval_forms(in, body);
+    }
   }
   form = std::move(result);
 }
@@ -467,6 +481,7 @@ void Evaluator::foreach_form(Interp &in, Value &form) {
   const Object *body = args->cdr->cdr.get();
   Value result;
   for (const Object *item = list.get(); item && item->type == Type::Cons; item = item->cdr.get()) {
+    count_step(in);
     slot = item->car;
     result = eval_forms(in, body);
   }

@@ -44,6 +44,14 @@ class Interp {
   void unbind(std::string_view name);
   // Binds a built-in function to a symbol.
   void define(std::string_view name, Builtin fn);
+  // Evaluation steps (forms evaluated, loop turns) allowed from now on, beyond
+  // which evaluation fails with "too many evaluation steps" until the limit is
+  // set again; 0, the default, allows any number. Bounds what untrusted input
+  // may cost.
+  void set_step_limit(uint64_t steps) {
+    step_limit_ = steps;
+    steps_ = 0;
+  }
 
   // Where princ, print, prin1, terpri and prompt write (code page 932 bytes).
   std::function<void(std::string_view)> output;
@@ -61,6 +69,8 @@ class Interp {
   int entries_ = 0;             // nested entries through eval/apply
   uintptr_t stack_base_ = 0;    // frame address where this stack stretch began
   uintptr_t stack_budget_ = 0;  // bytes the stretch may use below its base
+  uint64_t step_limit_ = 0;     // 0: no limit
+  uint64_t steps_ = 0;          // taken since the limit was set
   friend struct Evaluator;
   friend struct StackStretch;
 };

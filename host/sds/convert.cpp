@@ -1,8 +1,10 @@
 // Result buffers <-> LISP values <-> entity groups.
 #include "host/sds/convert.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "host/app/host.h"
 
@@ -57,29 +59,47 @@ Value item_value(const struct resbuf *rb) {
   return v;
 }
 
-// Items from *rb up to the matching RTLE (or the end); advances *rb past it.
-Value parse_items(const struct resbuf *&rb, bool nested) {
-  std::vector<Value> items;
-  Value tail;
-  while (rb) {
-    const struct resbuf *node = rb;
-    rb = rb->rbnext;
-    if (node->restype == RTLE) {
-      if (nested) break;
-      continue;
+// The items of a chain as a list: RTLB/RTLE nest sublists (an unclosed one
+// ends with the chain), RTDOTE makes the next value the tail. With `nested`
+// the chain starts inside a list, which its first unmatched RTLE closes.
+// Iterative: an application's chain may nest deeper than the stack allows.
+Value chain_items(const struct resbuf *rb, bool nested) {
+  struct Open {
+    std::vector<Value> items;
+    Value tail;
+    bool dotted = false;  // the next value is the tail
+  };
+  std::vector<Open> open(1);
+  auto close = [&open] {
+    Open top = std::move(open.back());
+    open.pop_back();
+    Value list = std::move(top.tail);
+    for (auto it = top.items.rbegin(); it != top.items.rend(); ++it) list = lisp::cons(std::move(*it), std::move(list));
+    return list;
+  };
+  auto add = [&open](Value v) {
+    Open &top = open.back();
+    if (top.dotted) {
+      top.tail = std::move(v);
+      top.dotted = false;
+    } else {
+      top.items.push_back(std::move(v));
     }
-    if (node->restype == RTDOTE) {
-      if (!rb) break;
-      const struct resbuf *cdr = rb;
-      rb = rb->rbnext;
-      tail = cdr->restype == RTLB ? parse_items(rb, true) : item_value(cdr);
-      continue;
+  };
+  for (; rb; rb = rb->rbnext) {
+    if (rb->restype == RTLB) {
+      open.emplace_back();
+    } else if (rb->restype == RTLE) {
+      if (open.size() == 1 && nested) break;
+      if (open.size() > 1) add(close());  // a stray RTLE at the top is ignored
+    } else if (rb->restype == RTDOTE) {
+      open.back().dotted = rb->rbnext != nullptr;
+    } else {
+      add(item_value(rb));
     }
-    items.push_back(node->restype == RTLB ? parse_items(rb, true) : item_value(node));
   }
-  Value list = tail;
-  for (auto it = items.rbegin(); it != items.rend(); ++it) list = lisp::cons(*it, list);
-  return list;
+  while (open.size() > 1) add(close());
+  return close();
 }
 
 void append(struct resbuf *&head, struct resbuf *&last, struct resbuf *node) {
@@ -177,6 +197,10 @@ bool group_from_value(int code, const Value &v, db::Group &out) {
       return true;
     }
     case db::ValueKind::Int16:
+      // A 16-bit group cannot hold more: an application would see it cut short.
+      if (!lisp::is_type(v, lisp::Type::Int) || v->i < INT16_MIN || v->i > INT16_MAX) return false;
+      out = db::Group::of_int(code, v->i);
+      return true;
     case db::ValueKind::Int32:
     case db::ValueKind::Int64:
       if (!lisp::is_type(v, lisp::Type::Int)) return false;
@@ -217,13 +241,14 @@ RbKind rb_kind(int type) {
 
 struct resbuf *new_node(int type) {
   auto *rb = static_cast<struct resbuf *>(std::calloc(1, sizeof(struct resbuf)));
-  if (rb) rb->restype = static_cast<short>(type);
+  if (!rb) throw std::bad_alloc();
+  rb->restype = static_cast<short>(type);
   return rb;
 }
 
 char *copy_string(std::string_view text) {
   char *s = static_cast<char *>(std::malloc(text.size() + 1));
-  if (!s) return nullptr;
+  if (!s) throw std::bad_alloc();
   std::memcpy(s, text.data(), text.size());
   s[text.size()] = '\0';
   return s;
@@ -231,42 +256,69 @@ char *copy_string(std::string_view text) {
 
 struct resbuf *copy_chain(const struct resbuf *list) {
   struct resbuf *head = nullptr, *last = nullptr;
-  for (; list; list = list->rbnext) {
-    struct resbuf *rb = new_node(list->restype);
-    rb->resval = list->resval;
-    if (rb_kind(list->restype) == RbKind::String)
-      rb->resval.rstring = list->resval.rstring ? copy_string(list->resval.rstring) : nullptr;
-    append(head, last, rb);
+  try {
+    for (; list; list = list->rbnext) {
+      struct resbuf *rb = new_node(list->restype);
+      append(head, last, rb);
+      if (rb_kind(list->restype) != RbKind::String) rb->resval = list->resval;
+      else if (list->resval.rstring) rb->resval.rstring = copy_string(list->resval.rstring);
+    }
+  } catch (...) {
+    sds_relrb(head);
+    throw;
   }
   return head;
 }
 
-Value chain_to_list(const struct resbuf *list) { return parse_items(list, false); }
+Value chain_to_list(const struct resbuf *list) { return chain_items(list, false); }
 
 Value node_to_value(const struct resbuf *node) {
   if (!node) return nullptr;
   if (node->restype != RTLB) return item_value(node);
-  const struct resbuf *rb = node->rbnext;
-  return parse_items(rb, true);
+  return chain_items(node->rbnext, true);
 }
 
 struct resbuf *value_to_chain(const Value &value) {
-  if (!lisp::is_type(value, lisp::Type::Cons)) return scalar_node(value);
-  if (is_point_list(value)) {
-    auto items = lisp::list_items(value);
-    auto *rb = new_node(items.size() == 3 ? RT3DPOINT : RTPOINT);
-    for (size_t i = 0; i < items.size(); ++i) rb->resval.rpoint[i] = lisp::as_double(items[i]);
-    return rb;
+  struct resbuf *head = nullptr, *last = nullptr;
+  // On failure (out of memory) the nodes made so far are released.
+  struct Guard {
+    struct resbuf *&head;
+    ~Guard() { sds_relrb(head); }
+  } guard{head};
+  // The rest of each list being written, innermost last: iterative, since a
+  // LISP value may nest deeper than the stack allows.
+  std::vector<Value> open;
+  auto write = [&](const Value &v) {
+    if (!lisp::is_type(v, lisp::Type::Cons)) {
+      append(head, last, scalar_node(v));
+    } else if (is_point_list(v)) {
+      auto items = lisp::list_items(v);
+      auto *rb = new_node(items.size() == 3 ? RT3DPOINT : RTPOINT);
+      append(head, last, rb);
+      for (size_t i = 0; i < items.size(); ++i) rb->resval.rpoint[i] = lisp::as_double(items[i]);
+    } else {
+      append(head, last, new_node(RTLB));
+      open.push_back(v);
+    }
+  };
+  write(value);
+  while (!open.empty()) {
+    Value rest = open.back();
+    if (lisp::is_type(rest, lisp::Type::Cons)) {
+      open.back() = rest->cdr;
+      write(rest->car);
+      continue;
+    }
+    open.pop_back();
+    if (!lisp::is_nil(rest)) {
+      append(head, last, new_node(RTDOTE));
+      append(head, last, scalar_node(rest));
+    }
+    append(head, last, new_node(RTLE));
   }
-  struct resbuf *head = new_node(RTLB), *last = head;
-  Value v = value;
-  for (; lisp::is_type(v, lisp::Type::Cons); v = v->cdr) append(head, last, value_to_chain(v->car));
-  if (!lisp::is_nil(v)) {
-    append(head, last, new_node(RTDOTE));
-    append(head, last, value_to_chain(v));
-  }
-  append(head, last, new_node(RTLE));
-  return head;
+  struct resbuf *chain = head;
+  head = nullptr;
+  return chain;
 }
 
 struct resbuf *groups_to_chain(const sds_name name, const std::string &type,

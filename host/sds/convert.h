@@ -15,7 +15,8 @@ enum class RbKind { Invalid, None, Real, Point, Short, Long, String, Name };
 // By RT code (5000 and up) or DXF group code (-5 to 1071).
 RbKind rb_kind(int type);
 
-// A zeroed node; the string, if any, is set by the caller (malloc'd).
+// A zeroed node; the string, if any, is set by the caller (malloc'd). Throws
+// std::bad_alloc when memory runs out, as copy_string does.
 struct resbuf *new_node(int type);
 // A malloc'd copy of the text.
 char *copy_string(std::string_view text);

@@ -47,7 +47,7 @@ bool Filter::compile(const std::vector<db::Group> &groups, std::string &error) {
   root_ = Node{};
   valid_ = false;
   size_t i = 0;
-  if (!parse(groups, i, root_, "", error)) {
+  if (!parse(groups, i, root_, "", 0, error)) {
     root_ = Node{};
     return false;
   }
@@ -57,7 +57,7 @@ bool Filter::compile(const std::vector<db::Group> &groups, std::string &error) {
 
 // Reads tests and groupings into `parent` up to `closing` ("" at top level).
 bool Filter::parse(const std::vector<db::Group> &groups, size_t &i, Node &parent, std::string_view closing,
-                   std::string &error) {
+                   int depth, std::string &error) {
   static const struct {
     const char *open, *close;
     Kind kind;
@@ -88,9 +88,13 @@ bool Filter::parse(const std::vector<db::Group> &groups, size_t &i, Node &parent
         return true;
       }
       if (op != grouping.open) continue;
+      if (depth == kMaxFilterNesting) {
+        error = "filter: groupings nested deeper than " + std::to_string(kMaxFilterNesting);
+        return false;
+      }
       Node node;
       node.kind = grouping.kind;
-      if (!parse(groups, i, node, grouping.close, error)) return false;
+      if (!parse(groups, i, node, grouping.close, depth + 1, error)) return false;
       size_t n = node.children.size();
       if (node.kind == Kind::Xor && n != 2) {
         error = "filter: <XOR needs exactly two operands";

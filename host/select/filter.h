@@ -13,6 +13,8 @@ namespace host::select {
 
 // Two reals (and point coordinates) within this distance compare equal.
 constexpr double kRealFuzz = 1e-6;
+// Groupings nest no deeper than this: parsing and matching recurse per level.
+constexpr int kMaxFilterNesting = 100;
 
 // A filter list as an application passes it to ssget: groups as in an entity
 // list, -4 groups carrying "<AND" "AND>" "<OR" "OR>" "<XOR" "XOR>" "<NOT"
@@ -30,7 +32,8 @@ constexpr double kRealFuzz = 1e-6;
 class Filter {
  public:
   // Checks and keeps the list. False with a message when it is malformed
-  // (unbalanced or unknown -4 operators, <XOR without two operands, <NOT
+  // (unbalanced or unknown -4 operators, groupings nested deeper than
+  // kMaxFilterNesting, <XOR without two operands, <NOT
   // without one, an operator with no group after it or one that does not suit
   // the group's type); the filter then matches nothing.
   bool compile(const std::vector<db::Group> &groups, std::string &error);
@@ -51,7 +54,7 @@ class Filter {
     WcPattern pattern;          // Test on a string group
   };
   bool parse(const std::vector<db::Group> &groups, size_t &i, Node &parent, std::string_view closing,
-             std::string &error);
+             int depth, std::string &error);
   bool make_test(const db::Group &group, std::string_view ops, Node &out, std::string &error);
   bool eval(const Node &node, const db::Entity &entity, const std::vector<db::Group> &view) const;
   bool test(const Node &node, const db::Entity &entity, const std::vector<db::Group> &view) const;

@@ -52,6 +52,55 @@ TEST(KvdhostCli, unsaved_drawing_is_left_alone_and_bad_input_is_refused) {
   std::remove(out.c_str());
 }
 
+// A form whose head is nil used to end kvdhost with a segmentation fault.
+TEST(KvdhostCli, a_form_whose_head_is_nil_is_an_error_and_the_host_goes_on) {
+  int status = -1;
+  const std::string printed = run(std::string(KVDHOST_PATH) +
+                                      " --no-app -e '(nil)' -e '(() 1)' -e '((car nil) 2)' -e '(+ 1 2)'",
+                                  &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(printed, "; error: bad function: nil\n; error: bad function: nil\n; error: bad function: nil\n3\n");
+}
+
+// Address space for kvdhost under a memory limit: enough to start and load the
+// sample, far too little for a string doubled forty times.
+constexpr int kMemoryLimitKiB = 150000;
+
+// Running out of memory used to end kvdhost (std::bad_alloc was caught nowhere).
+TEST(KvdhostCli, running_out_of_memory_is_an_error_and_the_drawing_stays_unharmed) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under a memory limit";
+#endif
+  const std::string limit = "ulimit -v " + std::to_string(kMemoryLimitKiB) + "; ";
+  const std::string out = testsupport::temp_path("cli_oom.dxf");
+  int status = -1;
+  const std::string printed =
+      run(limit + KVDHOST_PATH + " " + kSample +
+              " --no-app -e '(setq s \"ab\")' -e '(repeat 40 (setq s (strcat s s)))' -e '(+ 1 2)' -o " + out,
+          &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(printed, "\"ab\"\n; error: out of memory\n3\n");
+  EXPECT_EQ(run("cmp " + kSample + " " + out + " && echo same"), "same\n");
+  std::remove(out.c_str());
+
+  // A drawing of 400,000 lines needs some 250 MB: refused with a message.
+  const std::string big = testsupport::temp_path("cli_big.dxf");
+  {
+    std::string text = "  0\nSECTION\n  2\nENTITIES\n";
+    for (int i = 0; i < 400000; ++i)
+      text += "  0\nLINE\n  8\n0\n 10\n" + std::to_string(i) + "\n 20\n0\n 11\n1\n 21\n1\n";
+    text += "  0\nENDSEC\n  0\nEOF\n";
+    std::FILE *f = std::fopen(big.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  const std::string refused = run(limit + KVDHOST_PATH + " " + big + " --no-app 2>&1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(refused, "kvdhost: " + big + ": the drawing is too large to load (out of memory)\n");
+  std::remove(big.c_str());
+}
+
 TEST(KvdhostCli, interactive_input_and_selections_come_from_the_terminal) {
   int status = -1;
   const std::string printed = run("printf '(+ 1 2)\\n(sslength (ssget))\\nALL\\n\\n' | " +

@@ -1,5 +1,8 @@
 // A probe application's function table: the add-on's own request loop over
 // handlers that show one host operation each, for the conversation tests.
+#include <new>
+#include <stdexcept>
+
 #include "frame/function_table.h"
 
 namespace {
@@ -26,6 +29,9 @@ int return_first_argument(struct resbuf *args) {
   if (!args) return sds_retnil();
   return sds_retval(args);
 }
+// Exceptions of the application's own, which must not end the host.
+int throw_foreign(struct resbuf *) { throw std::runtime_error("probe threw"); }
+int throw_out_of_memory(struct resbuf *) { throw std::bad_alloc(); }
 int spare(struct resbuf *) { return sds_retnil(); }
 
 }  // namespace
@@ -41,8 +47,8 @@ const FunctionEntry kFunctionTable[kFunctionCount] = {
     {"probe_exit", exit_application},
     {"probe_first", return_first_argument},
     {"c:probe", return_void},
-    {"probe_10", spare},
-    {"probe_11", spare},
+    {"probe_throw", throw_foreign},
+    {"probe_throw_oom", throw_out_of_memory},
     {"probe_12", spare},
     {"probe_13", spare},
     {"probe_14", spare},

@@ -47,6 +47,8 @@ TEST(Codepage, characters_code_page_932_lacks_become_escapes_and_come_back) {
 TEST(Codepage, escapes_are_decoded_only_where_code_page_932_has_the_character) {
   EXPECT_EQ(decode_unicode_escapes("\\U+30EA\\U+D55C"), "\x83\x8a\\U+D55C");
   EXPECT_EQ(decode_unicode_escapes("\\U+30G0"), "\\U+30G0");
+  // One that stays is spelled as the converters spell it, so it reads back the same.
+  EXPECT_EQ(decode_unicode_escapes("\\U+20ab \\U+d83d\\U+de00"), "\\U+20AB \\U+D83D\\U+DE00");
   // The backslash of ソ (0x83 0x5C) is a trail byte, not an escape.
   EXPECT_EQ(decode_unicode_escapes("\x83\\U+0041"), "\x83\\U+0041");
 }
@@ -67,6 +69,9 @@ TEST(Codepage, other_code_pages_convert_to_code_page_932_and_back) {
   EXPECT_EQ(out, "\x84\x44");  // Д exists in CP932
   EXPECT_FALSE(codepage_to_cp932("ANSI_9999", "x", out));
   EXPECT_FALSE(codepage_to_cp932("KLINGON", "x", out));
+  // iconv knows these numbers too, but no drawing is written in EBCDIC or UTF-16.
+  for (const char *unlisted : {"ANSI_939", "ANSI_037", "ANSI_1200", "DOS500", "ANSI_00932"})
+    EXPECT_FALSE(codepage_to_cp932(unlisted, "x", out)) << unlisted;
 }
 
 TEST(Codepage, r2018_files_are_utf8_whatever_the_code_page_says) {

@@ -36,6 +36,10 @@ TEST(Malformed, each_is_refused_with_file_and_line) {
        "bad number"},
       {"bad header number", "  0\nSECTION\n  2\nHEADER\n  9\n$INSUNITS\n 70\nmm\n  0\nENDSEC\n  0\nEOF\n", 8,
        "bad integer"},
+      {"second header", std::string(kHeadR2000) + "  0\nSECTION\n  2\nHEADER\n  9\n$DWGCODEPAGE\n  3\nANSI_1252\n"
+                        "  0\nENDSEC\n  0\nEOF\n", 15, "second"},
+      {"header after entities", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  0\nENDSEC\n" + std::string(kHeadR2000) +
+                                    "  0\nEOF\n", 9, "HEADER section after"},
       {"unknown code page",
        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\nANSI_9999\n"
        "  0\nENDSEC\n  0\nEOF\n",

@@ -2,6 +2,8 @@
 // new and deleted entities change only themselves.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/support/outside_check.h"
 #include "host/db/entity_list.h"
 #include "host/dxf/dxf.h"
@@ -72,6 +74,31 @@ TEST(RoundTrip, any_padding_and_number_spelling_is_kept) {
   EXPECT_EQ(d.entities[0].find(11)->point, (host::db::Point{0.5, 3, 0}));
   EXPECT_EQ(d.entities[0].find(62)->integer, 7);
   EXPECT_EQ(host::dxf::write_dxf(d), text);
+}
+
+// Not every double in radians is a double in degrees times the factor: an
+// angle an application set read back a unit in the last place away (found by
+// fuzzing). hold_as_saved keeps what a save reads back; what no file holds is refused.
+TEST(RoundTrip, angles_held_as_saved_read_back_exactly) {
+  testdxf::Builder b;
+  const std::string h = b.arc({0, 0}, 5, 0, 90).handle();
+  Drawing d = parse(b.str());
+  host::db::Entity &arc = d.entities[static_cast<size_t>(d.find_handle(h))];
+  for (double radians : {1e300, 5e-324, 0.1, -2.5e-10, 3e306}) {
+    Group angle = Group::of_real(50, radians);
+    ASSERT_TRUE(host::dxf::hold_as_saved(angle)) << radians;
+    EXPECT_LE(std::abs(angle.real - radians), std::abs(radians) * 1e-15) << radians;
+    *arc.find(50) = angle;
+    arc.modified = true;
+    Drawing back = parse(host::dxf::write_dxf(d));
+    EXPECT_EQ(back.entities[static_cast<size_t>(back.find_handle(h))].find(50)->real, angle.real) << radians;
+  }
+  for (double unheld : {1.7e308, std::nan(""), HUGE_VAL}) {
+    Group angle = Group::of_real(50, unheld);
+    EXPECT_FALSE(host::dxf::hold_as_saved(angle)) << unheld;
+  }
+  Group point = Group::of_point(10, {1, std::nan(""), 0});
+  EXPECT_FALSE(host::dxf::hold_as_saved(point));
 }
 
 TEST(RoundTrip, modified_entity_is_written_from_its_groups_and_the_rest_stays_raw) {

@@ -271,6 +271,27 @@ TEST(LispEval, runaway_recursion_reports_stack_overflow_and_the_interpreter_goes
   EXPECT_EQ("stack overflow", run(in, nested).error);
 }
 
+// What untrusted input may cost is bounded: no loop runs forever under a limit.
+TEST(LispEval, a_step_limit_ends_endless_loops_until_it_is_set_again) {
+  const char *endless[] = {
+      "(while t)",
+      "(repeat 2000000000)",
+      "(setq l '(1)) (foreach x l (while t))",
+      "(setq l '(1)) (while t (setq l (cons 1 l)))",
+  };
+  for (const char *source : endless) {
+    Interp in;
+    in.set_step_limit(100000);
+    EXPECT_EQ("too many evaluation steps", run(in, source).error) << source;
+  }
+  Interp in;
+  in.set_step_limit(100000);
+  EXPECT_EQ("10000", run(in, "(setq n 0) (repeat 10000 (setq n (1+ n))) n").value);
+  EXPECT_EQ("too many evaluation steps", run(in, "(repeat 100000 (setq n (1+ n)))").error);
+  in.set_step_limit(100000);  // a fresh budget
+  EXPECT_EQ("T", run(in, "(> n 10000)").value);
+}
+
 TEST(LispEval, recursion_a_thousand_calls_deep_succeeds) {
   expect_values({
       {"(defun count (n) (if (= n 0) 0 (1+ (count (1- n))))) (count 1000)", "1000"},

@@ -73,6 +73,8 @@ TEST(Entities, text_with_control_characters_saves_and_loads_back_the_same) {
       "\"nul\\0inside\"",
       "\"literal \\\\U+0041 and \\\\U+000A\"",
       "(strcat \"\\\\\" (chr 10))",
+      "(strcat (chr 237) (chr 10))",  // a lead byte without its trail becomes '?'
+      "\"\\\\U+00be is no escape, \\\\U+20AC is\"",
   };
   for (testdxf::Version version : versions) {
     testdxf::Builder b(testdxf::Options{version});
@@ -118,6 +120,15 @@ TEST(Entities, entmod_and_entmake_refuse_numbers_a_file_cannot_hold) {
   ASSERT_TRUE(reread.host.open_drawing(out, error)) << error;
   EXPECT_EQ(reread.run("(cdr (assoc 40 (entget (entlast))))"), "5.0\n");
   std::remove(out.c_str());
+}
+
+// An application reading it back would see a 16-bit group cut short (found by fuzzing).
+TEST(Entities, a_16_bit_group_is_refused_a_value_it_cannot_hold) {
+  Session s(PROBE_PATH);
+  EXPECT_EQ(s.run("(entmake '((0 . \"POLYLINE\") (70 . 70000)))"), "; error: bad DXF group: (70 . 70000)\n");
+  EXPECT_EQ(s.run("(ssget \"X\" '((70 . -32769)))"), "; error: bad filter group: (70 . -32769)\n");
+  s.run("(entmake '((0 . \"POLYLINE\") (70 . -32768)))");
+  EXPECT_EQ(s.run("(cdr (assoc 70 (entget (entlast))))"), "-32768\n");
 }
 
 // A result buffer's point always has three coordinates; entmod from an

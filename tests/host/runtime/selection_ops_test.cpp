@@ -132,7 +132,7 @@ TEST(SelectionOps, picks_and_interactive_selections_take_queued_answers_or_cance
   const struct {
     const char *filter;
     std::vector<std::string> handles;
-  } cases[] = {{nullptr, {h2, h1}}, {"LINE", {h1}}, {nullptr, {h1}}};
+  } cases[] = {{nullptr, {h1, h2}}, {"LINE", {h1}}, {nullptr, {h1}}};
   for (const auto &c : cases) {
     struct resbuf *filter = c.filter ? sds_buildlist(RTDXF0, c.filter, 0) : nullptr;
     ASSERT_EQ(sds_ssget(nullptr, nullptr, nullptr, filter, ss), RTNORM);
@@ -148,6 +148,55 @@ TEST(SelectionOps, picks_and_interactive_selections_take_queued_answers_or_cance
     sds_ssfree(ss);
   }
   EXPECT_EQ(sds_ssget(nullptr, nullptr, nullptr, nullptr, ss), RTCAN);
+}
+
+// Interactive answers used to come back in the order given, and handles of
+// sub-entities and block contents were taken though no pick can give them.
+TEST(SelectionOps, interactive_selection_is_in_drawing_order_and_refuses_what_no_pick_gives) {
+  testdxf::Builder b;
+  const std::string in_block = b.block("KVDCR").line({0, 0}, {1, 0}).handle();
+  const std::string line = b.line({0, 0}, {1, 0}).handle();
+  const auto &insert = b.insert("KVDCR", {10, 0}).attrib("NAME0", "CR1");
+  const std::string polyline = b.polyline({{0, 5}, {5, 5}}).handle();
+  const std::string circle = b.circle({5, 5}, 1).handle();
+  Fixture f(b);
+  const std::string attrib = insert.attrib_handle("NAME0");
+  const std::string vertex = f.run("(cdr (assoc 5 (entget (entnext (handent \"" + polyline + "\")))))");
+  ASSERT_NE(vertex, "nil\n");
+  f.host.select_answers = {circle + "," + polyline + "," + line + "," + insert.handle(), attrib,
+                           vertex.substr(1, vertex.size() - 3), in_block};
+  f.run("(setq ss (ssget))");
+  EXPECT_EQ(f.run("(mapcar '(lambda (i) (cdr (assoc 5 (entget (ssname ss i))))) '(0 1 2 3))"),
+            "(\"" + line + "\" \"" + insert.handle() + "\" \"" + polyline + "\" \"" + circle + "\")\n");
+  for (int refused = 0; refused < 3; ++refused) {
+    const std::string printed = f.run("(ssget)");
+    EXPECT_NE(printed.find("; bad selection answer: "), std::string::npos) << printed;
+    EXPECT_TRUE(printed.ends_with("\nnil\n")) << printed;
+  }
+}
+
+// A real beyond any integer used to be converted regardless (undefined
+// behaviour, caught by the sanitizer build).
+TEST(SelectionOps, ssname_answers_nil_for_a_position_no_set_can_hold) {
+  testdxf::Builder b;
+  const std::string first = b.line({0, 0}, {1, 0}).handle();
+  b.line({0, 1}, {1, 1});
+  Fixture f(b);
+  f.run("(setq ss (ssget \"X\") inf (* 1e300 1e300))");
+  const struct {
+    const char *position, *printed;
+  } cases[] = {
+      {"0.0", "<Entity name: FIRST>\n"}, {"1.9", "<Entity name: NEXT>\n"}, {"2", "nil\n"},
+      {"-1", "nil\n"},  {"1e300", "nil\n"},  {"-1e300", "nil\n"},
+      {"inf", "nil\n"}, {"(- inf inf)", "nil\n"},  {"4294967296.0", "nil\n"},
+  };
+  const std::string next = f.run("(cdr (assoc 5 (entget (entlast))))");
+  for (const auto &c : cases) {
+    std::string want = c.printed;
+    if (auto at = want.find("FIRST"); at != std::string::npos) want.replace(at, 5, first);
+    if (auto at = want.find("NEXT"); at != std::string::npos) want.replace(at, 4, next.substr(1, next.size() - 3));
+    EXPECT_EQ(f.run("(ssname ss " + std::string(c.position) + ")"), want) << c.position;
+  }
 }
 
 TEST(SelectionOps, geometry_as_a_cad_host_computes_it) {

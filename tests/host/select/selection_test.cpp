@@ -243,6 +243,28 @@ TEST(SelectionFilters, malformed_filter_selects_nothing_with_an_error) {
   }
 }
 
+// Parsing and matching recurse per grouping: 100,000 of them overflowed the stack.
+TEST(SelectionFilters, groupings_nested_too_deep_are_refused_not_a_stack_overflow) {
+  testdxf::Builder b;
+  b.text("A", {0, 0}, 1);
+  db::Drawing d = load(b);
+  SelectionEngine engine(d);
+  auto nested = [](int depth) {
+    std::vector<Group> filter(static_cast<size_t>(depth), op("<OR"));
+    filter.push_back(Group::of_string(0, "TEXT"));
+    filter.insert(filter.end(), static_cast<size_t>(depth), op("OR>"));
+    return filter;
+  };
+  std::vector<int32_t> out;
+  std::string error;
+  EXPECT_TRUE(engine.select("X", {}, nested(host::select::kMaxFilterNesting), out, error)) << error;
+  EXPECT_EQ(out.size(), 1u);
+  for (int depth : {host::select::kMaxFilterNesting + 1, 100000}) {
+    EXPECT_FALSE(engine.select("X", {}, nested(depth), out, error)) << depth;
+    EXPECT_NE(error.find("nested deeper"), std::string::npos) << error;
+  }
+}
+
 TEST(SpatialIndex, kept_current_after_modify_make_and_delete) {
   testdxf::Builder b;
   b.block("TAGGED").line({0, 0}, {1, 0});

@@ -1,0 +1,6 @@
+(defun count (n) (if (= n 0) 0 (1+ (count (1- n))))) (count 100)
+(defun f (a b / c) (setq c (+ a b)) (* c 2)) (f 1 2)
+(setq g (lambda (x) (* x x))) (mapcar g '(1 2 3))
+(foreach x '(1 2 3) (princ x))
+(cond ((= 1 2) 'no) (t 'yes)) (while nil) (repeat 3 (princ "x")) (and 1 nil) (or nil 2)
+(progn (princ) (terpri) (print 'a) (prin1 "b"))

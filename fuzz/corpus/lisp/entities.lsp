@@ -1,0 +1,5 @@
+(setq e (entnext)) (entget e) (while e (setq d (entget e) e (entnext e)))
+(setq l (entget (entlast))) (entmod (subst (cons 8 "SENBAN") (assoc 8 l) l))
+(entmake '((0 . "LINE") (10 0.0 0.0 0.0) (11 1.0 1.0 0.0)))
+(entmake '((0 . "TEXT") (10 1.0 2.0) (40 . 2.5) (1 . "漢字\n")))
+(entdel (entlast)) (entdel (entlast)) (handent "30") (entupd (entnext))

@@ -1,0 +1,1 @@
+(setq l '(1 2 (3 . 4) "s" nil t)) (length l) (reverse l) (assoc 3 (list (cons 3 4))) (member 2 l) (nth 2 l) (last l) (append l l) (subst 9 1 l) (mapcar '1+ '(1 2 3)) (apply '+ '(1 2 3)) (cadr l) (vl-position 2 l) (equal l l) (eq 'a 'a)

@@ -1,0 +1,1 @@
+(strcat "漢字" "abc") (strlen "漢字a") (substr "漢字abc" 2 2) (strcase "abc漢") (rtos 2.5 2 0) (atoi "12x") (atof "1e400") (chr 33440) (ascii "漢") (vl-string-search "b" "abc") (itoa -5) (vl-prin1-to-string "a\nb\"c")

@@ -1,0 +1,1 @@
+(getvar "CLAYER") (setvar "CLAYER" "SENBAN") (getvar "VIEWCTR") (setvar "CMDECHO" 0) (command "ZOOM" "C" '(10 10) 50) (redraw) (redraw (entnext) 3) (grdraw '(0 0) '(1 1) 1) (angle '(0 0) '(1 1)) (distance '(0 0) '(3 4)) (polar '(0 0) 0.5 2) (ads) (boundp 'x) (set 'x 1) (type x)

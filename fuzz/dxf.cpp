@@ -1,0 +1,31 @@
+// The DXF reader on arbitrary text: a refusal always says why; what loads is
+// saved byte for byte while unmodified, and loads again to the same entities
+// when every entity is written from its groups; extents and selections run
+// over whatever loaded.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/support/fuzz_support.h"
+#include "host/select/selection.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const std::string text(reinterpret_cast<const char *>(data), size);
+  host::db::Drawing d;
+  std::string error;
+  if (!host::dxf::parse_dxf(text, "fuzz.dxf", d, error)) {
+    if (error.find("fuzz.dxf: line ") != 0) fuzzsupport::fail("refusal without file and line: " + error);
+    return 0;
+  }
+  if (host::dxf::write_dxf(d) != text) fuzzsupport::fail("an unmodified drawing is not saved byte for byte");
+
+  host::select::SelectionEngine engine(d);
+  std::vector<int32_t> found;
+  engine.select("X", {}, {}, found, error);
+  engine.select("C", {{-1000, -1000}, {1000, 1000}}, {}, found, error);
+  engine.select("F", {{-1e6, -1}, {1e6, 1}}, {}, found, error);
+
+  for (host::db::Entity &e : d.entities) e.modified = true;
+  fuzzsupport::check_saved_drawing_reloads(d);
+  return 0;
+}

@@ -1,0 +1,30 @@
+// The LISP reader and evaluator on arbitrary text, at the host's command line
+// over the fixture drawing: read as a script file is (UTF-8, else code page
+// 932); lines "#select ANSWER" and "#pick ANSWER" answer the interactive
+// requests. Evaluation is bounded in steps and memory; whatever the input did
+// to the drawing, it saves and loads again to the same entities.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/support/fuzz_support.h"
+#include "host/dxf/codepage.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  std::string text(reinterpret_cast<const char *>(data), size);
+  if (host::dxf::is_valid_utf8(text)) text = host::dxf::utf8_to_cp932(text);
+  fuzzsupport::FuzzHost h;
+  std::string source;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line = std::string_view(text).substr(start, end - start);
+    if (line.starts_with("#select ")) h.host.select_answers.emplace_back(line.substr(8));
+    else if (line.starts_with("#pick ")) h.host.pick_answers.emplace_back(line.substr(6));
+    else source.append(line).append("\n");
+    start = end + 1;
+  }
+  h.host.run_input(source);
+  fuzzsupport::check_saved_drawing_reloads(h.host.drawing());
+  return 0;
+}
