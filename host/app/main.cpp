@@ -157,7 +157,9 @@ int main(int argc, char **argv) {
 
   for (const auto &step : options.steps) {
     if (!step.script) {
+      // Each -e is whole: an expression it leaves unfinished is an error.
       host.run_input(host::dxf::utf8_to_cp932(step.text));
+      host.end_input();
       continue;
     }
     if (!host.run_script(step.text, error))
@@ -166,6 +168,7 @@ int main(int argc, char **argv) {
   // Waiting for input, the host serves its window to other programs.
   const bool waits = options.interactive || options.gui.window;
   host::gui::run_command_loop(host, *gui, {options.interactive, waits, options.window});
+  host.end_input();
 
   host.unload_all();
   host.new_line_if_needed();

@@ -21,6 +21,7 @@ namespace host::gui {
 namespace {
 
 constexpr const char *kPrompt = "Command: ";
+constexpr const char *kUnfinishedPrompt = "(_> ";  // an expression waits for its next lines
 constexpr const char *kCancelled = "*Cancel*";
 constexpr int kTerminal = 0;  // standard input
 constexpr size_t kReadChunk = 4096;
@@ -164,17 +165,18 @@ void CommandLoop::run_one(const Input &input) {
     return;
   }
   if (input.event.kind == app::TypedEvent::Cancel) {
+    host_.cancel_unfinished_input();
     echo_typed(kCancelled);
     return;
   }
   echo_typed(input.event.text);
-  host_.run_input(input.event.text);
+  host_.run_input(input.event.text, app::PrintValues::Last);
 }
 
 void CommandLoop::show_prompt() {
   if (!terminal_ || prompt_shown_) return;
   host_.new_line_if_needed();
-  std::fputs(kPrompt, stdout);
+  std::fputs(host_.input_unfinished() ? kUnfinishedPrompt : kPrompt, stdout);
   std::fflush(stdout);
   prompt_shown_ = true;
 }
