@@ -106,7 +106,8 @@ TEST(Geometry, text_advance_counts_characters_and_control_codes) {
   EXPECT_DOUBLE_EQ(2 * geom::kSingleByteAdvance, geom::text_advance("%%177A"));
 }
 
-// "AB" at height 2.5 is 5 wide; the box runs from the baseline up.
+// "AB" at height 2.5 is 2.5 wide (half-width letters); the box runs from
+// the baseline up.
 TEST(Geometry, text_box_follows_justification) {
   testdxf::Builder b;
   struct Case {
@@ -116,16 +117,16 @@ TEST(Geometry, text_box_follows_justification) {
   };
   std::vector<Case> cases;
   auto add = [&](const char *what, testdxf::Ent &e, Box box) { cases.push_back({what, e.handle(), box}); };
-  add("left baseline", b.text("AB", {10, 20}, 2.5), {10, 20, 15, 22.5});
-  add("center", b.text("AB", {10, 20}, 2.5).justify(1, 0), {7.5, 20, 12.5, 22.5});
-  add("right", b.text("AB", {10, 20}, 2.5).justify(2, 0), {5, 20, 10, 22.5});
-  add("middle", b.text("AB", {10, 20}, 2.5).justify(4, 0), {7.5, 18.75, 12.5, 21.25});
-  add("top left", b.text("AB", {10, 20}, 2.5).justify(0, 3), {10, 17.5, 15, 20});
-  add("middle center", b.text("AB", {10, 20}, 2.5).justify(1, 2), {7.5, 18.75, 12.5, 21.25});
-  add("aligned keeps proportions", b.text("AB", {0, 0}, 2.5).justify(3, 0).align({10, 0}), {0, 0, 10, 5});
+  add("left baseline", b.text("AB", {10, 20}, 2.5), {10, 20, 12.5, 22.5});
+  add("center", b.text("AB", {10, 20}, 2.5).justify(1, 0), {8.75, 20, 11.25, 22.5});
+  add("right", b.text("AB", {10, 20}, 2.5).justify(2, 0), {7.5, 20, 10, 22.5});
+  add("middle", b.text("AB", {10, 20}, 2.5).justify(4, 0), {8.75, 18.75, 11.25, 21.25});
+  add("top left", b.text("AB", {10, 20}, 2.5).justify(0, 3), {10, 17.5, 12.5, 20});
+  add("middle center", b.text("AB", {10, 20}, 2.5).justify(1, 2), {8.75, 18.75, 11.25, 21.25});
+  add("aligned keeps proportions", b.text("AB", {0, 0}, 2.5).justify(3, 0).align({10, 0}), {0, 0, 10, 10});
   add("fit keeps the height", b.text("AB", {0, 0}, 2.5).justify(5, 0).align({10, 0}), {0, 0, 10, 2.5});
-  add("rotated 90", b.text("AB", {0, 0}, 2.5).rotation(90), {-2.5, 0, 0, 5});
-  add("width factor", b.text("AB", {0, 0}, 2.5).width(0.5), {0, 0, 2.5, 2.5});
+  add("rotated 90", b.text("AB", {0, 0}, 2.5).rotation(90), {-2.5, 0, 0, 2.5});
+  add("width factor", b.text("AB", {0, 0}, 2.5).width(0.5), {0, 0, 1.25, 2.5});
   add("double-byte", b.text("\x93\x5F" "A", {0, 0}, 2), {0, 0, 2 * (geom::kDoubleByteAdvance + geom::kSingleByteAdvance), 2});
   db::Drawing d = load(b);
   for (const Case &c : cases) expect_box(c.box, extent_of(d, c.handle), c.what);
@@ -162,7 +163,7 @@ TEST(Geometry, other_entity_types_have_extents) {
   db::Drawing d = load(b);
   expect_box({3, 4, 3, 4}, extent_of(d, point), "point");
   expect_box({-10, -5, 10, 5}, extent_of(d, ellipse), "ellipse");
-  expect_box({0, -2.5 * (1 + 5.0 / 3), 5, 0}, extent_of(d, mtext), "two-line mtext");
+  expect_box({0, -2.5 * (1 + 5.0 / 3), 2.5, 0}, extent_of(d, mtext), "two-line mtext");
 }
 
 TEST(Geometry, insert_transforms_its_block) {
@@ -188,7 +189,7 @@ TEST(Geometry, insert_transforms_its_block) {
       {"arc rotated", b.insert("QUARTER", {0, 0}).rotation(180).handle(), {-1, -1, 0, 0}},
       {"nested", b.insert("OUTER", {0, 0}).scale(2, 2).handle(), {20, 0, 20, 2}},
       {"empty block", b.insert("EMPTY", {7, 8}).handle(), {7, 8, 7, 8}},
-      {"attribute included", b.insert("TAGGED", {0, 0}).attrib("NO", "AB", {0, 10}, 2.5).handle(), {0, 0, 5, 12.5}},
+      {"attribute included", b.insert("TAGGED", {0, 0}).attrib("NO", "AB", {0, 10}, 2.5).handle(), {0, 0, 2.5, 12.5}},
       {"unknown block", b.insert("NOWHERE", {3, 4}).handle(), {3, 4, 3, 4}},
   };
   db::Drawing d = load(b);
@@ -203,6 +204,53 @@ TEST(Geometry, block_that_holds_itself_ends) {
   std::string h = b.insert("LOOP", {0, 0}).handle();
   db::Drawing d = load(b);
   expect_box({0, 0, 1, 0}, extent_of(d, h), "self-reference skipped");
+}
+
+// A multiple insert places its block once per column and row; a hostile one
+// of 32767 x 32767 cells is cut short.
+TEST(Geometry, insert_placements_give_one_transform_per_cell) {
+  testdxf::Builder b;
+  b.block("CELL", {1, 0}).line({1, 0}, {2, 0});
+  const std::string grid = b.insert("CELL", {100, 0}).raw(70, 2).raw(71, 3).raw(44, 10.0).raw(45, 5.0).handle();
+  const std::string turned = b.insert("CELL", {0, 0}).rotation(90).scale(2, 2).handle();
+  const std::string hostile = b.insert("CELL", {0, 0}).raw(70, 32767).raw(71, 32767).handle();
+  db::Drawing d = load(b);
+  const auto cells = geom::insert_placements(d, d.entities[d.find_handle(grid)]);
+  ASSERT_EQ(cells.size(), 6u);
+  const Vec2 last = cells.back().apply({1, 0});  // the base point lands on the insertion point
+  EXPECT_NEAR(last.x, 110, 1e-9);
+  EXPECT_NEAR(last.y, 10, 1e-9);
+  const auto one = geom::insert_placements(d, d.entities[d.find_handle(turned)]);
+  ASSERT_EQ(one.size(), 1u);
+  const Vec2 end = one[0].apply({2, 0});
+  EXPECT_NEAR(end.x, 0, 1e-9);
+  EXPECT_NEAR(end.y, 2, 1e-9);
+  EXPECT_LT(geom::insert_placements(d, d.entities[d.find_handle(hostile)]).size(), 100'000u);
+  Box box;
+  EXPECT_TRUE(geom::entity_extent(d, d.find_handle(hostile), box));
+}
+
+// A text's box starts at the baseline's start and runs along, then up.
+TEST(Geometry, text_shape_gives_the_box_of_texts_and_attributes) {
+  testdxf::Builder b;
+  b.block("TAGGED").line({0, 0}, {1, 0});
+  const std::string text = b.text("AB", {10, 20}, 2).rotation(90).handle();
+  const testdxf::Ent &insert = b.insert("TAGGED", {0, 0}).attrib("NO", "\x93\x5F", {5, 5}, 4);
+  const std::string empty = b.text("", {3, 4}, 2).handle();
+  db::Drawing d = load(b);
+  const geom::Shape box = geom::text_shape(d.entities[d.find_handle(text)]);
+  ASSERT_EQ(box.areas.size(), 1u);
+  const auto &corners = box.areas[0];
+  EXPECT_NEAR(corners[0].x, 10, 1e-9);
+  EXPECT_NEAR(corners[1].y, 22, 1e-9);  // 2 x 0.5 x 2 along the rotated baseline
+  EXPECT_NEAR(corners[3].x, 8, 1e-9);   // up is to the left
+  const geom::Shape attribute = geom::text_shape(d.entities[d.find_handle(insert.attrib_handle("NO"))]);
+  ASSERT_EQ(attribute.areas.size(), 1u);
+  EXPECT_NEAR(attribute.areas[0][2].x, 9, 1e-9);
+  EXPECT_NEAR(attribute.areas[0][2].y, 9, 1e-9);
+  const geom::Shape point = geom::text_shape(d.entities[d.find_handle(empty)]);
+  EXPECT_TRUE(point.areas.empty());
+  ASSERT_EQ(point.points.size(), 1u);
 }
 
 }  // namespace
