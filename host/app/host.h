@@ -75,6 +75,7 @@ class Host {
   bool open_drawing(const std::string &path, std::string &error);
   bool save_drawing(const std::string &path, std::string &error);
   db::Drawing &drawing() { return drawing_; }
+  const db::Drawing &drawing() const { return drawing_; }
   // The entity index a name refers to, or -1 when unknown or deleted.
   int32_t entity_index(const sds_name name, bool allow_deleted = false) const;
   // entmod: replaces the groups of the named entity (its type must stay); the
@@ -104,6 +105,7 @@ class Host {
 
   // --- Selection, picks and the display ---
   select::SelectionEngine &selection() { return *selection_; }
+  const select::SelectionEngine &selection() const { return *selection_; }
   select::SelectionSets &sets() { return sets_; }
   // ssget: RTNORM with a new set's id; RTERROR when nothing passed or the
   // request is malformed; RTCAN when an interactive selection was cancelled.

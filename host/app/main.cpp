@@ -10,10 +10,13 @@
 #include "host/dxf/codepage.h"
 #include "host/gui/command_loop.h"
 #include "host/gui/gui.h"
+#include "host/gui/host_display.h"
+#include "host/render/picture.h"
 
 namespace {
 
 constexpr const char *kDefaultApplication = "libkvdut.so";
+constexpr int kPictureWidth = 1600, kPictureHeight = 1000;  // --render without --size
 
 constexpr const char *kUsage =
     "usage: kvdhost [DRAWING.dxf] [options]\n"
@@ -30,7 +33,10 @@ constexpr const char *kUsage =
     "  --window-class NAME  with -i or --gui, the class other programs find the window by\n"
     "                       (default: IntelliCADApplicationWindow)\n"
     "  --window-title TEXT  with -i or --gui, the window's title\n"
-    "  --screenshot FILE    save the first dialog shown as PNG, then answer it with Cancel\n";
+    "  --screenshot FILE    save the first dialog shown as PNG, then answer it with Cancel\n"
+    "  --render FILE        draw the drawing into FILE (.png, .pdf, ...) when done\n"
+    "  --size WxH           the picture's size in pixels (default 1600x1000)\n"
+    "  --view X,Y,SIZE      the picture's centre and the height it shows (default: the whole drawing)\n";
 
 struct Step {
   bool script;
@@ -47,6 +53,11 @@ struct Options {
   std::vector<std::string> picks, selections;
   host::gui::GuiOptions gui;
   host::gui::WindowIdentity window;
+  std::string render;
+  int width = kPictureWidth, height = kPictureHeight;
+  bool view_given = false;
+  host::geom::Vec2 view_centre;
+  double view_size = 0;
 };
 
 std::string executable_folder() {
@@ -100,6 +111,21 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
       o.window.title = host::dxf::utf8_to_cp932(v);
     } else if (arg == "--screenshot") {
       if (!value(o.gui.screenshot)) return false;
+    } else if (arg == "--render") {
+      if (!value(o.render)) return false;
+    } else if (arg == "--size") {
+      if (!value(v)) return false;
+      if (!host::render::parse_size(v, o.width, o.height)) {
+        error = "--size needs WxH, each from 1 to " + std::to_string(host::render::kLargestPicture) + ": " + v;
+        return false;
+      }
+    } else if (arg == "--view") {
+      if (!value(v)) return false;
+      if (!host::render::parse_view(v, o.view_centre, o.view_size)) {
+        error = "--view needs X,Y,SIZE with a positive size: " + v;
+        return false;
+      }
+      o.view_given = true;
     } else if (arg == "-h" || arg == "--help") {
       error = "";
       return false;
@@ -114,6 +140,21 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
     }
   }
   return true;
+}
+
+// The picture of --render: the view given, or the whole drawing.
+bool render_picture(const host::app::Host &host, const Options &o, std::string &error) {
+  const host::render::Scene scene(host.drawing(), host.selection().index());
+  host::render::View view = host::gui::view_of(host, o.width, o.height);
+  host::geom::Box whole;
+  if (o.view_given) {
+    view.centre = o.view_centre;
+    view.size = o.view_size;
+  } else if (scene.extent(whole)) {
+    view = host::render::view_around(whole, o.width, o.height);
+  }
+  return host::render::save_picture(scene, host.selection().index(), view, host::gui::overlay_of(host), o.render,
+                                    error);
 }
 
 }  // namespace
@@ -170,6 +211,10 @@ int main(int argc, char **argv) {
   host::gui::run_command_loop(host, *gui, {options.interactive, waits, options.window});
   host.end_input();
 
+  if (!options.render.empty() && !render_picture(host, options, error)) {
+    std::fprintf(stderr, "kvdhost: %s\n", error.c_str());
+    return 1;
+  }
   host.unload_all();
   host.new_line_if_needed();
   if (!options.output.empty() && !host.save_drawing(options.output, error)) {
