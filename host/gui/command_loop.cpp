@@ -42,6 +42,7 @@ class CommandLoop : public QObject {
   // The next terminal line for a prompt inside a running command; false when
   // the terminal's input has ended.
   bool next_terminal_line(std::string &line);
+  void answer_view_from_terminal();
   void queue(Input input);
   void drain();
   void run_one(const Input &input);
@@ -78,6 +79,9 @@ CommandLoop::CommandLoop(app::Host &host, HostGui &gui, const CommandLoopOptions
         [this](const app::TypedEvent &event) { queue({true, event}); }, error);
     if (!endpoint_) std::fprintf(stderr, "kvdhost: the window is not registered: %s\n", error.c_str());
   }
+  // The window's command line is typed input of the user's own, as the terminal's.
+  if (MainWindow *window = gui_.drawing_window())
+    window->typed_line = [this](const std::string &line) { queue({false, {app::TypedEvent::Line, line}}); };
   if (terminal_) {
     terminal_notifier_ = new QSocketNotifier(kTerminal, QSocketNotifier::Read, this);
     connect(terminal_notifier_, &QSocketNotifier::activated, this, [this] { read_terminal(); });
@@ -85,7 +89,10 @@ CommandLoop::CommandLoop(app::Host &host, HostGui &gui, const CommandLoopOptions
   }
 }
 
-CommandLoop::~CommandLoop() { host_.read_terminal = nullptr; }
+CommandLoop::~CommandLoop() {
+  host_.read_terminal = nullptr;
+  if (MainWindow *window = gui_.drawing_window()) window->typed_line = nullptr;
+}
 
 void CommandLoop::run() {
   if (!terminal_ && !gui_.main_window()) return;
@@ -116,7 +123,22 @@ void CommandLoop::read_terminal() {
     }
   }
   if (waiting_for_line_) waiting_for_line_->quit();
+  answer_view_from_terminal();
   drain();
+}
+
+// A question the view asks takes a terminal line as its answer too.
+void CommandLoop::answer_view_from_terminal() {
+  MainWindow *window = gui_.drawing_window();
+  if (!window || !window->view()->asking()) return;
+  for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+    if (it->from_window) continue;
+    const std::string line = dxf::utf8_to_cp932(it->event.text);
+    queue_.erase(it);
+    host_.clear_line_state();
+    window->view()->answer_typed(line);
+    return;
+  }
 }
 
 bool CommandLoop::next_terminal_line(std::string &line) {

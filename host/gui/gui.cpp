@@ -2,7 +2,6 @@
 #include "host/gui/gui.h"
 
 #include <QDialog>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -25,8 +24,6 @@ constexpr const char *kApplicationName = "kvdhost";
 constexpr const char *kOffscreen = "offscreen";
 // The look of the classic desktop the dialogs were designed on.
 constexpr const char *kClassicStyle = "Windows";
-constexpr int kMainWidth = 640;
-constexpr int kMainHeight = 400;
 
 bool env_set(const char *name) {
   const char *value = std::getenv(name);
@@ -141,12 +138,7 @@ std::unique_ptr<HostGui> HostGui::start(app::Host &host, int &argc, char **argv,
   if (batch || !options.screenshot.empty())
     gui->answerer_ = std::make_unique<ModalAnswerer>(host, options.screenshot);
   if (options.window) {
-    gui->window_ = std::make_unique<QMainWindow>();
-    const QString drawing = QString::fromLocal8Bit(host.drawing().path);
-    gui->window_->setWindowTitle(drawing.isEmpty() ? QString(kApplicationName)
-                                                   : QString(kApplicationName) + " - " + drawing);
-    gui->window_->setCentralWidget(new QLabel(drawing));
-    gui->window_->resize(kMainWidth, kMainHeight);
+    gui->window_ = std::make_unique<MainWindow>(host);
     gui->window_->show();
     host.main_window = static_cast<sds_hwnd>(gui->window_->winId());
   }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "host/gui/main_window.h"
+
 namespace host::app {
 class Host;
 }
@@ -73,12 +75,13 @@ class HostGui {
   void process_events();
   // The main window of --gui, or nullptr.
   QMainWindow *main_window() const { return window_.get(); }
+  MainWindow *drawing_window() const { return window_.get(); }
 
  private:
   explicit HostGui(app::Host &host) : host_(host) {}
   app::Host &host_;
   std::unique_ptr<QApplication> application_;
-  std::unique_ptr<QMainWindow> window_;
+  std::unique_ptr<MainWindow> window_;
   std::unique_ptr<ModalAnswerer> answerer_;
 };
 
