@@ -28,8 +28,8 @@ constexpr const char *kUsage =
     "  --pick SPEC          answer the next entity pick: a handle such as 2F, or none\n"
     "  --select SPEC        answer the next interactive selection: all, none, handles 2F,30,\n"
     "                       or W x1,y1 x2,y2 / C x1,y1 x2,y2\n"
-    "  -i, --interactive    then read input from the terminal\n"
-    "  --gui                open the main window; dialogs are real windows\n"
+    "  -i, --interactive    then read input from the terminal (with a display, the main window opens too)\n"
+    "  --gui                open the main window (the drawing and its command line); dialogs are real windows\n"
     "  --window-class NAME  with -i or --gui, the class other programs find the window by\n"
     "                       (default: IntelliCADApplicationWindow)\n"
     "  --window-title TEXT  with -i or --gui, the window's title\n"
@@ -183,6 +183,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "kvdhost: %s\n", error.c_str());
     return 1;
   }
+  // With a display, the interactive host shows its drawing too.
+  if (options.interactive && host::gui::has_display()) options.gui.window = true;
   // Before the applications load: they ask for the main window at start.
   auto gui = host::gui::HostGui::start(host, argc, argv, options.gui, error);
   if (!gui) {

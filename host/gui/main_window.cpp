@@ -113,6 +113,8 @@ void MainWindow::show_output(std::string_view cp932) {
 void MainWindow::line_entered() {
   const QString text = edit_->text();
   edit_->clear();
+  if (!text.isEmpty() && (lines_.isEmpty() || lines_.back() != text)) lines_.push_back(text);
+  recalled_ = lines_.size();
   const std::string utf8 = text.toStdString();
   if (view_->asking()) {
     view_->answer_typed(dxf::utf8_to_cp932(utf8));
@@ -128,15 +130,25 @@ void MainWindow::line_entered() {
   update_title();
 }
 
+void MainWindow::recall(int step) {
+  const qsizetype to = recalled_ + step;
+  if (to < 0 || to > lines_.size()) return;
+  recalled_ = to;
+  edit_->setText(to == lines_.size() ? QString() : lines_[to]);
+}
+
 bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
-  // Escape at the command line cancels the question the view asks.
-  if (watched == edit_ && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-    if (view_->asking()) QCoreApplication::sendEvent(view_, event);
-    edit_->clear();
-    return true;
+  if (watched != edit_ || event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+  switch (static_cast<QKeyEvent *>(event)->key()) {
+    case Qt::Key_Escape:
+      // Escape at the command line cancels the question the view asks.
+      if (view_->asking()) QCoreApplication::sendEvent(view_, event);
+      edit_->clear();
+      return true;
+    case Qt::Key_Up: recall(-1); return true;
+    case Qt::Key_Down: recall(1); return true;
+    default: return QMainWindow::eventFilter(watched, event);
   }
-  return QMainWindow::eventFilter(watched, event);
 }
 
 bool MainWindow::save() {

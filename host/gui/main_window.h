@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QStringList>
 
 #include <functional>
 #include <string>
@@ -49,6 +50,8 @@ class MainWindow : public QMainWindow {
 
  private:
   void line_entered();
+  // Up and Down at the command line: the lines entered before.
+  void recall(int step);
   void show_output(std::string_view cp932);
 
   app::Host &host_;
@@ -58,6 +61,8 @@ class MainWindow : public QMainWindow {
   QLabel *prompt_;
   QLineEdit *edit_;
   std::function<void(std::string_view)> previous_echo_;
+  QStringList lines_;      // what was entered, oldest first
+  qsizetype recalled_ = 0;  // the line the arrow keys show; lines_.size() for a new one
 };
 
 }  // namespace host::gui

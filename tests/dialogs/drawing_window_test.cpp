@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QTest>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -212,6 +213,28 @@ TEST(DrawingWindow, the_zoom_command_typed_in_the_dock_recentres_the_view_and_vi
   EXPECT_NEAR(right.y(), middle.y(), 1);
   EXPECT_GT(count_colour(image, right, right, host::render::aci_colour(host::render::kWhite)), 0);
   EXPECT_NE(w.window->history()->toPlainText().indexOf("ZOOM C 200,150 40"), -1);
+}
+
+TEST(DrawingWindow, the_command_line_recalls_its_lines_on_the_arrow_keys_and_shows_output) {
+  testdxf::Builder b;
+  b.line({10, 50}, {90, 50});
+  WindowSession w(b);
+  QLineEdit &edit = *w.window->command_edit();
+  edit.setFocus();
+  for (const char *line : {"(+ 1 2)", "(* 6 7)"}) {
+    dialogtest::type_keys(line);
+    QTest::keyClick(&edit, Qt::Key_Return);
+  }
+  EXPECT_NE(w.window->history()->toPlainText().indexOf("42"), -1);
+  QTest::keyClick(&edit, Qt::Key_Up);
+  EXPECT_EQ(edit.text(), "(* 6 7)");
+  QTest::keyClick(&edit, Qt::Key_Up);
+  EXPECT_EQ(edit.text(), "(+ 1 2)");
+  QTest::keyClick(&edit, Qt::Key_Up);  // the oldest stays
+  EXPECT_EQ(edit.text(), "(+ 1 2)");
+  QTest::keyClick(&edit, Qt::Key_Down);
+  QTest::keyClick(&edit, Qt::Key_Down);
+  EXPECT_EQ(edit.text(), "");
 }
 
 TEST(DrawingWindow, wheel_and_home_keep_the_variables_following_the_view) {
