@@ -13,11 +13,12 @@ namespace host::geom {
 // Distance within which a point counts as on a line, an edge or a curve.
 constexpr double kTouchDistance = 1e-9;
 
-// Text width per character as a multiple of height x width factor, as the
-// host's Japanese Gothic font sets text: half-width single-byte characters,
-// square double-byte ones.
-constexpr double kSingleByteAdvance = 0.5;
+// Text width per character as a multiple of height x width factor. Selection
+// and picks take an SHX-like single-byte font and a square big font; the
+// display sets half-width single-byte characters, as its Gothic font draws them.
+constexpr double kSingleByteAdvance = 1.0;
 constexpr double kDoubleByteAdvance = 1.0;
+constexpr double kGothicSingleByteAdvance = 0.5;
 
 struct Vec2 {
   double x = 0, y = 0;
@@ -88,7 +89,7 @@ bool arc_inside_polygon(const Arc &arc, const std::vector<Vec2> &polygon);
 // --- Entities ---------------------------------------------------------------
 // Text width in characters, each weighted by its advance: %%d, %%p, %%c, %%%
 // and %%nnn count as one, %%u and %%o as none.
-double text_advance(std::string_view text);
+double text_advance(std::string_view text, double single_byte = kSingleByteAdvance);
 
 // The block a block reference shows (INSERT group 2, DIMENSION's picture),
 // or nullptr when it is not defined.
@@ -100,8 +101,9 @@ const db::Block *referenced_block(const db::Drawing &drawing, const db::Entity &
 std::vector<Affine> insert_placements(const db::Drawing &drawing, const db::Entity &insert);
 // The box of a TEXT, ATTRIB or ATTDEF in the coordinates it is written in, as
 // entity shapes give it (a point when it has no height or no text); the
-// corners go from the start of the baseline along it, then up.
-Shape text_shape(const db::Entity &text);
+// corners go from the start of the baseline along it, then up; single-byte
+// characters `single_byte` x height wide.
+Shape text_shape(const db::Entity &text, double single_byte = kSingleByteAdvance);
 
 // The shape of drawing.entities[index] in world space; empty for types without
 // geometry (and for ATTRIB, VERTEX and SEQEND, which belong to their owner).

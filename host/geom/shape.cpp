@@ -97,10 +97,10 @@ void add_box(const Affine &m, double x0, double y0, double x1, double y1, Shape 
 }
 
 // TEXT, ATTRIB and ATTDEF: a box from the baseline up to the height,
-// kSingleByteAdvance / kDoubleByteAdvance x height x width factor per
-// character, placed by the justification. `vertical_code` is 73 for TEXT,
-// 74 for attributes. Oblique angle and descenders are not drawn.
-void add_text_box(const Reader &r, const Affine &m, int vertical_code, Shape &out) {
+// `single_byte` / kDoubleByteAdvance x height x width factor per character,
+// placed by the justification. `vertical_code` is 73 for TEXT, 74 for
+// attributes. Oblique angle and descenders are not drawn.
+void add_text_box(const Reader &r, const Affine &m, int vertical_code, double single_byte, Shape &out) {
   double height = r.real(40, 0);
   double width_factor = r.real(41, 1);
   if (width_factor <= 0) width_factor = 1;
@@ -110,7 +110,7 @@ void add_text_box(const Reader &r, const Affine &m, int vertical_code, Shape &ou
   int64_t generation = r.integer(71, 0);
   Vec2 p10 = r.point_or(10, {}), p11;
   bool has11 = r.point(11, p11);
-  double width = text_advance(r.text(1)) * height * width_factor;
+  double width = text_advance(r.text(1), single_byte) * height * width_factor;
   if (height <= 0 || width <= 0) {
     bool at_first = (hj == kJustifyLeft && vj == kBaseline) || !has11;
     out.points.push_back(m.apply(at_first ? p10 : p11));
@@ -317,7 +317,7 @@ class ShapeBuilder {
     out_.areas.push_back(std::move(area));
   }
 
-  void text(const Reader &r, const Affine &m, int vertical_code) { add_text_box(r, m, vertical_code, out_); }
+  void text(const Reader &r, const Affine &m, int vertical_code) { add_text_box(r, m, vertical_code, kSingleByteAdvance, out_); }
 
   void box(const Affine &m, double x0, double y0, double x1, double y1) { add_box(m, x0, y0, x1, y1, out_); }
 
@@ -443,7 +443,7 @@ bool is_lead_byte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0x
 
 }  // namespace
 
-double text_advance(std::string_view text) {
+double text_advance(std::string_view text, double single_byte) {
   double units = 0;
   for (size_t i = 0; i < text.size();) {
     if (text.compare(i, 2, "%%") == 0 && i + 2 < text.size()) {
@@ -453,13 +453,13 @@ double text_advance(std::string_view text) {
         continue;
       }
       if (code == 'd' || code == 'p' || code == 'c' || code == '%') {
-        units += kSingleByteAdvance;
+        units += single_byte;
         i += 3;
         continue;
       }
       if (i + 4 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 2])) &&
           std::isdigit(static_cast<unsigned char>(text[i + 3])) && std::isdigit(static_cast<unsigned char>(text[i + 4]))) {
-        units += kSingleByteAdvance;
+        units += single_byte;
         i += 5;
         continue;
       }
@@ -468,7 +468,7 @@ double text_advance(std::string_view text) {
       units += kDoubleByteAdvance;
       i += 2;
     } else {
-      units += kSingleByteAdvance;
+      units += single_byte;
       i += 1;
     }
   }
@@ -485,10 +485,10 @@ std::vector<Affine> insert_placements(const db::Drawing &drawing, const db::Enti
   return placements(Reader{insert}, *block);
 }
 
-Shape text_shape(const db::Entity &text) {
+Shape text_shape(const db::Entity &text, double single_byte) {
   Reader r{text};
   Shape shape;
-  add_text_box(r, object_to_world(r), text.type == "TEXT" ? 73 : 74, shape);
+  add_text_box(r, object_to_world(r), text.type == "TEXT" ? 73 : 74, single_byte, shape);
   return shape;
 }
 

@@ -202,7 +202,7 @@ uint32_t Scene::append_parts(int32_t index, bool in_block) {
     const int64_t flags = integer_of(e, 70, 0);
     // A block's attribute definitions show only when constant.
     if (e.type == "ATTDEF" && (!(flags & kConstant) || (flags & kInvisible))) return 0;
-    append_text(geom::text_shape(e), e, paint, since);
+    append_text(geom::text_shape(e, geom::kGothicSingleByteAdvance), e, paint, since);
   } else if (is_reference(e.type)) {
     append_reference(index, e, paint, look, zero, since);
   } else if (e.type != "MTEXT") {
@@ -242,7 +242,7 @@ void Scene::append_reference(int32_t index, const db::Entity &e, const Paint &pa
     if (a.deleted || (integer_of(a, 70, 0) & kInvisible) || layer(layer_name(a)).hidden()) continue;
     Paint attribute = paint_of(a, false);
     if (integer_of(a, 62, kByLayer) == kByBlock) attribute = paint;
-    append_text(geom::text_shape(a), a, attribute, since);
+    append_text(geom::text_shape(a, geom::kGothicSingleByteAdvance), a, attribute, since);
   }
 }
 

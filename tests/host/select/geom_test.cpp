@@ -106,8 +106,7 @@ TEST(Geometry, text_advance_counts_characters_and_control_codes) {
   EXPECT_DOUBLE_EQ(2 * geom::kSingleByteAdvance, geom::text_advance("%%177A"));
 }
 
-// "AB" at height 2.5 is 2.5 wide (half-width letters); the box runs from
-// the baseline up.
+// "AB" at height 2.5 is 5 wide; the box runs from the baseline up.
 TEST(Geometry, text_box_follows_justification) {
   testdxf::Builder b;
   struct Case {
@@ -117,16 +116,16 @@ TEST(Geometry, text_box_follows_justification) {
   };
   std::vector<Case> cases;
   auto add = [&](const char *what, testdxf::Ent &e, Box box) { cases.push_back({what, e.handle(), box}); };
-  add("left baseline", b.text("AB", {10, 20}, 2.5), {10, 20, 12.5, 22.5});
-  add("center", b.text("AB", {10, 20}, 2.5).justify(1, 0), {8.75, 20, 11.25, 22.5});
-  add("right", b.text("AB", {10, 20}, 2.5).justify(2, 0), {7.5, 20, 10, 22.5});
-  add("middle", b.text("AB", {10, 20}, 2.5).justify(4, 0), {8.75, 18.75, 11.25, 21.25});
-  add("top left", b.text("AB", {10, 20}, 2.5).justify(0, 3), {10, 17.5, 12.5, 20});
-  add("middle center", b.text("AB", {10, 20}, 2.5).justify(1, 2), {8.75, 18.75, 11.25, 21.25});
-  add("aligned keeps proportions", b.text("AB", {0, 0}, 2.5).justify(3, 0).align({10, 0}), {0, 0, 10, 10});
+  add("left baseline", b.text("AB", {10, 20}, 2.5), {10, 20, 15, 22.5});
+  add("center", b.text("AB", {10, 20}, 2.5).justify(1, 0), {7.5, 20, 12.5, 22.5});
+  add("right", b.text("AB", {10, 20}, 2.5).justify(2, 0), {5, 20, 10, 22.5});
+  add("middle", b.text("AB", {10, 20}, 2.5).justify(4, 0), {7.5, 18.75, 12.5, 21.25});
+  add("top left", b.text("AB", {10, 20}, 2.5).justify(0, 3), {10, 17.5, 15, 20});
+  add("middle center", b.text("AB", {10, 20}, 2.5).justify(1, 2), {7.5, 18.75, 12.5, 21.25});
+  add("aligned keeps proportions", b.text("AB", {0, 0}, 2.5).justify(3, 0).align({10, 0}), {0, 0, 10, 5});
   add("fit keeps the height", b.text("AB", {0, 0}, 2.5).justify(5, 0).align({10, 0}), {0, 0, 10, 2.5});
-  add("rotated 90", b.text("AB", {0, 0}, 2.5).rotation(90), {-2.5, 0, 0, 2.5});
-  add("width factor", b.text("AB", {0, 0}, 2.5).width(0.5), {0, 0, 1.25, 2.5});
+  add("rotated 90", b.text("AB", {0, 0}, 2.5).rotation(90), {-2.5, 0, 0, 5});
+  add("width factor", b.text("AB", {0, 0}, 2.5).width(0.5), {0, 0, 2.5, 2.5});
   add("double-byte", b.text("\x93\x5F" "A", {0, 0}, 2), {0, 0, 2 * (geom::kDoubleByteAdvance + geom::kSingleByteAdvance), 2});
   db::Drawing d = load(b);
   for (const Case &c : cases) expect_box(c.box, extent_of(d, c.handle), c.what);
@@ -163,7 +162,7 @@ TEST(Geometry, other_entity_types_have_extents) {
   db::Drawing d = load(b);
   expect_box({3, 4, 3, 4}, extent_of(d, point), "point");
   expect_box({-10, -5, 10, 5}, extent_of(d, ellipse), "ellipse");
-  expect_box({0, -2.5 * (1 + 5.0 / 3), 2.5, 0}, extent_of(d, mtext), "two-line mtext");
+  expect_box({0, -2.5 * (1 + 5.0 / 3), 5, 0}, extent_of(d, mtext), "two-line mtext");
 }
 
 TEST(Geometry, insert_transforms_its_block) {
@@ -189,7 +188,7 @@ TEST(Geometry, insert_transforms_its_block) {
       {"arc rotated", b.insert("QUARTER", {0, 0}).rotation(180).handle(), {-1, -1, 0, 0}},
       {"nested", b.insert("OUTER", {0, 0}).scale(2, 2).handle(), {20, 0, 20, 2}},
       {"empty block", b.insert("EMPTY", {7, 8}).handle(), {7, 8, 7, 8}},
-      {"attribute included", b.insert("TAGGED", {0, 0}).attrib("NO", "AB", {0, 10}, 2.5).handle(), {0, 0, 2.5, 12.5}},
+      {"attribute included", b.insert("TAGGED", {0, 0}).attrib("NO", "AB", {0, 10}, 2.5).handle(), {0, 0, 5, 12.5}},
       {"unknown block", b.insert("NOWHERE", {3, 4}).handle(), {3, 4, 3, 4}},
   };
   db::Drawing d = load(b);
@@ -242,7 +241,7 @@ TEST(Geometry, text_shape_gives_the_box_of_texts_and_attributes) {
   ASSERT_EQ(box.areas.size(), 1u);
   const auto &corners = box.areas[0];
   EXPECT_NEAR(corners[0].x, 10, 1e-9);
-  EXPECT_NEAR(corners[1].y, 22, 1e-9);  // 2 x 0.5 x 2 along the rotated baseline
+  EXPECT_NEAR(corners[1].y, 24, 1e-9);  // two characters of 2 along the rotated baseline
   EXPECT_NEAR(corners[3].x, 8, 1e-9);   // up is to the left
   const geom::Shape attribute = geom::text_shape(d.entities[d.find_handle(insert.attrib_handle("NO"))]);
   ASSERT_EQ(attribute.areas.size(), 1u);

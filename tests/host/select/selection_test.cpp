@@ -81,7 +81,7 @@ TEST(SelectionModes, narrow_crossing_window_at_a_line_end) {
 TEST(SelectionModes, fence_finds_text_and_junction_blocks_it_crosses) {
   testdxf::Builder b;
   b.block("DKOUTEN").circle({0, 0}, 0.5);
-  std::string label = b.text("R12", {0, 5}, 2.5).handle();          // box 0..3.75 x 5..7.5
+  std::string label = b.text("R12", {0, 5}, 2.5).handle();          // box 0..7.5 x 5..7.5
   std::string junction = b.insert("DKOUTEN", {20, 6}).handle();
   // Scaled by 4 and rotated: the circle (radius 2) sits 40 units up the block's x axis.
   b.block("OFFSET").circle({10, 0}, 0.5);
@@ -91,7 +91,7 @@ TEST(SelectionModes, fence_finds_text_and_junction_blocks_it_crosses) {
   db::Drawing d = load(b);
   run_cases(d, {
                    {"fence through text, junction and turned block", "F", {{-1, 6}, {50, 6}}, {label, junction, turned}},
-                   {"fence of three points", "F", {{3, 20}, {3, 1}, {20, 1}, {20, 3}}, {label}},
+                   {"fence of three points", "F", {{5, 20}, {5, 1}, {20, 1}, {20, 3}}, {label}},
                    {"fence ending on a wire", "F", {{30, 10}, {30, 0}}, {wire}},
                    {"fence passing between", "F", {{8, 8}, {18, 8}}, {}},
                });
@@ -99,7 +99,7 @@ TEST(SelectionModes, fence_finds_text_and_junction_blocks_it_crosses) {
 
 TEST(SelectionModes, polygons_select_what_is_inside_or_crossing) {
   testdxf::Builder b;
-  std::string text = b.text("KM1", {10, 10}, 2.5).handle();  // box 10..13.75 x 10..12.5
+  std::string text = b.text("KM1", {10, 10}, 2.5).handle();  // box 10..17.5 x 10..12.5
   std::string edge = b.line({0, 15}, {30, 15}).handle();
   std::string outside = b.text("KM2", {40, 10}, 2.5).handle();
   db::Drawing d = load(b);
@@ -107,7 +107,7 @@ TEST(SelectionModes, polygons_select_what_is_inside_or_crossing) {
   run_cases(d, {
                    {"crossing polygon", "CP", diamond, {text, edge}},
                    {"window polygon", "WP", diamond, {text}},
-                   {"window polygon too small for the text", "WP", {{10, 9}, {12, 9}, {12, 13}, {10, 13}}, {}},
+                   {"window polygon too small for the text", "WP", {{10, 9}, {16, 9}, {16, 13}, {10, 13}}, {}},
                    {"crossing polygon inside the text", "CP", {{11, 11}, {12, 11}, {12, 12}}, {text}},
                });
 }
