@@ -34,6 +34,8 @@ constexpr const char *kUsage =
     "                       (default: IntelliCADApplicationWindow)\n"
     "  --window-title TEXT  with -i or --gui, the window's title\n"
     "  --screenshot FILE    save the first dialog shown as PNG, then answer it with Cancel\n"
+    "  --window-shot FILE   open the main window, run the steps, save a picture of it (and of the\n"
+    "                       windows open beside it) as PNG, and end\n"
     "  --render FILE        draw the drawing into FILE (.png, .pdf, ...) when done\n"
     "  --size WxH           the picture's size in pixels (default 1600x1000)\n"
     "  --view X,Y,SIZE      the picture's centre and the height it shows (default: the whole drawing)\n";
@@ -54,6 +56,7 @@ struct Options {
   host::gui::GuiOptions gui;
   host::gui::WindowIdentity window;
   std::string render;
+  std::string window_shot;
   int width = kPictureWidth, height = kPictureHeight;
   bool view_given = false;
   host::geom::Vec2 view_centre;
@@ -111,6 +114,10 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
       o.window.title = host::dxf::utf8_to_cp932(v);
     } else if (arg == "--screenshot") {
       if (!value(o.gui.screenshot)) return false;
+    } else if (arg == "--window-shot") {
+      if (!value(o.window_shot)) return false;
+      o.gui.window = true;
+      o.gui.answer_dialogs = true;
     } else if (arg == "--render") {
       if (!value(o.render)) return false;
     } else if (arg == "--size") {
@@ -207,6 +214,12 @@ int main(int argc, char **argv) {
     }
     if (!host.run_script(step.text, error))
       host.print("\n; error: " + error + "\n");
+  }
+  if (!options.window_shot.empty()) {
+    const bool saved = host::gui::save_window_picture(*gui, options.window_shot);
+    host.unload_all();
+    if (!saved) std::fprintf(stderr, "kvdhost: cannot write %s\n", options.window_shot.c_str());
+    return saved ? 0 : 1;
   }
   // Waiting for input, the host serves its window to other programs.
   const bool waits = options.interactive || options.gui.window;

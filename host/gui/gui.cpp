@@ -24,6 +24,7 @@ constexpr const char *kApplicationName = "kvdhost";
 constexpr const char *kOffscreen = "offscreen";
 // The look of the classic desktop the dialogs were designed on.
 constexpr const char *kClassicStyle = "Windows";
+constexpr int kPictureGap = 8;  // pixels between windows in a picture of several
 
 bool env_set(const char *name) {
   const char *value = std::getenv(name);
@@ -121,20 +122,22 @@ void ModalAnswerer::answer(QDialog *dialog) {
 std::unique_ptr<HostGui> HostGui::start(app::Host &host, int &argc, char **argv, const GuiOptions &options,
                                         std::string &error) {
   const bool platform_chosen = env_set("QT_QPA_PLATFORM");
-  if (options.window && !has_display() && !platform_chosen) {
+  // A picture of the window needs no display.
+  if (options.answer_dialogs && !has_display() && !platform_chosen) setenv("QT_QPA_PLATFORM", kOffscreen, 1);
+  if (options.window && !has_display() && !env_set("QT_QPA_PLATFORM")) {
     error = "--gui needs a display (DISPLAY or WAYLAND_DISPLAY is not set)";
     return nullptr;
   }
   if (!options.window && !has_display() && !platform_chosen) setenv("QT_QPA_PLATFORM", kOffscreen, 1);
 
-  if (!options.window && QString::fromLocal8Bit(std::getenv("QT_QPA_PLATFORM")) == kOffscreen)
+  if ((!options.window || options.answer_dialogs) && QString::fromLocal8Bit(std::getenv("QT_QPA_PLATFORM")) == kOffscreen)
     quiet_platform_notices();
 
   std::unique_ptr<HostGui> gui(new HostGui(host));
   QApplication::setApplicationName(kApplicationName);
   gui->application_ = std::make_unique<QApplication>(argc, argv);
   use_classic_style();
-  const bool batch = !options.window && QGuiApplication::platformName() == kOffscreen;
+  const bool batch = (!options.window || options.answer_dialogs) && QGuiApplication::platformName() == kOffscreen;
   if (batch || !options.screenshot.empty())
     gui->answerer_ = std::make_unique<ModalAnswerer>(host, options.screenshot);
   if (options.window) {
@@ -160,6 +163,31 @@ void HostGui::process_events() { between_commands(host_); }
 
 void use_classic_style() {
   if (QStyle *style = QStyleFactory::create(QString::fromLatin1(kClassicStyle))) QApplication::setStyle(style);
+}
+
+bool save_window_picture(HostGui &gui, const std::string &path) {
+  QMainWindow *main = gui.main_window();
+  if (!main) return false;
+  gui.process_events();
+  QCoreApplication::sendPostedEvents();
+  std::vector<QImage> pictures{framed_picture(main)};
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w != main && w->isVisible() && w->isWindow() && !w->inherits("QMenu")) pictures.push_back(framed_picture(w));
+  int width = 0, height = 0;
+  for (const QImage &p : pictures) {
+    width += p.width() + (width ? kPictureGap : 0);
+    height = std::max(height, p.height());
+  }
+  QImage whole(width, height, QImage::Format_RGB32);
+  whole.fill(main->palette().window().color());
+  QPainter painter(&whole);
+  int x = 0;
+  for (const QImage &p : pictures) {
+    painter.drawImage(x, 0, p);
+    x += p.width() + kPictureGap;
+  }
+  painter.end();
+  return whole.save(QString::fromStdString(path), "PNG");
 }
 
 void between_commands(app::Host &host) {

@@ -47,6 +47,11 @@ class ModalAnswerer : public QObject {
   std::string screenshot_path_;
 };
 
+// Saves a picture of the main window and, to its right, of the other windows
+// open (a modeless form); false when it cannot be written.
+class HostGui;
+bool save_window_picture(HostGui &gui, const std::string &path);
+
 // One turn of the host between two commands: the windows take the events
 // waiting for them (a modeless form's clicks among them), then the input
 // that their handlers typed (sds_sendmessage) runs.
@@ -55,6 +60,7 @@ void between_commands(app::Host &host);
 struct GuiOptions {
   bool window = false;      // --gui: open the main window, dialogs are real
   std::string screenshot;   // --screenshot: save the first dialog as PNG
+  bool answer_dialogs = false;  // modal dialogs are answered with Cancel even with the window
 };
 
 // The window system of one host run.

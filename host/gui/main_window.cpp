@@ -97,7 +97,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::update_title() {
   const std::string &path = host_.drawing().path;
-  QString name = path.empty() ? QString::fromLatin1(kUnnamed) : QString::fromLocal8Bit(path);
+  QString name = path.empty() ? QString::fromLatin1(kUnnamed) : QFileInfo(QString::fromLocal8Bit(path)).fileName();
   QString title = QString::fromLatin1(kApplicationName) + " - " + name;
   if (host_.modified()) title += QString::fromLatin1(kModifiedMark);
   if (title != windowTitle()) setWindowTitle(title);
