@@ -42,11 +42,14 @@ case "${1:-demo}" in
     install_missing
     build build
     mkdir -p out
-    ./build/bin/kvdhost examples/sample.dxf -s examples/demo.lsp -o out/sample-demo.dxf
+    ./build/bin/kvdhost examples/sample.dxf -s examples/kvdupdate.lsp -s examples/demo.lsp -o out/sample-demo.dxf
     echo "Saved out/sample-demo.dxf"
     # AttNed over every device of the sample, as docs/attned.png shows it.
     ./build/bin/kvdhost examples/sample.dxf --select all -e "(sds_ATTNED)" --screenshot out/attned.png
     echo "Saved out/attned.png"
+    # AttAll over the sample's devices, as docs/attall.png shows it.
+    ./build/bin/kvdhost examples/sample.dxf -e "(c:attall)" --screenshot out/attall.png
+    echo "Saved out/attall.png"
     # The launcher over its example menu, as docs/tabrun.png shows it.
     ./build/bin/tabrun_screenshot examples/tabrun.txt out/tabrun.png
     echo "Saved out/tabrun.png"

@@ -9,6 +9,7 @@
 
 #include "host/app/host.h"
 #include "host/lisp/value.h"
+#include "host_scene.h"
 #include "support/dxf_builder.h"
 
 namespace {
@@ -67,20 +68,9 @@ Scene &scene(int64_t devices) {
   if (current.devices == devices) return current;
   current = Scene{};
   current.host = std::make_unique<app::Host>();
-  const std::string path = "/tmp/queries_bench_" + std::to_string(devices) + ".dxf";
-  std::FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f) return current;
-  const std::string text = build_drawing(devices, current.last_in_set_e);
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-  std::string error;
-  const bool opened = current.host->open_drawing(path, error);
-  std::remove(path.c_str());
-  if (!opened || !current.host->load_application(KVDUT_PATH, error)) {
-    std::fprintf(stderr, "queries_bench: %s\n", error.c_str());
-    return current;
-  }
-  current.app = current.host->applications().back().get();
+  current.app = benchscene::open_with_addon(*current.host, "queries_bench",
+                                            build_drawing(devices, current.last_in_set_e));
+  if (!current.app) return current;
   current.devices = devices;
   return current;
 }

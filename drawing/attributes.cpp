@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "drawing/dxf_groups.h"
 
@@ -77,6 +78,22 @@ int get_attrib_value(const sds_name block, const char *tag, char *out) {
     if (std::strcmp(pair.tag, tag) != 0) return false;
     copy_text(out, kTextSize, pair.value);
     return true;
+  });
+  return RTNORM;
+}
+
+int get_attrib_values(const sds_name block, const char *const *tags, char *const *out, size_t count) {
+  std::vector<bool> read(count, false);
+  size_t left = count;
+  if (left == 0) return RTNORM;
+  walk_attributes(block, [&](const AttributePair &pair) {
+    for (size_t i = 0; i < count; ++i) {
+      if (read[i] || std::strcmp(pair.tag, tags[i]) != 0) continue;
+      copy_text(out[i], kTextSize, pair.value);
+      read[i] = true;
+      --left;
+    }
+    return left == 0;
   });
   return RTNORM;
 }

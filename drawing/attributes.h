@@ -32,6 +32,10 @@ WalkEnd walk_attributes(const sds_name block, const AttributeVisitor &visit);
 // The value of the first attribute with this tag into out (kTextSize bytes);
 // out is not written when there is none. RTNORM always.
 int get_attrib_value(const sds_name block, const char *tag, char *out);
+// The values of the first attributes with these tags, read in one walk:
+// out[i] (kTextSize bytes) receives tags[i]'s; an output whose tag the block
+// lacks is not written. RTNORM always.
+int get_attrib_values(const sds_name block, const char *const *tags, char *const *out, size_t count);
 // Replaces the value of the first attribute with this tag (cut to kTextSize)
 // and redisplays it. RTNORM when changed; RTERROR when the block has no
 // attributes, no attribute has the tag, or the host refused the change.

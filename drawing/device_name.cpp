@@ -42,10 +42,14 @@ int get_device_name_parts(const sds_name block, char *part0, char *part1, char *
   return result;
 }
 
+void compose_device_name(const char *part0, const char *part1, const char *part2, char *out) {
+  const std::string joined = std::string(part0) + part1 + part2;
+  copy_text(out, kTextSize, joined.c_str());
+}
+
 int get_device_name(const sds_name block, char *out) {
   char part0[kTextSize], part1[kTextSize], part2[kTextSize];
   const int result = get_device_name_parts(block, part0, part1, part2);
-  const std::string joined = std::string(part0) + part1 + part2;
-  copy_text(out, kTextSize, joined.c_str());
+  compose_device_name(part0, part1, part2, out);
   return result;
 }

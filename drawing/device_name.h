@@ -10,3 +10,5 @@
 int get_device_name(const sds_name block, char *out);
 // The three parts (each kTextSize bytes, emptied first); the same result rule.
 int get_device_name_parts(const sds_name block, char *part0, char *part1, char *part2);
+// The parts joined into out (kTextSize bytes), cut at a character boundary.
+void compose_device_name(const char *part0, const char *part1, const char *part2, char *out);

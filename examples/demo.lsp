@@ -112,3 +112,15 @@
 (setq result (sds_set_line_all ss202 "202" 1 5.0))
 (demo-show "written again" (cdr (assoc 1 (entget (entlast)))))
 (princ "\n")
+
+;; AttAll lists every device with its data and drawing number; a batch run
+;; answers the dialog with Cancel. Its "更新" hands the devices whose part
+;; number changed to kvd_ryupdate_ss (examples/kvdupdate.lsp, loaded before
+;; this file), as here the lamps would be.
+(demo-title "c:attall: the device list (answered with Cancel without a display)")
+(c:attall)
+(demo-title "kvd_ryupdate_ss: what the update hands over")
+(setq kvd_selection (ssget "X" '((0 . "INSERT") (2 . "KVDPL*"))))
+(kvd_ryupdate_ss kvd_selection)
+(setq kvd_selection nil)
+(princ "\n")

@@ -1,7 +1,9 @@
-// The dialog commands: bind the owner, run the form (whose creation runs the
-// whole modal dialog), destroy it.
+// The dialog commands: bind the owner, create the form, switch off what the
+// mode does not use, show it; a modal form is destroyed by its command, a
+// modeless one lives on until it is closed.
 #include "frame/dialog_commands.h"
 
+#include "dialogs/attall/attall.h"
 #include "dialogs/attned/attned.h"
 #include "frame/request_loop.h"
 #include "ui/form.h"
@@ -24,6 +26,18 @@ void run_attned() {
   TattnedForm1 form;
 }
 
+// The last entity name among the arguments; false when there is none.
+bool last_entity_name(const struct resbuf *args, sds_name out) {
+  bool found = false;
+  for (const struct resbuf *rb = args; rb; rb = rb->rbnext) {
+    if (rb->restype != RTENAME) continue;
+    out[0] = rb->resval.rlname[0];
+    out[1] = rb->resval.rlname[1];
+    found = true;
+  }
+  return found;
+}
+
 }  // namespace
 
 void bind_dialog_owner() { ui::set_application_window(host_main_window); }
@@ -38,5 +52,35 @@ int c_cmd_attned(struct resbuf *) {
 
 int attned(struct resbuf *) {
   run_attned();
+  return RTNORM;
+}
+
+int c_attall(struct resbuf *) {
+  if (dialogs_available()) {
+    bind_dialog_owner();
+    TattallForm1 form(AttallMode::Editing, nullptr);
+    ui::Control *const pour_in_controls[] = {form.Button1, form.Edit1, form.Edit2, form.Button5};
+    for (ui::Control *control : pour_in_controls) control->SetEnabled(false);
+    form.ShowModal();
+  }
+  sds_retvoid();
+  return RTNORM;
+}
+
+int attall(struct resbuf *args) {
+  sds_name target;
+  const bool has_target = last_entity_name(args, target);
+  if (dialogs_available()) {
+    bind_dialog_owner();
+    TattallForm1 *form = ui::keep_form(new TattallForm1(AttallMode::PourIn, has_target ? target : nullptr));
+    form->Button5->SetEnabled(false);
+    form->Button3->SetEnabled(false);
+    ui::GridOptions options = form->StringGrid1->Options();
+    options.editing = false;
+    options.always_show_editor = false;
+    form->StringGrid1->SetOptions(options);
+    form->Show();
+  }
+  sds_retvoid();
   return RTNORM;
 }

@@ -1,6 +1,8 @@
-// Writes examples/sample.dxf: a small sequence drawing (R2000, code page 932,
-// CR LF) with a drawing frame, attributed devices and a wire.
+// Writes examples/sample.dxf: a small sequence drawing set (R2000, code page
+// 932, CR LF) with drawing frames, attributed devices and wires.
 #include <cstdio>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "support/dxf_builder.h"
@@ -8,6 +10,28 @@
 namespace {
 
 using testdxf::sjis;
+
+// The attributes every device block carries besides its name: comments,
+// contacts (a lamp's colour), part number, specification and maker.
+constexpr const char *kDataTags[] = {"CMT1", "CMT2", "CNT", "TYPE", "VOLT", "MAKER"};
+
+// A device block: its symbol is drawn by `draw`, its name attributes above
+// it and the data attributes below.
+template <typename Draw>
+void define_device(testdxf::Builder &b, const char *name, std::initializer_list<const char *> name_tags, Draw draw) {
+  auto &block = b.block(name);
+  draw(block);
+  double x = -4;
+  for (const char *tag : name_tags) {
+    block.attdef(tag, {x, 7}, 3);
+    x += 4;
+  }
+  double y = -10;
+  for (const char *tag : kDataTags) {
+    block.attdef(tag, {-4, y}, 2);
+    y -= 3;
+  }
+}
 
 void define_blocks(testdxf::Builder &b) {
   auto &frame = b.block("ZUWAKU_A3");
@@ -17,110 +41,142 @@ void define_blocks(testdxf::Builder &b) {
   frame.attdef("DWGNO", {260, 10}, 5);
   frame.attdef("TITLE", {260, 20}, 5);
 
-  auto &relay = b.block("KVDCR0001");
-  relay.circle({0, 0}, 5);
-  relay.line({-10, 0}, {-5, 0});
-  relay.line({5, 0}, {10, 0});
-  relay.attdef("NAME1", {-4, 7}, 3);
-  relay.attdef("NAME2", {0, 7}, 3);
-  relay.attdef("TYPE", {-4, -10}, 2);
-  relay.attdef("CMT1", {-4, -13}, 2);
-
-  auto &lamp = b.block("KVDPL0001");
-  lamp.circle({0, 0}, 5);
-  lamp.line({-3.5, -3.5}, {3.5, 3.5});
-  lamp.line({-3.5, 3.5}, {3.5, -3.5});
-  lamp.attdef("NAME0", {-4, 7}, 3);
-  lamp.attdef("TYPE", {-4, -10}, 2);
-  lamp.attdef("COLOR", {-4, -13}, 2);
-
-  auto &button = b.block("KVDPB0001");
-  button.line({-10, 0}, {-3, 0});
-  button.line({3, 0}, {10, 0});
-  button.line({-3, 0}, {3, 3});
-  button.attdef("NAME0", {-4, 7}, 3);
-  button.attdef("TYPE", {-4, -10}, 2);
+  const auto coil = [](testdxf::Block &block) {
+    block.circle({0, 0}, 5);
+    block.line({-10, 0}, {-5, 0});
+    block.line({5, 0}, {10, 0});
+  };
+  const auto push_button = [](testdxf::Block &block) {
+    block.line({-10, 0}, {-3, 0});
+    block.line({3, 0}, {10, 0});
+    block.line({-3, 0}, {3, 3});
+  };
+  define_device(b, "KVDCR0001", {"NAME1", "NAME2"}, coil);
+  define_device(b, "KVDMC0001", {"NAME1", "NAME2"}, [](testdxf::Block &block) {
+    block.lwpolyline({{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}).closed();
+    block.line({-10, 0}, {-5, 0});
+    block.line({5, 0}, {10, 0});
+  });
+  define_device(b, "KVDTH0001", {"NAME1", "NAME2"}, [](testdxf::Block &block) {
+    block.lwpolyline({{-5, -3}, {5, -3}, {5, 3}, {-5, 3}}).closed();
+    block.line({-3, 0}, {3, 0});
+  });
+  define_device(b, "KVDPL0001", {"NAME0"}, [](testdxf::Block &block) {
+    block.circle({0, 0}, 5);
+    block.line({-3.5, -3.5}, {3.5, 3.5});
+    block.line({-3.5, 3.5}, {3.5, -3.5});
+  });
+  define_device(b, "KVDPB0001", {"NAME0"}, push_button);
+  define_device(b, "KVDSS0001", {"NAME0"}, [](testdxf::Block &block) {
+    block.line({-10, 0}, {-3, 0});
+    block.line({3, 0}, {10, 0});
+    block.line({-3, 0}, {3, 4});
+    block.line({0, 2}, {0, 6});
+  });
+  define_device(b, "KVDBZ0001", {"NAME0"}, [](testdxf::Block &block) {
+    block.arc({0, 0}, 5, 0, 180);
+    block.line({-5, 0}, {5, 0});
+  });
+  define_device(b, "KVDCB0001", {"NAME0"}, [](testdxf::Block &block) {
+    block.line({0, -10}, {0, -3});
+    block.line({0, 3}, {0, 10});
+    block.line({0, -3}, {4, 3});
+  });
 
   auto &junction = b.block("KOUTEN");
   junction.circle({0, 0}, 1);
 }
 
-void draw_sheet(testdxf::Builder &b) {
-  b.insert("ZUWAKU_A3", {0, 0})
+// A device's data, in the order of kDataTags; "" leaves an attribute empty.
+struct Data {
+  const char *comment1, *comment2, *contacts, *type, *spec, *maker;
+};
+
+testdxf::Ent &with_data(testdxf::Ent &device, const Data &d) {
+  const char *values[] = {d.comment1, d.comment2, d.contacts, d.type, d.spec, d.maker};
+  for (size_t i = 0; i < std::size(kDataTags); ++i) device.attrib(kDataTags[i], sjis(values[i]));
+  return device;
+}
+
+// A device named by NAME0 (or RYNAME), or by NAME1 and NAME2.
+void named(testdxf::Builder &b, const char *block, testdxf::Pt at, const char *name, const Data &d,
+           const char *name_tag = "NAME0") {
+  with_data(b.insert(block, at).layer("DEVICE").attrib(name_tag, name), d);
+}
+void numbered(testdxf::Builder &b, const char *block, testdxf::Pt at, const char *name1, const char *name2,
+              const Data &d) {
+  with_data(b.insert(block, at).layer("DEVICE").attrib("NAME1", name1).attrib("NAME2", name2), d);
+}
+
+void frame(testdxf::Builder &b, double x, const char *number, const char *title) {
+  b.insert("ZUWAKU_A3", {x, 0})
       .layer("ZUWAKU")
       .attrib("SIZE", "420,297")
-      .attrib("DWGNO", "E-101-1")
-      .attrib("TITLE", sjis("制御回路 1"));
+      .attrib("DWGNO", number)
+      .attrib("TITLE", sjis(title));
+}
+
+void draw_sheet(testdxf::Builder &b) {
+  frame(b, 0, "E-101-1", "制御回路 1");
 
   // One rung: push button, relay coil, and a lamp on the relay's contact.
   b.line({20, 250}, {60, 250});
-  b.insert("KVDPB0001", {70, 250}).layer("DEVICE").attrib("NAME0", "PB1").attrib("TYPE", "AR22PR");
+  named(b, "KVDPB0001", {70, 250}, "PB1", {"運転", "押釦", "1a", "AR22PR", "", "富士電機"});
   b.line({80, 250}, {140, 250});
   b.insert("KOUTEN", {110, 250});
-  b.insert("KVDCR0001", {150, 250})
-      .layer("DEVICE")
-      .attrib("NAME1", "CR")
-      .attrib("NAME2", "1")
-      .attrib("TYPE", "MY4N")
-      .attrib("CMT1", sjis("運転指令"));
+  numbered(b, "KVDCR0001", {150, 250}, "CR", "1", {"運転指令", "補助リレー", "4c", "MY4N", "DC24V", "オムロン"});
   b.line({160, 250}, {220, 250});
   b.line({110, 250}, {110, 200});
   b.line({110, 200}, {140, 200});
-  b.insert("KVDPL0001", {150, 200})
-      .layer("DEVICE")
-      .attrib("NAME0", "PL1")
-      .attrib("TYPE", "AR22F0L")
-      .attrib("COLOR", sjis("赤"));
+  named(b, "KVDPL0001", {150, 200}, "PL1", {"運転表示", "", "赤", "AR22F0L", "AC100V", "富士電機"});
   b.line({160, 200}, {220, 200});
   b.text("101", {95, 252}, 3).layer("SENBAN");
 }
 
-// Drawing set E (sheets E-101-1, E-101-2, E-102) and a sheet F-201 of
-// another set, with devices named by NAME0, by NAME1 and NAME2 and by RYNAME.
+// Drawing set E (sheets E-101-1, E-101-2, E-102, E-103) and a sheet F-201 of
+// another set, with devices named by NAME0, by NAME1 and NAME2 and by
+// RYNAME, and a spare push button outside every sheet.
 void draw_drawing_set(testdxf::Builder &b) {
-  auto &relay = b.block("KVDRY0001");
-  relay.lwpolyline({{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}).closed();
-  relay.attdef("RYNAME", {-4, 7}, 3);
-  relay.attdef("TYPE", {-4, -10}, 2);
-  auto &limit = b.block("KVDLS0001");
-  limit.line({-10, 0}, {-3, 0});
-  limit.line({3, 0}, {10, 0});
-  limit.line({-3, 0}, {3, -3});
-  limit.attdef("NAME0", {-4, 7}, 3);
-  limit.attdef("TYPE", {-4, -10}, 2);
+  define_device(b, "KVDRY0001", {"RYNAME"}, [](testdxf::Block &block) {
+    block.lwpolyline({{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}).closed();
+  });
+  define_device(b, "KVDLS0001", {"NAME0"}, [](testdxf::Block &block) {
+    block.line({-10, 0}, {-3, 0});
+    block.line({3, 0}, {10, 0});
+    block.line({-3, 0}, {3, -3});
+  });
 
-  const auto frame = [&](double x, const char *number, const char *title) {
-    b.insert("ZUWAKU_A3", {x, 0})
-        .layer("ZUWAKU")
-        .attrib("SIZE", "420,297")
-        .attrib("DWGNO", number)
-        .attrib("TITLE", sjis(title));
-  };
-  const auto cr = [&](double x, double y, const char *number, const char *type) {
-    b.insert("KVDCR0001", {x, y}).layer("DEVICE").attrib("NAME1", "CR").attrib("NAME2", number).attrib("TYPE", type);
-  };
-  const auto named = [&](const char *block, double x, double y, const char *name, const char *type) {
-    b.insert(block, {x, y}).layer("DEVICE").attrib("NAME0", name).attrib("TYPE", type);
-  };
+  frame(b, 500, "E-101-2", "制御回路 2");
+  named(b, "KVDRY0001", {570, 250}, "R1", {"インターロック", "", "2c", "MY2", "DC24V", "オムロン"}, "RYNAME");
+  named(b, "KVDPB0001", {650, 250}, "PB2", {"停止", "押釦", "1b", "AR22PR", "", "富士電機"});
+  numbered(b, "KVDCR0001", {730, 250}, "CR", "2", {"停止保持", "", "4c", "MY4N-D2", "DC24V", "オムロン"});
+  named(b, "KVDPL0001", {810, 250}, "PL2", {"停止表示", "", "緑", "AR22F0L", "AC100V", "富士電機"});
+  numbered(b, "KVDMC0001", {570, 200}, "MC", "1", {"ポンプ", "主回路", "3a1b", "SC-E1", "AC200V", "富士電機"});
+  numbered(b, "KVDTH0001", {650, 200}, "THR", "1", {"ポンプ過負荷", "", "1a1b", "TR-0N/3", "2.8-4.2A", "富士電機"});
+  named(b, "KVDSS0001", {730, 200}, "SS1", {"手動/自動", "切替", "2a", "AR22PS-220", "", "富士電機"});
+  named(b, "KVDBZ0001", {810, 200}, "BZ1", {"警報", "", "", "UCB2-24", "DC24V", "パトライト"});
 
-  frame(500, "E-101-2", "制御回路 2");
-  b.insert("KVDRY0001", {570, 250}).layer("DEVICE").attrib("RYNAME", "R1").attrib("TYPE", "MY2");
-  named("KVDPB0001", 650, 250, "PB2", "AR22PR");
-  cr(730, 250, "2", "MY4N-D2");
-  b.insert("KVDPL0001", {810, 250})
-      .layer("DEVICE")
-      .attrib("NAME0", "PL2")
-      .attrib("TYPE", "AR22F0L")
-      .attrib("COLOR", sjis("緑"));
+  frame(b, 1000, "E-102", "制御回路 3");
+  named(b, "KVDRY0001", {1070, 250}, "TM1", {"起動遅延", "5秒", "2c", "H3Y-2", "AC100V", "オムロン"}, "RYNAME");
+  named(b, "KVDLS0001", {1150, 250}, "LS1", {"原点", "", "1a1b", "D4V", "", "オムロン"});
+  numbered(b, "KVDCR0001", {1230, 250}, "CR", "3", {"異常保持", "", "4c", "MY4N", "DC24V", "オムロン"});
+  named(b, "KVDPB0001", {1070, 200}, "PB3", {"非常停止", "", "1b", "AR22V2R", "", "富士電機"});
+  named(b, "KVDPL0001", {1150, 200}, "PL3", {"故障表示", "", "橙", "AR22F0L", "AC100V", "富士電機"});
+  numbered(b, "KVDCR0001", {1230, 200}, "CR", "4", {"故障保持", "", "4c", "MY4N", "DC24V", "オムロン"});
 
-  frame(1000, "E-102", "制御回路 3");
-  b.insert("KVDRY0001", {1070, 250}).layer("DEVICE").attrib("RYNAME", "TM1").attrib("TYPE", "H3Y-2");
-  named("KVDLS0001", 1150, 250, "LS1", "D4V");
-  cr(1230, 250, "3", "MY4N");
+  frame(b, 1500, "F-201", "盤外回路");
+  numbered(b, "KVDCR0001", {1570, 250}, "CR", "1", {"盤外中継", "", "1a", "G2R", "DC24V", "オムロン"});
+  named(b, "KVDPL0001", {1650, 250}, "PL1", {"外部表示", "", "黄", "AR22F0L-Y", "AC100V", "富士電機"});
 
-  frame(1500, "F-201", "盤外回路");
-  cr(1570, 250, "1", "G2R");
-  named("KVDPL0001", 1650, 250, "PL1", "AR22F0L-Y");
+  frame(b, 2000, "E-103", "主回路");
+  named(b, "KVDCB0001", {2070, 250}, "MCCB1", {"主幹", "", "3P", "BW100EAG", "50A", "富士電機"});
+  numbered(b, "KVDMC0001", {2150, 250}, "MC", "2", {"ファン", "主回路", "3a", "SC-03", "AC200V", "富士電機"});
+  numbered(b, "KVDTH0001", {2230, 250}, "THR", "2", {"ファン過負荷", "", "1a1b", "TR-0N/3", "1.4-2.2A", "富士電機"});
+  named(b, "KVDPL0001", {2070, 200}, "PL4", {"電源表示", "", "白", "AR22F0L", "AC100V", "富士電機"});
+  named(b, "KVDPL0001", {2150, 200}, "PL5", {"ファン運転", "", "赤", "AR22F0L", "AC100V", "富士電機"});
+  numbered(b, "KVDCR0001", {2230, 200}, "CR", "5", {"ファン運転指令", "", "4c", "MY4N", "DC24V", "オムロン"});
+
+  named(b, "KVDPB0001", {2600, 150}, "PB9", {"予備", "", "1a", "AR22PR", "", "富士電機"});
 }
 
 // Two wires in the free lower part of sheet E-101-1. Wire 201: a chain with

@@ -113,7 +113,9 @@ void set_foreground_window(uintptr_t window_id) {
 
 // --- Form -------------------------------------------------------------------------
 
-Form::Form() : d_(std::make_unique<Private>()) { d_->dialog = new FormDialog(this, application_window()); }
+Form::Form(Owner owner) : d_(std::make_unique<Private>()) {
+  d_->dialog = new FormDialog(this, owner == Owner::Application ? application_window() : nullptr);
+}
 
 Form::~Form() {
   // No handler runs from here on: the derived form is gone already.

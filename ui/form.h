@@ -91,10 +91,13 @@ class Control {
   QWidget *widget_;
 };
 
+// Who owns a new form: the application's window (set_application_window),
+// above which it stays, or nobody (a window of its own).
+enum class Owner { Application, None };
+
 class Form {
  public:
-  // A form owned by the application's window (set_application_window).
-  Form();
+  explicit Form(Owner owner = Owner::Application);
   virtual ~Form();
   Form(const Form &) = delete;
   Form &operator=(const Form &) = delete;

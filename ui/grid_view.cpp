@@ -207,6 +207,8 @@ GridView::GridView(StringGrid *owner, QWidget *parent)
   });
   setTabKeyNavigation(false);
   setWordWrap(false);
+  // A text longer than its cell is cut at the cell's edge, without an ellipsis.
+  setTextElideMode(Qt::ElideNone);
   viewport()->setMouseTracking(true);
   fixed_cols_ = 1;
   fixed_rows_ = 1;
@@ -329,8 +331,10 @@ int GridView::row() const {
   return current.isValid() ? current.row() : fixed_rows_;
 }
 
+// Code may make a cell of a fixed column current, as the classic grid lets
+// it; the mouse and the keys never do.
 void GridView::move_current(int col, int row) {
-  if (col < fixed_cols_ || col >= col_count() || row < fixed_rows_ || row >= row_count()) return;
+  if (col < 0 || col >= col_count() || row < fixed_rows_ || row >= row_count()) return;
   show_column(col);
   setCurrentIndex(model_->index(row, col));
 }
@@ -566,7 +570,7 @@ void GridView::keyPressEvent(QKeyEvent *event) {
   }
   if (text == QChar(kEnterKey)) {
     // Enter opens the editor; it never reaches the form's default button.
-    if (options_.editing && state() != EditingState) edit(currentIndex());
+    if (options_.editing && state() != EditingState && !fixed(col(), row())) edit(currentIndex());
     event->accept();
     return;
   }
@@ -664,7 +668,8 @@ void GridView::raise_double_click() {
 
 void GridView::focusInEvent(QFocusEvent *event) {
   QTableView::focusInEvent(event);
-  if (options_.editing && options_.always_show_editor && currentIndex().isValid() && state() != EditingState)
+  if (options_.editing && options_.always_show_editor && currentIndex().isValid() && state() != EditingState &&
+      !fixed(col(), row()))
     edit(currentIndex());
 }
 

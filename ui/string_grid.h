@@ -122,7 +122,9 @@ class StringGrid : public Control {
   // --- Current cell and selection ---
   int Col() const;
   int Row() const;
-  // Moving the current cell selects it alone and raises OnClick.
+  // Moving the current cell selects it alone and raises OnClick. Code may
+  // move it into a fixed column (never onto the heading row); the mouse and
+  // the keys never do, and a key moves it out to the first other column.
   void SetCol(int col);
   void SetRow(int row);
   GridRect Selection() const;

@@ -439,6 +439,18 @@ void Host::run_input(std::string_view line, PrintValues print) {
   run_typed_input();
 }
 
+void Host::queue_input(std::string text) {
+  typed_input_.push_back(std::move(text));
+  if (typed_input_queued) typed_input_queued();
+}
+
+bool Host::take_typed_input(std::string &text) {
+  if (typed_input_.empty()) return false;
+  text = std::move(typed_input_.front());
+  typed_input_.pop_front();
+  return true;
+}
+
 void Host::run_typed_input() {
   if (running_typed_input_) return;
   running_typed_input_ = true;

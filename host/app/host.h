@@ -182,8 +182,13 @@ class Host {
   // Runs a LISP file; false with a message when it cannot be read.
   bool run_script(const std::string &path, std::string &error);
   // Text typed by sds_sendmessage, run after the current request returns.
-  void queue_input(std::string text) { typed_input_.push_back(std::move(text)); }
+  void queue_input(std::string text);
   void run_typed_input();
+  // Takes the oldest typed input waiting; false when none is.
+  bool take_typed_input(std::string &text);
+  // Told each time input is typed, so that a command loop waiting for input
+  // can run what a window typed between commands.
+  std::function<void()> typed_input_queued;
   lisp::Interp &lisp() { return lisp_; }
 
   // --- Output ---

@@ -223,7 +223,9 @@ int main(int argc, char **argv) {
   }
   // Waiting for input, the host serves its window to other programs.
   const bool waits = options.interactive || options.gui.window;
-  host::gui::run_command_loop(host, *gui, {options.interactive, waits, options.window});
+  host::gui::run_command_loop(host, gui->main_window(), {options.interactive, waits, options.window});
+
+  gui->close_dialogs();
   host.end_input();
 
   if (!options.render.empty() && !render_picture(host, options, error)) {

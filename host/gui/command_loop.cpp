@@ -1,5 +1,6 @@
 // The command loop: terminal input through a notifier on standard input,
-// typed input through the window endpoint, one queue for both.
+// typed input through the window endpoint and from the host's typed-input
+// queue, one queue for all.
 #include "host/gui/command_loop.h"
 
 #include <QApplication>
@@ -15,7 +16,7 @@
 
 #include "host/app/host.h"
 #include "host/dxf/codepage.h"
-#include "host/gui/gui.h"
+#include "host/gui/main_window.h"
 
 namespace host::gui {
 namespace {
@@ -23,14 +24,17 @@ namespace {
 constexpr const char *kPrompt = "Command: ";
 constexpr const char *kUnfinishedPrompt = "(_> ";  // an expression waits for its next lines
 constexpr const char *kCancelled = "*Cancel*";
-constexpr int kTerminal = 0;  // standard input
 constexpr size_t kReadChunk = 4096;
 
 class CommandLoop : public QObject {
  public:
-  CommandLoop(app::Host &host, HostGui &gui, const CommandLoopOptions &options);
+  CommandLoop(app::Host &host, QMainWindow *main_window, const CommandLoopOptions &options);
   ~CommandLoop() override;
   void run();
+
+ protected:
+  // The main window hidden by closing it (not by minimizing) ends the loop.
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
   struct Input {
@@ -39,6 +43,9 @@ class CommandLoop : public QObject {
   };
 
   void read_terminal();
+  // What a window typed between commands (a modeless form's handler), run
+  // as if typed once that handler has returned.
+  void take_typed_input();
   // The next terminal line for a prompt inside a running command; false when
   // the terminal's input has ended.
   bool next_terminal_line(std::string &line);
@@ -51,8 +58,10 @@ class CommandLoop : public QObject {
   void finish();
 
   app::Host &host_;
-  HostGui &gui_;
+  QMainWindow *main_window_;
+  MainWindow *drawing_window_;  // the drawing view and its command line, or nullptr
   const bool terminal_;
+  const int terminal_fd_;
   std::unique_ptr<WindowEndpoint> endpoint_;
   QSocketNotifier *terminal_notifier_ = nullptr;
   std::string terminal_bytes_;
@@ -64,26 +73,31 @@ class CommandLoop : public QObject {
   QEventLoop *waiting_for_line_ = nullptr;
 };
 
-CommandLoop::CommandLoop(app::Host &host, HostGui &gui, const CommandLoopOptions &options)
-    : host_(host), gui_(gui), terminal_(options.terminal) {
-  // The loop decides when the run ends, not the closing of a dialog.
+CommandLoop::CommandLoop(app::Host &host, QMainWindow *main_window, const CommandLoopOptions &options)
+    : host_(host), main_window_(main_window),
+      drawing_window_(dynamic_cast<MainWindow *>(main_window)),
+      terminal_(options.terminal), terminal_fd_(options.terminal_fd) {
+  // The loop decides when the run ends, not the closing of a dialog; the
+  // main window's closing is seen on the window itself, as the application
+  // reports no last window closed outside its own exec().
   QApplication::setQuitOnLastWindowClosed(false);
-  connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] {
-    if (gui_.main_window() && !gui_.main_window()->isVisible()) finish();
-  });
+  if (main_window_) main_window_->installEventFilter(this);
+  host_.typed_input_queued = [this] {
+    QMetaObject::invokeMethod(this, [this] { take_typed_input(); }, Qt::QueuedConnection);
+  };
   if (options.serve_window) {
     std::string error;
     const app::Variable *name = host_.variable("DWGNAME");
     endpoint_ = WindowEndpoint::open(
-        options.window, name ? name->text : std::string(), gui_.main_window(),
+        options.window, name ? name->text : std::string(), main_window_,
         [this](const app::TypedEvent &event) { queue({true, event}); }, error);
     if (!endpoint_) std::fprintf(stderr, "kvdhost: the window is not registered: %s\n", error.c_str());
   }
   // The window's command line is typed input of the user's own, as the terminal's.
-  if (MainWindow *window = gui_.drawing_window())
-    window->typed_line = [this](const std::string &line) { queue({false, {app::TypedEvent::Line, line}}); };
+  if (drawing_window_)
+    drawing_window_->typed_line = [this](const std::string &line) { queue({false, {app::TypedEvent::Line, line}}); };
   if (terminal_) {
-    terminal_notifier_ = new QSocketNotifier(kTerminal, QSocketNotifier::Read, this);
+    terminal_notifier_ = new QSocketNotifier(terminal_fd_, QSocketNotifier::Read, this);
     connect(terminal_notifier_, &QSocketNotifier::activated, this, [this] { read_terminal(); });
     host_.read_terminal = [this](std::string &line) { return next_terminal_line(line); };
   }
@@ -91,20 +105,26 @@ CommandLoop::CommandLoop(app::Host &host, HostGui &gui, const CommandLoopOptions
 
 CommandLoop::~CommandLoop() {
   host_.read_terminal = nullptr;
-  if (MainWindow *window = gui_.drawing_window()) window->typed_line = nullptr;
+  if (drawing_window_) drawing_window_->typed_line = nullptr;
+  host_.typed_input_queued = nullptr;
 }
 
 void CommandLoop::run() {
-  if (!terminal_ && !gui_.main_window()) return;
+  if (!terminal_ && !main_window_) return;
   if (terminal_) show_prompt();
   loop_.exec();
+}
+
+bool CommandLoop::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == main_window_ && event->type() == QEvent::Hide && !main_window_->isVisible()) finish();
+  return false;
 }
 
 // Every line read is queued before any runs: a command that asks the terminal
 // a question takes its answer from the lines that came with it.
 void CommandLoop::read_terminal() {
   char chunk[kReadChunk];
-  const ssize_t n = ::read(kTerminal, chunk, sizeof chunk);
+  const ssize_t n = ::read(terminal_fd_, chunk, sizeof chunk);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (n <= 0) {
     terminal_ended_ = true;
@@ -129,14 +149,13 @@ void CommandLoop::read_terminal() {
 
 // A question the view asks takes a terminal line as its answer too.
 void CommandLoop::answer_view_from_terminal() {
-  MainWindow *window = gui_.drawing_window();
-  if (!window || !window->view()->asking()) return;
+  if (!drawing_window_ || !drawing_window_->view()->asking()) return;
   for (auto it = queue_.begin(); it != queue_.end(); ++it) {
     if (it->from_window) continue;
     const std::string line = dxf::utf8_to_cp932(it->event.text);
     queue_.erase(it);
     host_.clear_line_state();
-    window->view()->answer_typed(line);
+    drawing_window_->view()->answer_typed(line);
     return;
   }
 }
@@ -155,6 +174,14 @@ bool CommandLoop::next_terminal_line(std::string &line) {
     wait.exec();
     waiting_for_line_ = nullptr;
   }
+}
+
+// A command that is running takes what was typed during it when it ends.
+void CommandLoop::take_typed_input() {
+  if (busy_) return;
+  std::string text;
+  while (host_.take_typed_input(text)) queue_.push_back({true, {app::TypedEvent::Line, std::move(text)}});
+  drain();
 }
 
 void CommandLoop::queue(Input input) {
@@ -222,8 +249,8 @@ void CommandLoop::finish() {
 
 }  // namespace
 
-void run_command_loop(app::Host &host, HostGui &gui, const CommandLoopOptions &options) {
-  CommandLoop loop(host, gui, options);
+void run_command_loop(app::Host &host, QMainWindow *main_window, const CommandLoopOptions &options) {
+  CommandLoop loop(host, main_window, options);
   loop.run();
 }
 

@@ -1,10 +1,13 @@
 // The host's command line while it waits for input: lines from the terminal
-// (-i) and what other programs type into its window, taken in the order they
-// come and run one at a time from Qt's event loop, so that windows keep
-// working while the host waits.
+// (-i), what other programs type into its window and what the add-on's
+// modeless windows type (sds_sendmessage) between commands, taken in the
+// order they come and run one at a time from Qt's event loop, so that
+// windows keep working while the host waits.
 #pragma once
 
 #include "host/gui/window_endpoint.h"
+
+class QMainWindow;
 
 namespace host::app {
 class Host;
@@ -12,16 +15,15 @@ class Host;
 
 namespace host::gui {
 
-class HostGui;
-
 struct CommandLoopOptions {
   bool terminal = false;      // read lines from the terminal until its input ends
   bool serve_window = false;  // register the host's window for other programs
   WindowIdentity window;
+  int terminal_fd = 0;        // where the terminal's lines are read: standard input
 };
 
 // Runs until the terminal's input ends (with a terminal), or else until the
-// main window is closed; returns at once with neither.
-void run_command_loop(app::Host &host, HostGui &gui, const CommandLoopOptions &options);
+// main window (may be nullptr) is closed; returns at once with neither.
+void run_command_loop(app::Host &host, QMainWindow *main_window, const CommandLoopOptions &options);
 
 }  // namespace host::gui

@@ -81,8 +81,8 @@ QImage framed_picture(QWidget *dialog) {
 
 // --- ModalAnswerer ---------------------------------------------------------------
 
-ModalAnswerer::ModalAnswerer(app::Host &host, std::string screenshot_path)
-    : host_(host), screenshot_path_(std::move(screenshot_path)) {
+ModalAnswerer::ModalAnswerer(app::Host &host, std::string screenshot_path, bool batch)
+    : host_(host), screenshot_path_(std::move(screenshot_path)), batch_(batch) {
   if (QCoreApplication *application = QCoreApplication::instance()) application->installEventFilter(this);
 }
 
@@ -93,7 +93,11 @@ ModalAnswerer::~ModalAnswerer() {
 bool ModalAnswerer::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
   auto *dialog = qobject_cast<QDialog *>(watched);
-  if (!dialog || !dialog->testAttribute(Qt::WA_ShowModal)) return false;
+  if (!dialog || !dialog->isWindow()) return false;
+  if (!dialog->testAttribute(Qt::WA_ShowModal)) {
+    note_modeless(dialog);
+    return false;
+  }
   // The dialog's own event loop is not running yet: answer from inside it.
   QPointer<QDialog> guard(dialog);
   QTimer::singleShot(0, dialog, [this, guard] {
@@ -102,14 +106,27 @@ bool ModalAnswerer::eventFilter(QObject *watched, QEvent *event) {
   return false;
 }
 
+void ModalAnswerer::take_screenshot(QDialog *dialog) {
+  if (screenshot_path_.empty()) return;
+  const std::string path = std::exchange(screenshot_path_, {});
+  if (!framed_picture(dialog).save(QString::fromStdString(path), "PNG"))
+    host_.print("; error: cannot write the screenshot " + path + "\n");
+}
+
+// Shown from a command that returns at once: pictured as it is shown, since
+// a batch run may end before the event loop runs again.
+void ModalAnswerer::note_modeless(QDialog *dialog) {
+  host_.new_line_if_needed();
+  take_screenshot(dialog);
+  if (batch_) host_.print("Dialog \"" + cp932_of(dialog->windowTitle()) + "\": open until the run ends\n");
+}
+
 void ModalAnswerer::answer(QDialog *dialog) {
   auto *box = qobject_cast<QMessageBox *>(dialog);
   host_.new_line_if_needed();
   if (!screenshot_path_.empty()) {
     QCoreApplication::processEvents();  // let the dialog take focus and lay out
-    const std::string path = std::exchange(screenshot_path_, {});
-    if (!framed_picture(dialog).save(QString::fromStdString(path), "PNG"))
-      host_.print("; error: cannot write the screenshot " + path + "\n");
+    take_screenshot(dialog);
   }
   QString what = box ? box->text() : dialog->windowTitle();
   what.replace(QLatin1Char('\n'), QLatin1Char(' '));  // one line
@@ -139,7 +156,7 @@ std::unique_ptr<HostGui> HostGui::start(app::Host &host, int &argc, char **argv,
   use_classic_style();
   const bool batch = (!options.window || options.answer_dialogs) && QGuiApplication::platformName() == kOffscreen;
   if (batch || !options.screenshot.empty())
-    gui->answerer_ = std::make_unique<ModalAnswerer>(host, options.screenshot);
+    gui->answerer_ = std::make_unique<ModalAnswerer>(host, options.screenshot, batch);
   if (options.window) {
     gui->window_ = std::make_unique<MainWindow>(host);
     gui->window_->show();
@@ -160,6 +177,15 @@ void HostGui::run_until_closed() {
 }
 
 void HostGui::process_events() { between_commands(host_); }
+
+void HostGui::close_dialogs() {
+  for (QWidget *window : QApplication::topLevelWidgets()) {
+    auto *dialog = qobject_cast<QDialog *>(window);
+    if (dialog && dialog->isVisible()) dialog->close();
+  }
+  // What closing posted (forms freed) is done before the applications go.
+  QCoreApplication::sendPostedEvents();
+}
 
 void use_classic_style() {
   if (QStyle *style = QStyleFactory::create(QString::fromLatin1(kClassicStyle))) QApplication::setStyle(style);

@@ -32,10 +32,12 @@ QImage framed_picture(QWidget *window);
 
 // While it lives, every modal dialog shown is closed with Cancel as soon as
 // its event loop runs, after one line on the host's command line; with a
-// screenshot path, the first one is saved there as PNG before.
+// screenshot path, the first dialog shown, modal or modeless, is saved there
+// as PNG before. In a batch run a modeless dialog gets its line too, and
+// stays open until the run ends.
 class ModalAnswerer : public QObject {
  public:
-  explicit ModalAnswerer(app::Host &host, std::string screenshot_path = {});
+  explicit ModalAnswerer(app::Host &host, std::string screenshot_path = {}, bool batch = true);
   ~ModalAnswerer() override;
 
  protected:
@@ -43,8 +45,12 @@ class ModalAnswerer : public QObject {
 
  private:
   void answer(QDialog *dialog);
+  void note_modeless(QDialog *dialog);
+  // Saves the first dialog's picture, if one was asked for.
+  void take_screenshot(QDialog *dialog);
   app::Host &host_;
   std::string screenshot_path_;
+  bool batch_;
 };
 
 // Saves a picture of the main window and, to its right, of the other windows
@@ -81,7 +87,11 @@ class HostGui {
   void process_events();
   // The main window of --gui, or nullptr.
   QMainWindow *main_window() const { return window_.get(); }
+  // The same window as the drawing view with its command line, or nullptr.
   MainWindow *drawing_window() const { return window_.get(); }
+  // Closes the dialogs still open (modeless ones), as their close buttons
+  // do, so that their close handlers run before the applications unload.
+  void close_dialogs();
 
  private:
   explicit HostGui(app::Host &host) : host_(host) {}

@@ -36,6 +36,24 @@ std::string drawing_file() {
   return path;
 }
 
+// Runs kvdhost on the one-lamp drawing with the arguments and --screenshot
+// into a temporary file; its output, and the picture's first eight bytes in
+// `head` (empty when none was saved).
+std::string run_with_screenshot(const std::string &arguments, const char *png_name, std::string &head) {
+  const std::string path = drawing_file();
+  const std::string png = testsupport::temp_path(png_name);
+  std::remove(png.c_str());
+  const std::string out = run_kvdhost(path + " " + arguments + " --screenshot " + png);
+  std::ifstream in(png, std::ios::binary);
+  head.assign(8, '\0');
+  if (!in.read(head.data(), 8)) head.clear();
+  std::remove(png.c_str());
+  std::remove(path.c_str());
+  return out;
+}
+
+constexpr const char *kPngSignature = "\x89PNG\r\n\x1a\n";
+
 TEST(KvdhostDialogs, a_batch_run_answers_the_dialog_with_cancel_after_one_line) {
   const std::string path = drawing_file();
   const std::string out = run_kvdhost(path + " --select all -e \"(sds_ATTNED)\" -e \"(+ 1 2)\"");
@@ -45,18 +63,36 @@ TEST(KvdhostDialogs, a_batch_run_answers_the_dialog_with_cancel_after_one_line) 
   std::remove(path.c_str());
 }
 
-TEST(KvdhostDialogs, screenshot_saves_the_first_dialog_as_png) {
+// The modal AttAll is answered like AttNed; the modeless one gets its line,
+// stays open while the run goes on, and is closed when the run ends.
+TEST(KvdhostDialogs, a_batch_run_answers_the_modal_attall_and_leaves_the_modeless_one_open) {
   const std::string path = drawing_file();
-  const std::string png = testsupport::temp_path("attned.png");
+  const std::string png = testsupport::temp_path("attall_modeless.png");
   std::remove(png.c_str());
-  const std::string out = run_kvdhost(path + " --select all -e \"(sds_ATTNED)\" --screenshot " + png);
-  EXPECT_NE(out.find("Dialog \"AttNed\": *Cancel*\nnil\n"), std::string::npos) << out;
+  const std::string out =
+      run_kvdhost(path + " -e \"(c:attall)\" -e \"(sds_attall)\" -e \"(+ 1 2)\" --screenshot " + png);
+  const std::string expected =
+      "Dialog \"AttAll\": *Cancel*\nDialog \"AttAll\": open until the run ends\n3\n";
+  EXPECT_NE(out.find(expected), std::string::npos) << out;
+  // A screenshot asked for changes nothing of that.
   std::ifstream in(png, std::ios::binary);
-  std::string head(8, '\0');
-  in.read(head.data(), 8);
-  EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
+  EXPECT_TRUE(in.good());
   std::remove(png.c_str());
   std::remove(path.c_str());
+}
+
+TEST(KvdhostDialogs, screenshot_saves_a_modeless_dialog_too) {
+  std::string head;
+  const std::string out = run_with_screenshot("-e \"(sds_attall)\"", "attall_pour_in.png", head);
+  EXPECT_NE(out.find("Dialog \"AttAll\": open until the run ends\n"), std::string::npos) << out;
+  EXPECT_EQ(head, kPngSignature);
+}
+
+TEST(KvdhostDialogs, screenshot_saves_the_first_dialog_as_png) {
+  std::string head;
+  const std::string out = run_with_screenshot("--select all -e \"(sds_ATTNED)\"", "attned.png", head);
+  EXPECT_NE(out.find("Dialog \"AttNed\": *Cancel*\nnil\n"), std::string::npos) << out;
+  EXPECT_EQ(head, kPngSignature);
 }
 
 // The controls form, a fixed tool window of 420 x 300 pixels: the picture
@@ -70,7 +106,7 @@ TEST(KvdhostDialogs, screenshot_of_the_controls_form_shows_its_client_area_whole
   std::ifstream in(png, std::ios::binary);
   std::string head(24, '\0');
   in.read(head.data(), 24);
-  ASSERT_EQ(head.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  ASSERT_EQ(head.substr(0, 8), kPngSignature);
   auto big_endian = [&](size_t at) {
     uint32_t v = 0;
     for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(head[at + i]);

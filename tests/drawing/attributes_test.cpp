@@ -1,6 +1,8 @@
 // Group readers and the attribute walk, called directly over drawings built in code.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,6 +140,31 @@ TEST(AttributeWalk, get_attrib_value_reads_the_first_exact_tag_or_leaves_the_buf
     char out[kTextSize] = "unset";
     EXPECT_EQ(get_attrib_value(e, c.tag, out), RTNORM);
     EXPECT_STREQ(out, c.expected) << c.block << " " << c.tag;
+  }
+}
+
+// Several tags in one walk read what get_attrib_value reads for each.
+TEST(AttributeWalk, get_attrib_values_reads_each_tag_as_get_attrib_value_does) {
+  Devices fx;
+  Session s;
+  OpenDrawing d(s, fx.b, "get_attribs.dxf");
+  const char *tags[] = {"TYPE", "NAME0", "name0", "Name0", "EMPTY", "ONLYNEXT", "TYPE"};
+  constexpr size_t kCount = std::size(tags);
+  for (const std::string &block : {fx.first, fx.bare}) {
+    sds_name e;
+    ASSERT_TRUE(entity_by_handle(block, e));
+    char values[kCount][kTextSize];
+    char *outputs[kCount];
+    for (size_t i = 0; i < kCount; ++i) {
+      std::strcpy(values[i], "unset");
+      outputs[i] = values[i];
+    }
+    EXPECT_EQ(get_attrib_values(e, tags, outputs, kCount), RTNORM);
+    for (size_t i = 0; i < kCount; ++i) {
+      char one[kTextSize] = "unset";
+      get_attrib_value(e, tags[i], one);
+      EXPECT_STREQ(values[i], one) << block << " " << tags[i];
+    }
   }
 }
 

@@ -218,6 +218,27 @@ TEST(Form, a_form_appears_in_the_centre_of_the_main_form_or_of_the_screen) {
   ui::set_application_window(0);
 }
 
+// A form without owner is a window of its own, centred on the main form all
+// the same.
+TEST(Form, a_form_is_owned_by_the_application_window_unless_it_asks_for_none) {
+  QWidget main_window;
+  main_window.setGeometry(60, 40, 400, 300);
+  main_window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_window));
+  ui::set_application_window(static_cast<uintptr_t>(main_window.winId()));
+  ui::Form owned;
+  ui::Form alone(ui::Owner::None);
+  EXPECT_EQ(owned.widget()->parentWidget(), &main_window);
+  EXPECT_EQ(alone.widget()->parentWidget(), nullptr);
+  alone.SetBorderStyle(ui::bsToolWindow);
+  alone.SetClientSize(100, 80);
+  alone.SetPosition(ui::poMainFormCenter);
+  alone.Show();
+  const QPoint centre = alone.widget()->frameGeometry().center();
+  EXPECT_LE((centre - main_window.frameGeometry().center()).manhattanLength(), 20);
+  ui::set_application_window(0);
+}
+
 TEST(Form, the_tab_order_chooses_the_first_focus_and_the_sequence) {
   ui::Form form;
   auto *a = new ui::CheckBox(&form, "a", "a", false);

@@ -101,21 +101,43 @@ TEST(StringGrid, click_is_raised_on_every_move_of_the_current_cell) {
   EXPECT_EQ(f.clicks, 3);
 }
 
-TEST(StringGrid, fixed_cells_never_become_current) {
+TEST(StringGrid, fixed_cells_never_become_current_by_mouse_or_keys) {
   GridForm f;
   QTest::mouseClick(view_of(*f.grid).viewport(), Qt::LeftButton, {}, centre(*f.grid, 0, 2));
   EXPECT_EQ(f.grid->Col(), 1);
   EXPECT_EQ(f.grid->Row(), 1);
-  f.grid->SetCol(0);
-  f.grid->SetRow(0);
-  EXPECT_EQ(f.grid->Col(), 1);
+  f.grid->SetRow(0);  // the heading row, not even by code
   EXPECT_EQ(f.grid->Row(), 1);
   view_of(*f.grid).setFocus();
   QTest::keyClick(&view_of(*f.grid), Qt::Key_Home);
   QTest::keyClick(&view_of(*f.grid), Qt::Key_Up);
+  QTest::keyClick(&view_of(*f.grid), Qt::Key_Left);
   EXPECT_EQ(f.grid->Col(), 1);
   EXPECT_EQ(f.grid->Row(), 1);
   EXPECT_EQ(f.clicks, 0);
+}
+
+// As in the classic grid, code may make a fixed column's cell current: it
+// then moves with the row, a press on a fixed cell leaves it, and a key
+// takes it out to the first other column.
+TEST(StringGrid, code_can_make_a_fixed_columns_cell_current) {
+  GridForm f;
+  f.grid->SetCol(0);
+  EXPECT_EQ(f.grid->Col(), 0);
+  EXPECT_EQ(f.clicks, 1);
+  f.grid->SetRow(2);
+  EXPECT_EQ(f.grid->Col(), 0);
+  EXPECT_EQ(f.grid->Row(), 2);
+  EXPECT_EQ(f.clicks, 2);
+  const ui::GridRect s = f.grid->Selection();
+  EXPECT_EQ((std::vector<int>{s.Left, s.Top, s.Right, s.Bottom}), (std::vector<int>{0, 2, 0, 2}));
+  QTest::mouseClick(view_of(*f.grid).viewport(), Qt::LeftButton, {}, centre(*f.grid, 0, 3));
+  EXPECT_EQ(f.grid->Row(), 2);
+  view_of(*f.grid).setFocus();
+  QTest::keyClick(&view_of(*f.grid), Qt::Key_Down);
+  EXPECT_EQ(f.grid->Col(), 1);
+  EXPECT_EQ(f.grid->Row(), 3);
+  EXPECT_EQ(f.clicks, 3);
 }
 
 TEST(StringGrid, a_block_drawn_with_the_mouse_keeps_the_current_cell_where_it_began) {
