@@ -3,12 +3,16 @@
 // shown over the drawing, saving and the title's mark.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QDeadlineTimer>
 #include <QTest>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -340,6 +344,54 @@ TEST(DrawingWindow, getline_picked_with_a_click_colours_the_traced_wire_red) {
   const QImage image = w.picture();
   EXPECT_GT(count_colour(image, w.pixel({10, 50}), w.pixel({90, 50}), red), 70);
   EXPECT_EQ(count_colour(image, w.pixel({10, 20}), w.pixel({90, 20}), red), 0);
+}
+
+// AttAll's pour-in window stays open beside the drawing window: a double-click
+// on a row zooms this view to its device and marks it there; "元の位置" brings
+// the view back to where it was.
+TEST(DrawingWindow, the_attall_pour_in_window_zooms_this_view_to_the_chosen_device) {
+  testdxf::Builder b;
+  auto &relay = b.block("KVDCR0001");
+  relay.circle({0, 0}, 5);
+  relay.attdef("NAME1", {-4, 10});
+  relay.attdef("NAME2", {-4, 13});
+  b.insert("KVDCR0001", {70, 30}).attrib("NAME1", "CR").attrib("NAME2", "1");
+  b.insert("KVDCR0001", {200, 90}).attrib("NAME1", "CR").attrib("NAME2", "2");
+  WindowSession w(b, KVDUT_PATH);
+  w.host.main_window = static_cast<uintptr_t>(w.window->winId());
+  w.run("(sds_attall)");
+  QPointer<QDialog> dialog;
+  for (QWidget *top : QApplication::topLevelWidgets())
+    if (auto *d = qobject_cast<QDialog *>(top); d && d->isVisible() && d->windowTitle() == "AttAll") dialog = d;
+  ASSERT_NE(dialog, nullptr);
+  dialog->activateWindow();
+  ASSERT_TRUE(wait_until([&] { return dialog->isActiveWindow(); }));
+
+  const QPoint middle(w.view().width() / 2, w.view().height() / 2);
+  const auto centre_is = [&](Pt p) {
+    const host::app::Variable *centre = w.host.variable("VIEWCTR");
+    return centre->point[0] == p.x && centre->point[1] == p.y;
+  };
+  auto &grid = *dialogtest::child<QTableView>(*dialog, "StringGrid1");
+  dialogtest::double_click_cell(grid, 2, 2);  // the second row: CR2
+  ASSERT_TRUE(wait_until([&] { return centre_is({200, 90}); }));
+  EXPECT_DOUBLE_EQ(w.host.variable("VIEWSIZE")->real, 100);  // the magnification is kept
+  // The view shows the device at its middle, with the yellow mark at its apex.
+  QCoreApplication::processEvents();
+  const QPoint device = w.pixel({200, 90});
+  EXPECT_NEAR(device.x(), middle.x(), 1);
+  EXPECT_NEAR(device.y(), middle.y(), 1);
+  const QRgb yellow = host::render::aci_colour(2);
+  const double mark = 100.0 / 15;
+  EXPECT_GT(count_colour(w.picture(), w.pixel({200 - mark, 90 - mark}), device, yellow), 5);
+
+  QTest::mouseClick(dialogtest::child<QPushButton>(*dialog, "Button4"), Qt::LeftButton);
+  ASSERT_TRUE(wait_until([&] { return centre_is({50, 50}); }));
+  QCoreApplication::processEvents();
+  const QPoint back = w.pixel({50, 50});
+  EXPECT_NEAR(back.x(), middle.x(), 1);
+  EXPECT_NEAR(back.y(), middle.y(), 1);
+  dialog->close();
 }
 
 }  // namespace
