@@ -370,7 +370,7 @@ void Host::run_command(std::string_view name, std::vector<std::string> answers) 
   answers_.assign(std::make_move_iterator(answers.begin()), std::make_move_iterator(answers.end()));
   if (!lisp::is_type(fn, lisp::Type::Subr) && !lisp::is_type(fn, lisp::Type::Lambda)) {
     new_line_if_needed();
-    print("Unknown command \"" + command_name(name) + "\".\n");
+    print("Unknown command \"" + upper(name) + "\".\n");  // named as typed
     return_unused_answers();
     return;
   }

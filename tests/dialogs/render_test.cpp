@@ -49,8 +49,9 @@ int count_colour(const QImage &image, QRgb colour) {
 TEST(Render, the_sample_shows_its_frames_devices_wires_and_texts) {
   const QImage whole = render(kSample, "render_whole.png");
   ASSERT_EQ(whole.size(), QSize(800, 500));
-  // Four A3 frames in green: at least their outlines.
-  EXPECT_GT(count_colour(whole, aci_colour(3)), 4 * 2 * (160 + 110));
+  // Five A3 frames side by side in green, each about 120 by 85 pixels: at
+  // least their outlines.
+  EXPECT_GT(count_colour(whole, aci_colour(3)), 5 * 2 * (120 + 85));
   // Devices in yellow, wires in white.
   EXPECT_GT(count_colour(whole, aci_colour(2)), 100);
   EXPECT_GT(count_colour(whole, aci_colour(7)), 300);

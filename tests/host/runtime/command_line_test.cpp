@@ -131,6 +131,7 @@ TEST(CommandLine, a_word_that_only_starts_like_a_number_is_a_command) {
       {"-layer new x", "Unknown command \"-LAYER\".\nCommand: new\nUnknown command \"NEW\".\n"
                        "Command: x\nUnknown command \"X\".\n"},
       {"3DFACE", "Unknown command \"3DFACE\".\n"},
+      {".", "Unknown command \".\".\n"},  // named as typed, prefix and all
       {"12", "12\n"},
       {"-3.5", "-3.5\n"},
       {"+7", "7\n"},
