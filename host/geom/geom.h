@@ -59,6 +59,8 @@ struct Shape {
 // --- 2D primitives ----------------------------------------------------------
 // The box with these two corners, in any order.
 Box box_of(Vec2 a, Vec2 b);
+// Grows the box to hold p; the first point (any false) makes the box.
+void extend_box(Box &box, bool &any, Vec2 p);
 // The point lies in the box, edges included.
 bool box_contains(const Box &box, Vec2 p);
 // The box `inner` lies in `outer`, edges included.

@@ -31,18 +31,6 @@ std::string layer_name(const db::Entity &e) {
 
 bool is_reference(const std::string &type) { return type == "INSERT" || type == "DIMENSION"; }
 
-void grow(geom::Box &box, bool &has_box, geom::Vec2 p) {
-  if (!has_box) {
-    box = {p.x, p.y, p.x, p.y};
-    has_box = true;
-    return;
-  }
-  box.minx = std::min(box.minx, p.x);
-  box.miny = std::min(box.miny, p.y);
-  box.maxx = std::max(box.maxx, p.x);
-  box.maxy = std::max(box.maxy, p.y);
-}
-
 }  // namespace
 
 Scene::Scene(const db::Drawing &drawing, const select::SpatialIndex &index) : drawing_(drawing), index_(index) {
@@ -279,26 +267,26 @@ void Scene::grow_box(geom::Box &box, bool &has_box, uint32_t first_part, uint32_
     for (uint32_t k = part.first; k < part.first + part.count; ++k) {
       switch (part.kind) {
         case Part::Segments:
-          grow(box, has_box, segments_[k].a);
-          grow(box, has_box, segments_[k].b);
+          geom::extend_box(box, has_box, segments_[k].a);
+          geom::extend_box(box, has_box, segments_[k].b);
           break;
         case Part::Arcs: {
           const geom::Box a = geom::arc_extent(arcs_[k]);
-          grow(box, has_box, {a.minx, a.miny});
-          grow(box, has_box, {a.maxx, a.maxy});
+          geom::extend_box(box, has_box, {a.minx, a.miny});
+          geom::extend_box(box, has_box, {a.maxx, a.maxy});
           break;
         }
-        case Part::Points: grow(box, has_box, points_[k]); break;
+        case Part::Points: geom::extend_box(box, has_box, points_[k]); break;
         case Part::Areas:
           for (uint32_t v = areas_[k].first; v < areas_[k].first + areas_[k].count; ++v)
-            grow(box, has_box, area_corners_[v]);
+            geom::extend_box(box, has_box, area_corners_[v]);
           break;
         case Part::Texts: {
           const TextRun &t = texts_[k];
-          grow(box, has_box, t.origin);
-          grow(box, has_box, {t.origin.x + t.along.x + t.up.x, t.origin.y + t.along.y + t.up.y});
-          grow(box, has_box, {t.origin.x + t.along.x, t.origin.y + t.along.y});
-          grow(box, has_box, {t.origin.x + t.up.x, t.origin.y + t.up.y});
+          geom::extend_box(box, has_box, t.origin);
+          geom::extend_box(box, has_box, {t.origin.x + t.along.x + t.up.x, t.origin.y + t.along.y + t.up.y});
+          geom::extend_box(box, has_box, {t.origin.x + t.along.x, t.origin.y + t.along.y});
+          geom::extend_box(box, has_box, {t.origin.x + t.up.x, t.origin.y + t.up.y});
           break;
         }
         case Part::Instances: {
@@ -308,7 +296,7 @@ void Scene::grow_box(geom::Box &box, bool &has_box, uint32_t first_part, uint32_
           const geom::Box &b = inner.box;
           for (geom::Vec2 corner : {geom::Vec2{b.minx, b.miny}, geom::Vec2{b.maxx, b.miny},
                                     geom::Vec2{b.maxx, b.maxy}, geom::Vec2{b.minx, b.maxy}})
-            grow(box, has_box, in.place.apply(corner));
+            geom::extend_box(box, has_box, in.place.apply(corner));
           break;
         }
       }
