@@ -201,7 +201,7 @@ void Host::bind_selection_builtins() {
     if (!lisp::is_type(a[2], Type::Int)) bad_argument("fixnump", a[2]);
     int highlight = 0;
     if (a.size() == 4 && lisp::is_type(a[3], Type::Int)) highlight = a[3]->i;
-    temp_vectors.push_back({from, to, a[2]->i, highlight});
+    add_temp_vector({from, to, a[2]->i, highlight});
     return nullptr;
   });
   lisp_.define("command", [this](Interp &, Args &a) -> Value {

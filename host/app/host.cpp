@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <new>
 #include <sstream>
+#include <utility>
 
 #include "host/app/command_text.h"
 #include "host/db/entity_list.h"
@@ -20,6 +23,11 @@ namespace {
 Host *g_current = nullptr;
 
 constexpr const char *kRequestError = "ADS request error";
+constexpr const char *kViewCentre = "VIEWCTR";
+constexpr const char *kViewSize = "VIEWSIZE";
+constexpr const char *kUnfinishedExpression = "malformed list on input";
+// Begins the label of an entity without a handle; never a hex digit.
+constexpr char kUnhandledMark = '@';
 
 std::string file_name(const std::string &path) {
   const auto slash = path.find_last_of('/');
@@ -48,6 +56,21 @@ class ActiveScope {
   Application *saved_;
   Host *saved_host_;
 };
+
+// Input for LISP: an expression, a quoted datum, a string, "!symbol", or a
+// number; a word such as "-LAYER" or "3DFACE" is a command's name.
+bool is_lisp_input(std::string_view line, bool transparent) {
+  const char first = line.front();
+  if (first == '(' || (first == '\'' && !transparent) || first == '"' || first == '!') return true;
+  if (!std::isdigit(static_cast<unsigned char>(first)) && first != '-' && first != '+' && first != '.') return false;
+  const std::string_view word = line.substr(0, line.find_first_of(" \t("));
+  try {
+    const auto forms = lisp::read_all(word);
+    return forms.size() == 1 && lisp::is_number(forms[0]);
+  } catch (const lisp::LispError &) {
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -89,17 +112,29 @@ bool Host::open_drawing(const std::string &path, std::string &error) {
   highlighted.clear();
   temp_vectors.clear();
   reset_variables();
+  modified_ = false;
+  notify(DisplayChange::Drawing);
   return true;
 }
 
 bool Host::save_drawing(const std::string &path, std::string &error) {
   try {
-    return dxf::save_dxf(drawing_, path, error);
+    if (!dxf::save_dxf(drawing_, path, error)) return false;
   } catch (const std::bad_alloc &) {
     error = path + ": cannot save: out of memory";
     return false;
   }
+  modified_ = false;
+  return true;
 }
+
+void Host::set_drawing_path(const std::string &path) {
+  drawing_.path = path;
+  variables_["DWGNAME"].text = file_name(path);
+  variables_["DWGPREFIX"].text = folder_of(path);
+}
+
+bool Host::drawing_extents(geom::Box &out) const { return selection_->index().bounds(out); }
 
 int32_t Host::entity_index(const sds_name name, bool allow_deleted) const {
   if (!name || name[0] != kDrawingNumber) return -1;
@@ -109,7 +144,26 @@ int32_t Host::entity_index(const sds_name name, bool allow_deleted) const {
 }
 
 lisp::Value Host::entity_value(int32_t index) const {
-  return lisp::make_ename(kDrawingNumber, index, drawing_.entities[index].handle);
+  return lisp::make_ename(kDrawingNumber, index, entity_label(index));
+}
+
+std::string Host::entity_label(int32_t index) const {
+  if (index < 0 || static_cast<size_t>(index) >= drawing_.entities.size()) return {};
+  const std::string &handle = drawing_.entities[index].handle;
+  if (!handle.empty()) return handle;
+  char label[16];
+  std::snprintf(label, sizeof label, "%c%X", kUnhandledMark, static_cast<unsigned>(index));
+  return label;
+}
+
+int32_t Host::find_entity(std::string_view label) const {
+  if (label.empty() || label.front() != kUnhandledMark) return drawing_.find_handle(label);
+  uint32_t index = 0;
+  const char *first = label.data() + 1, *last = label.data() + label.size();
+  const auto [end, ec] = std::from_chars(first, last, index, 16);
+  if (ec != std::errc() || end != last || first == last || index >= drawing_.entities.size()) return -1;
+  // A label names only an entity that has no handle to be named by.
+  return drawing_.entities[index].handle.empty() ? static_cast<int32_t>(index) : -1;
 }
 
 bool Host::modify_entity(const int32_t name[2], const std::string &type,
@@ -170,7 +224,11 @@ bool Host::delete_entity(const int32_t name[2]) {
   return true;
 }
 
-void Host::entity_changed(int32_t index) { selection_->entity_changed(index); }
+void Host::entity_changed(int32_t index) {
+  selection_->entity_changed(index);
+  modified_ = true;
+  notify(DisplayChange::Entity, index);
+}
 
 // --- Applications ------------------------------------------------------------
 
@@ -337,42 +395,76 @@ void Host::print_error(std::string_view message) {
   print("; error: " + std::string(message) + "\n");
 }
 
-void Host::run_command(std::string_view name) {
-  const std::string symbol = "C:" + upper(name);
+void Host::run_command(std::string_view name, std::vector<std::string> answers) {
+  const std::string symbol = "C:" + command_name(name);
   const lisp::Value fn = lisp_.get_global(symbol);
+  answers_.assign(std::make_move_iterator(answers.begin()), std::make_move_iterator(answers.end()));
   if (!lisp::is_type(fn, lisp::Type::Subr) && !lisp::is_type(fn, lisp::Type::Lambda)) {
     new_line_if_needed();
-    print("Unknown command \"" + upper(name) + "\".\n");
+    print("Unknown command \"" + upper(name) + "\".\n");  // named as typed
+    return_unused_answers();
     return;
   }
   try {
     lisp::Args none;
-    lisp_.apply(fn, none);
+    print_value(lisp_.apply(fn, none));
   } catch (const lisp::LispError &e) {
     print_error(e.message);
   } catch (const std::exception &) {
     print_error(describe_exception(std::current_exception()));
   }
+  return_unused_answers();
 }
 
-void Host::run_input(std::string_view line, bool print_values) {
+void Host::return_unused_answers() {
+  typed_input_.insert(typed_input_.begin(), std::make_move_iterator(answers_.begin()),
+                      std::make_move_iterator(answers_.end()));
+  answers_.clear();
+}
+
+bool Host::cancel_unfinished_input() {
+  if (unfinished_input_.empty()) return false;
+  unfinished_input_.clear();
+  return true;
+}
+
+void Host::end_input() {
+  if (unfinished_input_.empty()) return;
+  unfinished_input_.clear();
+  print_error(kUnfinishedExpression);
+}
+
+void Host::run_input(std::string_view line, PrintValues print) {
+  std::string joined;
+  if (!unfinished_input_.empty()) {
+    joined = std::exchange(unfinished_input_, {}) + "\n" + std::string(line);
+    line = joined;
+  }
   line = trim(line);
   if (line.empty()) return;
   const char first = line.front();
   // "'NAME" is a command typed transparently, not a quoted symbol.
-  const bool transparent = first == '\'' && line.size() > 1 && std::isalpha(static_cast<unsigned char>(line[1]));
+  const bool transparent = first == '\'' && line.size() > 1 &&
+                           (std::isalpha(static_cast<unsigned char>(line[1])) || line[1] == '_');
   try {
-    if (first == '(' || (first == '\'' && !transparent) || first == '"' || first == '!' ||
-        std::isdigit(static_cast<unsigned char>(first)) || first == '-') {
+    if (is_lisp_input(line, transparent)) {
       if (first == '!') line.remove_prefix(1);
-      for (const auto &form : lisp::read_all(line)) {
-        lisp::Value v = lisp_.eval(form);
-        if (print_values) print_value(v);
+      if (lisp::is_unfinished(line)) {
+        unfinished_input_ = std::string(line);
+        if (first == '!') unfinished_input_.insert(0, "!");
+        return;
+      }
+      const auto forms = lisp::read_all(line);
+      for (size_t i = 0; i < forms.size(); ++i) {
+        lisp::Value v = lisp_.eval(forms[i]);
+        if (print == PrintValues::Each || i + 1 == forms.size()) print_value(v);
       }
     } else if (!run_host_command(line)) {
       if (transparent) line.remove_prefix(1);
-      const auto space = line.find_first_of(" \t");
-      run_command(line.substr(0, space));
+      std::vector<std::string> words = command_words(line);
+      const std::string name = words.front();
+      words.erase(words.begin());
+      run_command(name, std::move(words));
     }
   } catch (const lisp::LispError &e) {
     print_error(e.message);
@@ -402,7 +494,7 @@ void Host::run_typed_input() {
     typed_input_.pop_front();
     new_line_if_needed();
     print("Command: " + text + "\n");
-    run_input(text);
+    run_input(text, PrintValues::Last);
   }
   running_typed_input_ = false;
 }
@@ -472,7 +564,12 @@ const Variable *Host::variable(std::string_view name) const {
 bool Host::set_variable(std::string_view name, const Variable &value) {
   auto it = variables_.find(upper(name));
   if (it == variables_.end() || it->second.read_only) return false;
-  Variable &v = it->second;
+  if (!assign_variable(it->second, value)) return false;
+  if (it->first == kViewCentre || it->first == kViewSize) notify(DisplayChange::View);
+  return true;
+}
+
+bool Host::assign_variable(Variable &v, const Variable &value) {
   const bool integer = value.type == RTSHORT || value.type == RTLONG;
   const bool point = value.type == RTPOINT || value.type == RT3DPOINT;
   switch (v.type) {

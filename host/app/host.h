@@ -36,6 +36,29 @@ struct TempVector {
   int highlight = 0;
 };
 
+// What the display follows: one entity changed (made, modified, deleted),
+// the whole drawing was replaced, the view moved (VIEWCTR, VIEWSIZE), or what
+// is shown over the drawing changed (highlights, temporary vectors).
+enum class DisplayChange { Entity, Drawing, View, Overlay };
+
+// Which values of a line's expressions are printed: each one's, as for what
+// the user types, or only the last one's, as for text a program typed.
+enum class PrintValues { Each, Last };
+
+// A question a running command asks in the host's window, and what the user
+// did: picked an entity (or, selecting, a click, window or crossing gave
+// entities), typed an answer at the command line, or cancelled.
+struct WindowPrompt {
+  enum Kind { Pick, Select } kind = Pick;
+  std::string text;  // the prompt (code page 932)
+};
+struct WindowAnswer {
+  enum Kind { Picked, Typed, Cancelled } kind = Cancelled;
+  std::vector<int32_t> entities;  // Picked: one for a pick, any number selecting
+  db::Point point{};              // Picked: where the pick was made
+  std::string text;               // Typed (code page 932)
+};
+
 class Host {
  public:
   static constexpr int32_t kDrawingNumber = 1;  // first word of every entity name
@@ -52,6 +75,7 @@ class Host {
   bool open_drawing(const std::string &path, std::string &error);
   bool save_drawing(const std::string &path, std::string &error);
   db::Drawing &drawing() { return drawing_; }
+  const db::Drawing &drawing() const { return drawing_; }
   // The entity index a name refers to, or -1 when unknown or deleted.
   int32_t entity_index(const sds_name name, bool allow_deleted = false) const;
   // entmod: replaces the groups of the named entity (its type must stay); the
@@ -67,9 +91,21 @@ class Host {
   void entity_changed(int32_t index);
   // The LISP value naming an entity.
   lisp::Value entity_value(int32_t index) const;
+  // How an entity is named in output and answers: its handle, or "@" and its
+  // index in hex for an entity without one (R12 files without handles).
+  std::string entity_label(int32_t index) const;
+  // The entity such a label names (handle case-insensitive), or -1.
+  int32_t find_entity(std::string_view label) const;
+  // True when the drawing changed since it was loaded or last saved.
+  bool modified() const { return modified_; }
+  // The drawing is now the file at `path` (after Save As): DWGNAME follows.
+  void set_drawing_path(const std::string &path);
+  // The extent of everything in model space; false for an empty drawing.
+  bool drawing_extents(geom::Box &out) const;
 
   // --- Selection, picks and the display ---
   select::SelectionEngine &selection() { return *selection_; }
+  const select::SelectionEngine &selection() const { return *selection_; }
   select::SelectionSets &sets() { return sets_; }
   // ssget: RTNORM with a new set's id; RTERROR when nothing passed or the
   // request is malformed; RTCAN when an interactive selection was cancelled.
@@ -81,8 +117,17 @@ class Host {
   // redraw: mode 3 highlights, 4 unhighlights the entity; index -1 with mode 0
   // redraws everything and drops the temporary vectors.
   int redraw(int32_t index, int mode);
-  // Runs a host command from its typed values ("ZOOM" "C" point size-or-"").
+  // Runs a host command from its typed values ("ZOOM" "C" point size-or-"",
+  // "ZOOM" "E").
   int run_command_values(const std::vector<lisp::Value> &values);
+  // grdraw: a temporary vector, shown until the next full redraw.
+  void add_temp_vector(const TempVector &vector);
+  // The view: VIEWCTR and VIEWSIZE at once.
+  void set_view(db::Point centre, double size);
+  // The view around the whole drawing (for a view of view_aspect); false
+  // when the drawing is empty.
+  bool zoom_extents();
+  double view_aspect = 0;  // the window's width by its height; 0 without a window
 
   std::deque<std::string> pick_answers;    // --pick: a handle or "none"
   std::deque<std::string> select_answers;  // --select: all, none, handles, W/C corners
@@ -90,6 +135,11 @@ class Host {
   // The next terminal line (UTF-8) for such a question; false when the
   // terminal's input has ended. Unset: read standard input directly.
   std::function<bool(std::string &)> read_terminal;
+  // Set while the host has a window: picks and interactive selections are
+  // asked there, after the answers given on the command line and queued.
+  std::function<WindowAnswer(const WindowPrompt &)> ask_window;
+  // Told of every change the display follows (the index for an entity).
+  std::function<void(DisplayChange, int32_t)> display_changed;
   std::set<int32_t> highlighted;
   std::vector<TempVector> temp_vectors;
   std::vector<std::pair<int32_t, int>> redraw_log;  // every redraw: entity (-1 none), mode
@@ -120,9 +170,18 @@ class Host {
   int undefine_function(Application &app, const char *name, int code);
 
   // --- Command line ---
-  // Runs one line of input: LISP expressions (each value printed on a line of
-  // its own when print_values) or a command name; then the typed-input queue.
-  void run_input(std::string_view cp932_line, bool print_values = true);
+  // Runs one line of input: LISP expressions (values printed on lines of
+  // their own, as `print` says), a number, or a command name followed by
+  // words, which answer the command's questions in turn (what it leaves is
+  // typed input after it); then the typed-input queue. An expression left
+  // unfinished waits for the next lines (input_unfinished).
+  void run_input(std::string_view cp932_line, PrintValues print = PrintValues::Each);
+  // An expression is waiting for more lines.
+  bool input_unfinished() const { return !unfinished_input_.empty(); }
+  // Drops the unfinished expression (Escape); false when there was none.
+  bool cancel_unfinished_input();
+  // At the end of input: an unfinished expression is reported and dropped.
+  void end_input();
   // Runs a LISP file; false with a message when it cannot be read.
   bool run_script(const std::string &path, std::string &error);
   // Text typed by sds_sendmessage, run after the current request returns.
@@ -166,14 +225,29 @@ class Host {
   void reset_variables();
   // Withdraws the application's functions and closes it.
   void remove_application(Application &app);
+  // Gives a variable a value of its own type; false otherwise.
+  static bool assign_variable(Variable &variable, const Variable &value);
   void print_value(const lisp::Value &value);
   void print_error(std::string_view message);
   void bind_builtins();
   void bind_selection_builtins();
-  void run_command(std::string_view name);
+  void run_command(std::string_view name, std::vector<std::string> answers);
   // The host's own commands on a line: a variable's name and its new value,
-  // and SCRIPT with a file; false when the line is none of them.
+  // SCRIPT with a file, ZOOM with its answers; false when the line is none of them.
   bool run_host_command(std::string_view line);
+  // ZOOM: Center point [size], or Extents, from the command's answers.
+  void zoom_command();
+  // The next answer to a question of the running command: a word typed
+  // after its name, else a terminal line (with -i); false when none comes.
+  bool next_answer(std::string_view prompt, std::string &out);
+  // A pick answered in words ("2F", "@1A", "none"): RTNORM, RTCAN or RTERROR.
+  int pick_by_name(const std::string &answer, int32_t &index, db::Point &point);
+  // Words that still answer questions of the running command go back to
+  // the typed-input queue, ahead of what was queued before.
+  void return_unused_answers();
+  void notify(DisplayChange change, int32_t index = -1) {
+    if (display_changed) display_changed(change, index);
+  }
   // A LISP file's text in code page 932; false with a message.
   static bool read_lisp_file(const std::string &path, std::string &text, std::string &error);
 
@@ -182,6 +256,13 @@ class Host {
   // True when a user's selection can give this entity: not deleted, not in a
   // block definition, not an ATTRIB, VERTEX or SEQEND of another entity.
   bool can_be_picked(int32_t index) const;
+  // The selection answered in the window, highlighting what is chosen.
+  bool window_selection(std::vector<int32_t> &out);
+  // One line answering "Select objects:" (all, none, handles, W/C corners),
+  // read further through `more` for the corners of a bare W or C:
+  // 1 taken, 0 finished (empty), -1 cancelled, -2 not understood.
+  int apply_selection_answer(const std::string &text, std::vector<int32_t> &out,
+                             const std::function<bool(std::string_view, std::string &)> &more);
 
   db::Drawing drawing_;
   Host *previous_;  // the current host before this one, restored when it goes
@@ -194,6 +275,9 @@ class Host {
   std::map<std::string, std::pair<Application *, int>> functions_;
   Application *active_ = nullptr;
   std::deque<std::string> typed_input_;
+  std::deque<std::string> answers_;   // words typed after the running command's name
+  std::string unfinished_input_;      // lines of an expression not yet complete
+  bool modified_ = false;
   std::string transcript_;
   bool at_line_start_ = true;
   int defuns_accepted_ = 0;

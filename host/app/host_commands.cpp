@@ -1,6 +1,7 @@
 // The host's own commands, as scripts and the launcher type them: a
-// variable's name followed by its new value ("FILEDIA 0"), and SCRIPT with a
-// file whose lines are typed in turn. A leading "'" (transparent) is allowed.
+// variable's name followed by its new value ("FILEDIA 0"), SCRIPT with a
+// file whose lines are typed in turn, and ZOOM with its answers ("ZOOM C
+// 100,100 50"). A leading "'" (transparent) is allowed.
 #include <cctype>
 #include <charconv>
 #include <fstream>
@@ -14,6 +15,7 @@ namespace host::app {
 namespace {
 
 constexpr const char *kScriptCommand = "SCRIPT";
+constexpr const char *kZoomCommand = "ZOOM";
 
 // A typed value for a variable of this type; false when it does not read as one.
 bool typed_value(int type, std::string_view text, Variable &out) {
@@ -45,7 +47,7 @@ bool Host::run_host_command(std::string_view line) {
   line = trim(line);
   if (!line.empty() && line.front() == '\'') line.remove_prefix(1);
   const size_t space = line.find_first_of(" \t");
-  const std::string name = upper(line.substr(0, space));
+  const std::string name = command_name(line.substr(0, space));
   const std::string_view rest = space == std::string_view::npos ? std::string_view() : trim(line.substr(space));
 
   if (name == kScriptCommand) {
@@ -65,6 +67,14 @@ bool Host::run_host_command(std::string_view line) {
       if (!script_line.empty() && script_line.back() == '\r') script_line.pop_back();
       if (!trim(script_line).empty()) queue_input(script_line);
     }
+    return true;
+  }
+
+  if (name == kZoomCommand) {
+    const auto words = command_words(rest);
+    answers_.assign(words.begin(), words.end());
+    zoom_command();
+    return_unused_answers();
     return true;
   }
 

@@ -1,5 +1,6 @@
-// Selections, picks, the display state and host commands: answered from the
-// queued --pick/--select answers, the terminal with -i, or cancelled.
+// Selections, picks, the display state and host commands: answered by the
+// words typed after a command's name, the queued --pick/--select answers,
+// the host's window, the terminal with -i, or cancelled.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -14,20 +15,15 @@ namespace host::app {
 namespace {
 
 constexpr const char *kSelectPrompt = "Select objects: ";
+constexpr const char *kPickPrompt = "Select object: ";
+constexpr const char *kFirstCorner = "First corner: ";
+constexpr const char *kOtherCorner = "Other corner: ";
 constexpr const char *kCancelled = "*Cancel*";
-
-std::vector<std::string> split(std::string_view text, const char *separators) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t end = text.find_first_of(separators, start);
-    const std::string_view part = text.substr(start, end == std::string_view::npos ? end : end - start);
-    if (!part.empty()) parts.emplace_back(part);
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return parts;
-}
+constexpr const char *kZoomPrompt = "Enter an option [Center/Extents]: ";
+constexpr const char *kCentrePrompt = "Center point: ";
+constexpr const char *kSizePrompt = "Magnification or height <current>: ";
+constexpr double kExtentsMargin = 1.05;  // zoom extents leaves a little room around the drawing
+constexpr double kDefaultViewAspect = 4.0 / 3.0;  // a view's width by its height when no window tells
 
 // "x,y" as a point; false when it is not one.
 bool parse_corner(const std::string &text, geom::Vec2 &out) {
@@ -53,76 +49,114 @@ void add_unique(std::vector<int32_t> &to, const std::vector<int32_t> &from) {
 
 }  // namespace
 
+bool Host::next_answer(std::string_view prompt, std::string &out) {
+  if (!answers_.empty()) {
+    out = std::move(answers_.front());
+    answers_.pop_front();
+    new_line_if_needed();
+    print(std::string(prompt) + out + "\n");
+    return true;
+  }
+  if (!terminal_answers) return false;
+  new_line_if_needed();
+  std::fputs(dxf::cp932_to_utf8(prompt).c_str(), stdout);
+  std::fflush(stdout);
+  return read_terminal_line(*this, out);
+}
+
+int Host::apply_selection_answer(const std::string &text, std::vector<int32_t> &out,
+                                 const std::function<bool(std::string_view, std::string &)> &more) {
+  auto words = split(text, " \t");
+  if (words.empty()) return 0;
+  const std::string head = upper(words[0]);
+  std::string error;
+  std::vector<int32_t> found;
+  if (head == "NONE") return -1;
+  if (head == "ALL") {
+    selection_->select("X", {}, {}, found, error);
+    add_unique(out, found);
+    return 1;
+  }
+  if (head == "W" || head == "C") {
+    // A bare W or C asks for its corners.
+    std::string corner;
+    if (words.size() == 1 && more && more(kFirstCorner, corner)) words.push_back(corner);
+    if (words.size() == 2 && more && more(kOtherCorner, corner)) words.push_back(corner);
+    geom::Vec2 a, b;
+    if (words.size() != 3 || !parse_corner(words[1], a) || !parse_corner(words[2], b)) return -2;
+    selection_->select(head, {a, b}, {}, found, error);
+    add_unique(out, found);
+    return 1;
+  }
+  for (const auto &label : split(text, ", \t")) {
+    const int32_t index = find_entity(label);
+    if (!can_be_picked(index)) return -2;
+    add_unique(out, {index});
+  }
+  return 1;
+}
+
 bool Host::interactive_selection(std::vector<int32_t> &out) {
-  std::string answer;
-  const bool queued = !select_answers.empty();
-  if (queued) {
-    answer = select_answers.front();
+  if (!select_answers.empty()) {
+    const std::string answer = select_answers.front();
     select_answers.pop_front();
     new_line_if_needed();
     print(std::string(kSelectPrompt) + answer + "\n");
-  }
-  // One answer: all, none, handles "2F,30", or W/C with two corners.
-  auto apply = [&](const std::string &text) -> int {  // 1 taken, 0 finished, -1 cancelled, -2 bad
-    const auto words = split(text, " \t");
-    if (words.empty()) return 0;
-    const std::string head = upper(words[0]);
-    std::string error;
-    std::vector<int32_t> found;
-    if (head == "NONE") return -1;
-    if (head == "ALL") {
-      selection_->select("X", {}, {}, found, error);
-      add_unique(out, found);
-      return 1;
-    }
-    if (head == "W" || head == "C") {
-      geom::Vec2 a, b;
-      if (words.size() != 3 || !parse_corner(words[1], a) || !parse_corner(words[2], b)) return -2;
-      selection_->select(head, {a, b}, {}, found, error);
-      add_unique(out, found);
-      return 1;
-    }
-    for (const auto &handle : split(text, ", \t")) {
-      const int32_t index = drawing_.find_handle(handle);
-      if (!can_be_picked(index)) return -2;
-      add_unique(out, {index});
-    }
-    return 1;
-  };
-
-  if (queued) {
-    const int r = apply(answer);
+    const int r = apply_selection_answer(answer, out, {});
     if (r == -2) print("; bad selection answer: " + answer + "\n");
     return r > 0;
   }
-  if (!terminal_answers) {
+  if (answers_.empty() && ask_window) return window_selection(out);
+  if (answers_.empty() && !terminal_answers) {
     new_line_if_needed();
     print(std::string(kSelectPrompt) + kCancelled + "\n");
     return false;
   }
-  // The terminal: answers until an empty line; W and C ask for their corners.
+  // Answers until an empty one; W and C ask for their corners.
+  auto more = [this](std::string_view prompt, std::string &line) { return next_answer(prompt, line); };
   std::string line;
   while (true) {
-    new_line_if_needed();
-    std::fputs(kSelectPrompt, stdout);
-    std::fflush(stdout);
-    if (!read_terminal_line(*this, line)) return !out.empty();
-    const std::string head = upper(split(line, " \t").empty() ? "" : split(line, " \t")[0]);
-    if ((head == "W" || head == "C") && split(line, " \t").size() == 1) {
-      std::string first, second;
-      std::fputs("First corner: ", stdout);
-      std::fflush(stdout);
-      if (!read_terminal_line(*this, first)) return !out.empty();
-      std::fputs("Other corner: ", stdout);
-      std::fflush(stdout);
-      if (!read_terminal_line(*this, second)) return !out.empty();
-      line = head + " " + first + " " + second;
-    }
-    const int r = apply(line);
+    if (!next_answer(kSelectPrompt, line)) return !out.empty();
+    const int r = apply_selection_answer(line, out, more);
     if (r == 0) return !out.empty();
     if (r == -1) return false;
-    if (r == -2) std::fputs("Invalid selection.\n", stdout);
-    std::printf("%zu found\n", out.size());
+    new_line_if_needed();
+    if (r == -2) print("Invalid selection.\n");
+    print(std::to_string(out.size()) + " found\n");
+  }
+}
+
+bool Host::window_selection(std::vector<int32_t> &out) {
+  // What the selection highlights, it unhighlights when it ends.
+  std::vector<int32_t> lit;
+  auto finish = [&](bool chosen) {
+    for (int32_t index : lit) highlighted.erase(index);
+    if (!lit.empty()) notify(DisplayChange::Overlay);
+    return chosen && !out.empty();
+  };
+  while (true) {
+    const WindowAnswer answer = ask_window({WindowPrompt::Select, kSelectPrompt});
+    const size_t before = out.size();
+    if (answer.kind == WindowAnswer::Cancelled) {
+      new_line_if_needed();
+      print(std::string(kSelectPrompt) + kCancelled + "\n");
+      return finish(false);
+    }
+    if (answer.kind == WindowAnswer::Picked) {
+      add_unique(out, answer.entities);
+    } else {
+      new_line_if_needed();
+      print(std::string(kSelectPrompt) + answer.text + "\n");
+      const int r = apply_selection_answer(answer.text, out, {});
+      if (r == 0) return finish(true);
+      if (r == -1) return finish(false);
+      if (r == -2) print("Invalid selection.\n");
+    }
+    for (size_t i = before; i < out.size(); ++i)
+      if (highlighted.insert(out[i]).second) lit.push_back(out[i]);
+    notify(DisplayChange::Overlay);
+    new_line_if_needed();
+    print(std::to_string(out.size()) + " found\n");
   }
 }
 
@@ -155,25 +189,43 @@ bool Host::can_be_picked(int32_t index) const {
 
 int Host::pick_entity(std::string_view prompt, int32_t &index, db::Point &point) {
   std::string answer;
-  const std::string shown = prompt.empty() ? std::string("Select object: ") : std::string(prompt);
-  if (!pick_answers.empty()) {
+  const std::string shown = prompt.empty() ? std::string(kPickPrompt) : std::string(prompt);
+  if (!answers_.empty()) {
+    next_answer(shown, answer);
+  } else if (!pick_answers.empty()) {
     answer = pick_answers.front();
     pick_answers.pop_front();
     new_line_if_needed();
     print(shown + answer + "\n");
-  } else if (terminal_answers) {
+  } else if (ask_window) {
+    const WindowAnswer reply = ask_window({WindowPrompt::Pick, shown});
     new_line_if_needed();
-    std::fputs(dxf::cp932_to_utf8(shown).c_str(), stdout);
-    std::fflush(stdout);
-    if (!read_terminal_line(*this, answer)) return RTCAN;
+    if (reply.kind == WindowAnswer::Cancelled) {
+      print(shown + kCancelled + "\n");
+      return RTCAN;
+    }
+    if (reply.kind == WindowAnswer::Picked && !reply.entities.empty()) {
+      print(shown + "\n");
+      index = reply.entities.front();
+      point = reply.point;
+      return RTNORM;
+    }
+    answer = reply.text;
+    print(shown + answer + "\n");
+  } else if (terminal_answers) {
+    if (!next_answer(shown, answer)) return RTCAN;
   } else {
     new_line_if_needed();
     print(shown + kCancelled + "\n");
     return RTCAN;
   }
+  return pick_by_name(answer, index, point);
+}
+
+int Host::pick_by_name(const std::string &answer, int32_t &index, db::Point &point) {
   const auto words = split(answer, " \t");
   if (words.empty() || upper(words[0]) == "NONE") return RTCAN;
-  index = drawing_.find_handle(words[0]);
+  index = find_entity(words[0]);
   if (index < 0 || drawing_.entities[index].deleted) {
     print("; no entity with handle " + words[0] + "\n");
     return RTERROR;
@@ -187,51 +239,107 @@ int Host::redraw(int32_t index, int mode) {
   redraw_log.emplace_back(index, mode);
   if (index < 0) {
     if (mode != 0) return RTERROR;
+    // The whole drawing drawn afresh: nothing stays over it.
     temp_vectors.clear();
+    highlighted.clear();
+    notify(DisplayChange::Overlay);
     return RTNORM;
   }
   if (index >= static_cast<int32_t>(drawing_.entities.size()) || drawing_.entities[index].deleted)
     return RTERROR;
   switch (mode) {
     case 1: case 2: return RTNORM;  // show, hide: nothing is drawn here
-    case 3: highlighted.insert(index); return RTNORM;
-    case 4: highlighted.erase(index); return RTNORM;
+    case 3: highlighted.insert(index); break;
+    case 4: highlighted.erase(index); break;
     default: return RTERROR;
   }
+  notify(DisplayChange::Overlay);
+  return RTNORM;
+}
+
+void Host::add_temp_vector(const TempVector &vector) {
+  temp_vectors.push_back(vector);
+  notify(DisplayChange::Overlay);
+}
+
+void Host::set_view(db::Point centre, double size) {
+  Variable v{RT3DPOINT};
+  v.point = centre;
+  assign_variable(variables_["VIEWCTR"], v);
+  Variable s{RTREAL};
+  s.real = size;
+  assign_variable(variables_["VIEWSIZE"], s);
+  notify(DisplayChange::View);
 }
 
 int Host::run_command_values(const std::vector<lisp::Value> &values) {
-  // The one command a host stand-in needs: ZOOM Center point size. An empty
-  // input for the size keeps the magnification.
+  // The one command a host stand-in needs: ZOOM Center point size, or
+  // Extents. An empty input for the size keeps the magnification.
   auto text_of = [](const lisp::Value &v) {
     return lisp::is_type(v, lisp::Type::Str) ? upper(v->s) : std::string("\x01");
   };
   if (values.empty()) return RTNORM;
   std::string name = text_of(values[0]);
-  while (!name.empty() && (name[0] == '_' || name[0] == '\'' || name[0] == '.')) name.erase(0, 1);
-  if (name != "ZOOM" || values.size() < 3 || text_of(values[1]) != "C") return RTERROR;
+  if (!name.empty() && name[0] == '\'') name.erase(0, 1);
+  if (command_name(name) != "ZOOM" || values.size() < 2) return RTERROR;
+  const std::string option = text_of(values[1]);
+  if (option == "E" || option == "EXTENTS") return zoom_extents() ? RTNORM : RTERROR;
+  if (option != "C" || values.size() < 3) return RTERROR;
   auto items = lisp::list_items(values[2]);
   if (items.size() < 2 || !lisp::is_number(items[0]) || !lisp::is_number(items[1])) return RTERROR;
-  Variable centre{RT3DPOINT};
-  centre.point = {lisp::as_double(items[0]), lisp::as_double(items[1]),
-                  items.size() > 2 && lisp::is_number(items[2]) ? lisp::as_double(items[2]) : 0.0};
-  Variable size{RTREAL};
-  size.real = variable("VIEWSIZE")->real;
+  const db::Point centre{lisp::as_double(items[0]), lisp::as_double(items[1]),
+                         items.size() > 2 && lisp::is_number(items[2]) ? lisp::as_double(items[2]) : 0.0};
+  double size = variable("VIEWSIZE")->real;
   if (values.size() > 3) {
     const lisp::Value &v = values[3];
     if (lisp::is_number(v)) {
-      size.real = lisp::as_double(v);
+      size = lisp::as_double(v);
     } else if (lisp::is_type(v, lisp::Type::Str) && !v->s.empty()) {
       char *end = nullptr;
-      size.real = std::strtod(v->s.c_str(), &end);
+      size = std::strtod(v->s.c_str(), &end);
       if (*end) return RTERROR;
     }
-    if (!(size.real > 0) || !std::isfinite(size.real)) return RTERROR;
+    if (!(size > 0) || !std::isfinite(size)) return RTERROR;
   }
-  set_variable("VIEWCTR", centre);
-  set_variable("VIEWSIZE", size);
+  set_view(centre, size);
   temp_vectors.clear();
+  notify(DisplayChange::Overlay);
   return RTNORM;
+}
+
+bool Host::zoom_extents() {
+  geom::Box box;
+  if (!drawing_extents(box)) return false;
+  const double aspect = view_aspect > 0 ? view_aspect : kDefaultViewAspect;
+  const double size = std::max(box.maxy - box.miny, (box.maxx - box.minx) / aspect) * kExtentsMargin;
+  set_view({(box.minx + box.maxx) / 2, (box.miny + box.maxy) / 2, 0}, size > 0 ? size : 1.0);
+  temp_vectors.clear();
+  notify(DisplayChange::Overlay);
+  return true;
+}
+
+void Host::zoom_command() {
+  std::string option, centre, size;
+  if (!next_answer(kZoomPrompt, option)) return;
+  const std::string o = upper(option);
+  if (o == "E" || o == "EXTENTS") {
+    zoom_extents();
+    return;
+  }
+  geom::Vec2 at;
+  if ((o != "C" && o != "CENTER") || !next_answer(kCentrePrompt, centre) || !parse_corner(centre, at)) {
+    new_line_if_needed();
+    print("; error: ZOOM: expected C point [size] or E\n");
+    return;
+  }
+  std::vector<lisp::Value> values{lisp::make_str("ZOOM"), lisp::make_str("C"),
+                                  lisp::make_list({lisp::make_real(at.x), lisp::make_real(at.y)})};
+  // The size may be left out: the magnification stays.
+  if (next_answer(kSizePrompt, size)) values.push_back(lisp::make_str(size));
+  if (run_command_values(values) != RTNORM) {
+    new_line_if_needed();
+    print("; error: ZOOM: bad size " + size + "\n");
+  }
 }
 
 }  // namespace host::app

@@ -10,10 +10,13 @@
 #include "host/dxf/codepage.h"
 #include "host/gui/command_loop.h"
 #include "host/gui/gui.h"
+#include "host/gui/host_display.h"
+#include "host/render/picture.h"
 
 namespace {
 
 constexpr const char *kDefaultApplication = "libkvdut.so";
+constexpr int kPictureWidth = 1600, kPictureHeight = 1000;  // --render without --size
 
 constexpr const char *kUsage =
     "usage: kvdhost [DRAWING.dxf] [options]\n"
@@ -25,12 +28,17 @@ constexpr const char *kUsage =
     "  --pick SPEC          answer the next entity pick: a handle such as 2F, or none\n"
     "  --select SPEC        answer the next interactive selection: all, none, handles 2F,30,\n"
     "                       or W x1,y1 x2,y2 / C x1,y1 x2,y2\n"
-    "  -i, --interactive    then read input from the terminal\n"
-    "  --gui                open the main window; dialogs are real windows\n"
+    "  -i, --interactive    then read input from the terminal (with a display, the main window opens too)\n"
+    "  --gui                open the main window (the drawing and its command line); dialogs are real windows\n"
     "  --window-class NAME  with -i or --gui, the class other programs find the window by\n"
     "                       (default: IntelliCADApplicationWindow)\n"
     "  --window-title TEXT  with -i or --gui, the window's title\n"
-    "  --screenshot FILE    save the first dialog shown as PNG, then answer it with Cancel\n";
+    "  --screenshot FILE    save the first dialog shown as PNG, then answer it with Cancel\n"
+    "  --window-shot FILE   open the main window, run the steps, save a picture of it (and of the\n"
+    "                       windows open beside it) as PNG, and end\n"
+    "  --render FILE        draw the drawing into FILE (.png, .pdf, ...) when done\n"
+    "  --size WxH           the picture's size in pixels (default 1600x1000)\n"
+    "  --view X,Y,SIZE      the picture's centre and the height it shows (default: the whole drawing)\n";
 
 struct Step {
   bool script;
@@ -47,6 +55,12 @@ struct Options {
   std::vector<std::string> picks, selections;
   host::gui::GuiOptions gui;
   host::gui::WindowIdentity window;
+  std::string render;
+  std::string window_shot;
+  int width = kPictureWidth, height = kPictureHeight;
+  bool view_given = false;
+  host::geom::Vec2 view_centre;
+  double view_size = 0;
 };
 
 std::string executable_folder() {
@@ -100,6 +114,25 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
       o.window.title = host::dxf::utf8_to_cp932(v);
     } else if (arg == "--screenshot") {
       if (!value(o.gui.screenshot)) return false;
+    } else if (arg == "--window-shot") {
+      if (!value(o.window_shot)) return false;
+      o.gui.window = true;
+      o.gui.answer_dialogs = true;
+    } else if (arg == "--render") {
+      if (!value(o.render)) return false;
+    } else if (arg == "--size") {
+      if (!value(v)) return false;
+      if (!host::render::parse_size(v, o.width, o.height)) {
+        error = "--size needs WxH, each from 1 to " + std::to_string(host::render::kLargestPicture) + ": " + v;
+        return false;
+      }
+    } else if (arg == "--view") {
+      if (!value(v)) return false;
+      if (!host::render::parse_view(v, o.view_centre, o.view_size)) {
+        error = "--view needs X,Y,SIZE with a positive size: " + v;
+        return false;
+      }
+      o.view_given = true;
     } else if (arg == "-h" || arg == "--help") {
       error = "";
       return false;
@@ -114,6 +147,21 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
     }
   }
   return true;
+}
+
+// The picture of --render: the view given, or the whole drawing.
+bool render_picture(const host::app::Host &host, const Options &o, std::string &error) {
+  const host::render::Scene scene(host.drawing(), host.selection().index());
+  host::render::View view = host::gui::view_of(host, o.width, o.height);
+  host::geom::Box whole;
+  if (o.view_given) {
+    view.centre = o.view_centre;
+    view.size = o.view_size;
+  } else if (scene.extent(whole)) {
+    view = host::render::view_around(whole, o.width, o.height);
+  }
+  return host::render::save_picture(scene, host.selection().index(), view, host::gui::overlay_of(host), o.render,
+                                    error);
 }
 
 }  // namespace
@@ -142,6 +190,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "kvdhost: %s\n", error.c_str());
     return 1;
   }
+  // With a display, the interactive host shows its drawing too.
+  if (options.interactive && host::gui::has_display()) options.gui.window = true;
   // Before the applications load: they ask for the main window at start.
   auto gui = host::gui::HostGui::start(host, argc, argv, options.gui, error);
   if (!gui) {
@@ -157,17 +207,31 @@ int main(int argc, char **argv) {
 
   for (const auto &step : options.steps) {
     if (!step.script) {
+      // Each -e is whole: an expression it leaves unfinished is an error.
       host.run_input(host::dxf::utf8_to_cp932(step.text));
+      host.end_input();
       continue;
     }
     if (!host.run_script(step.text, error))
       host.print("\n; error: " + error + "\n");
+  }
+  if (!options.window_shot.empty()) {
+    const bool saved = host::gui::save_window_picture(*gui, options.window_shot);
+    host.unload_all();
+    if (!saved) std::fprintf(stderr, "kvdhost: cannot write %s\n", options.window_shot.c_str());
+    return saved ? 0 : 1;
   }
   // Waiting for input, the host serves its window to other programs.
   const bool waits = options.interactive || options.gui.window;
   host::gui::run_command_loop(host, gui->main_window(), {options.interactive, waits, options.window});
 
   gui->close_dialogs();
+  host.end_input();
+
+  if (!options.render.empty() && !render_picture(host, options, error)) {
+    std::fprintf(stderr, "kvdhost: %s\n", error.c_str());
+    return 1;
+  }
   host.unload_all();
   host.new_line_if_needed();
   if (!options.output.empty() && !host.save_drawing(options.output, error)) {

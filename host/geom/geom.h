@@ -13,10 +13,12 @@ namespace host::geom {
 // Distance within which a point counts as on a line, an edge or a curve.
 constexpr double kTouchDistance = 1e-9;
 
-// Text width per character as a multiple of height x width factor. The host
-// has no fonts: an SHX-like single-byte font and a square big font.
+// Text width per character as a multiple of height x width factor. Selection
+// and picks take an SHX-like single-byte font and a square big font; the
+// display sets half-width single-byte characters, as its Gothic font draws them.
 constexpr double kSingleByteAdvance = 1.0;
 constexpr double kDoubleByteAdvance = 1.0;
+constexpr double kGothicSingleByteAdvance = 0.5;
 
 struct Vec2 {
   double x = 0, y = 0;
@@ -30,6 +32,18 @@ struct Segment {
 struct Arc {          // counter-clockwise from `start` through `sweep` (0 < sweep <= 2 pi)
   Vec2 centre;
   double radius = 0, start = 0, sweep = 0;
+};
+// A plane transform: x' = a x + b y + e, y' = c x + d y + f.
+struct Affine {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+  Vec2 apply(Vec2 p) const { return {a * p.x + b * p.y + e, c * p.x + d * p.y + f}; }
+  Vec2 direction(Vec2 v) const { return {a * v.x + b * v.y, c * v.x + d * v.y}; }
+  Affine then(const Affine &m) const {  // this first, then m
+    return {m.a * a + m.b * c, m.a * b + m.b * d, m.c * a + m.d * c, m.c * b + m.d * d,
+            m.a * e + m.b * f + m.e, m.c * e + m.d * f + m.f};
+  }
+  double det() const { return a * d - b * c; }
 };
 
 // What an entity covers, flattened to world space (an INSERT's block entities,
@@ -45,6 +59,8 @@ struct Shape {
 // --- 2D primitives ----------------------------------------------------------
 // The box with these two corners, in any order.
 Box box_of(Vec2 a, Vec2 b);
+// Grows the box to hold p; the first point (any false) makes the box.
+void extend_box(Box &box, bool &any, Vec2 p);
 // The point lies in the box, edges included.
 bool box_contains(const Box &box, Vec2 p);
 // The box `inner` lies in `outer`, edges included.
@@ -75,7 +91,21 @@ bool arc_inside_polygon(const Arc &arc, const std::vector<Vec2> &polygon);
 // --- Entities ---------------------------------------------------------------
 // Text width in characters, each weighted by its advance: %%d, %%p, %%c, %%%
 // and %%nnn count as one, %%u and %%o as none.
-double text_advance(std::string_view text);
+double text_advance(std::string_view text, double single_byte = kSingleByteAdvance);
+
+// The block a block reference shows (INSERT group 2, DIMENSION's picture),
+// or nullptr when it is not defined.
+const db::Block *referenced_block(const db::Drawing &drawing, const db::Entity &reference);
+// Where an INSERT places its block: for each column and row of the insert,
+// the transform from the block's coordinates to those the INSERT is written
+// in (insertion point, scales, rotation, base point, its extrusion). Empty
+// when the block is not defined.
+std::vector<Affine> insert_placements(const db::Drawing &drawing, const db::Entity &insert);
+// The box of a TEXT, ATTRIB or ATTDEF in the coordinates it is written in, as
+// entity shapes give it (a point when it has no height or no text); the
+// corners go from the start of the baseline along it, then up; single-byte
+// characters `single_byte` x height wide.
+Shape text_shape(const db::Entity &text, double single_byte = kSingleByteAdvance);
 
 // The shape of drawing.entities[index] in world space; empty for types without
 // geometry (and for ATTRIB, VERTEX and SEQEND, which belong to their owner).

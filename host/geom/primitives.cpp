@@ -116,7 +116,9 @@ bool polygon_edges_meet(const std::vector<Vec2> &polygon, const Arc &arc) {
   return false;
 }
 
-void extend(Box &box, bool &any, Vec2 p) {
+}  // namespace
+
+void extend_box(Box &box, bool &any, Vec2 p) {
   if (!any) {
     box = {p.x, p.y, p.x, p.y};
     any = true;
@@ -127,8 +129,6 @@ void extend(Box &box, bool &any, Vec2 p) {
   box.maxx = std::max(box.maxx, p.x);
   box.maxy = std::max(box.maxy, p.y);
 }
-
-}  // namespace
 
 Box box_of(Vec2 a, Vec2 b) {
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
@@ -160,12 +160,12 @@ bool arc_covers_angle(const Arc &arc, double angle) {
 Box arc_extent(const Arc &arc) {
   Box box;
   bool any = false;
-  extend(box, any, arc_start_point(arc));
-  extend(box, any, arc_end_point(arc));
+  extend_box(box, any, arc_start_point(arc));
+  extend_box(box, any, arc_end_point(arc));
   for (int quadrant = 0; quadrant < 4; ++quadrant) {
     double angle = quadrant * std::numbers::pi / 2;
     if (arc_covers_angle(arc, angle))
-      extend(box, any, {arc.centre.x + arc.radius * std::cos(angle), arc.centre.y + arc.radius * std::sin(angle)});
+      extend_box(box, any, {arc.centre.x + arc.radius * std::cos(angle), arc.centre.y + arc.radius * std::sin(angle)});
   }
   return box;
 }
@@ -255,18 +255,18 @@ bool arc_inside_polygon(const Arc &arc, const std::vector<Vec2> &polygon) {
 
 bool shape_extent(const Shape &shape, Box &out) {
   bool any = false;
-  for (Vec2 p : shape.points) extend(out, any, p);
+  for (Vec2 p : shape.points) extend_box(out, any, p);
   for (const Segment &s : shape.segments) {
-    extend(out, any, s.a);
-    extend(out, any, s.b);
+    extend_box(out, any, s.a);
+    extend_box(out, any, s.b);
   }
   for (const Arc &arc : shape.arcs) {
     Box b = arc_extent(arc);
-    extend(out, any, {b.minx, b.miny});
-    extend(out, any, {b.maxx, b.maxy});
+    extend_box(out, any, {b.minx, b.miny});
+    extend_box(out, any, {b.maxx, b.maxy});
   }
   for (const auto &area : shape.areas)
-    for (Vec2 p : area) extend(out, any, p);
+    for (Vec2 p : area) extend_box(out, any, p);
   return any;
 }
 

@@ -12,6 +12,7 @@ namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr int kMaxBlockDepth = 32;         // nesting deeper than this is not drawn
 constexpr size_t kMaxShapeParts = 1'000'000;  // a hostile block tree stops growing here
+constexpr size_t kMaxInsertCells = 1 << 16;   // columns x rows of one INSERT that are shown
 constexpr int kCurveSegmentsPerTurn = 72;  // ellipses, and arcs under non-uniform scale
 constexpr double kMtextLineSpacing = 5.0 / 3.0;
 constexpr double kMaxIntegralReal = 0x1p62;  // a larger real is no flag or count
@@ -32,19 +33,6 @@ constexpr int kPolylineMesh = 16;
 constexpr int kPolylinePolyface = 64;
 constexpr int kVertexSplineFrame = 16;
 constexpr int kVertexFaceRecord = 128;
-
-// x' = a x + b y + e, y' = c x + d y + f
-struct Affine {
-  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-
-  Vec2 apply(Vec2 p) const { return {a * p.x + b * p.y + e, c * p.x + d * p.y + f}; }
-  Vec2 direction(Vec2 v) const { return {a * v.x + b * v.y, c * v.x + d * v.y}; }
-  Affine then(const Affine &m) const {  // this first, then m
-    return {m.a * a + m.b * c, m.a * b + m.b * d, m.c * a + m.d * c, m.c * b + m.d * d,
-            m.a * e + m.b * f + m.e, m.c * e + m.d * f + m.f};
-  }
-  double det() const { return a * d - b * c; }
-};
 
 Affine translation(Vec2 v) { return {1, 0, 0, 1, v.x, v.y}; }
 Affine rotation(double angle) {
@@ -104,6 +92,74 @@ Affine object_to_world(const Reader &r) {
   const db::Group *g = r.entity.find(210);
   if (g && g->kind == db::ValueKind::Point && g->point[2] < 0) return scaling(-1, 1);
   return {};
+}
+
+void add_box(const Affine &m, double x0, double y0, double x1, double y1, Shape &out) {
+  out.areas.push_back({m.apply({x0, y0}), m.apply({x1, y0}), m.apply({x1, y1}), m.apply({x0, y1})});
+}
+
+// TEXT, ATTRIB and ATTDEF: a box from the baseline up to the height,
+// `single_byte` / kDoubleByteAdvance x height x width factor per character,
+// placed by the justification. `vertical_code` is 73 for TEXT, 74 for
+// attributes. Oblique angle and descenders are not drawn.
+void add_text_box(const Reader &r, const Affine &m, int vertical_code, double single_byte, Shape &out) {
+  double height = r.real(40, 0);
+  double width_factor = r.real(41, 1);
+  if (width_factor <= 0) width_factor = 1;
+  double angle = r.real(50, 0);
+  int64_t hj = r.integer(72, kJustifyLeft);
+  int64_t vj = r.integer(vertical_code, kBaseline);
+  int64_t generation = r.integer(71, 0);
+  Vec2 p10 = r.point_or(10, {}), p11;
+  bool has11 = r.point(11, p11);
+  double width = text_advance(r.text(1), single_byte) * height * width_factor;
+  if (height <= 0 || width <= 0) {
+    bool at_first = (hj == kJustifyLeft && vj == kBaseline) || !has11;
+    out.points.push_back(m.apply(at_first ? p10 : p11));
+    return;
+  }
+  double span = has11 ? std::hypot(p11.x - p10.x, p11.y - p10.y) : 0;
+  if ((hj == kJustifyAligned || hj == kJustifyFit) && span > 0) {
+    // Between the two points; aligned keeps the proportions, fit the height.
+    double box_height = hj == kJustifyAligned ? height * span / width : height;
+    Affine place = rotation(std::atan2(p11.y - p10.y, p11.x - p10.x)).then(translation(p10)).then(m);
+    add_box(place, 0, 0, span, box_height, out);
+    return;
+  }
+  bool at_first = (hj == kJustifyLeft && vj == kBaseline) || !has11;
+  double ax = 0, ay = 0;
+  if (hj == kJustifyCenter || hj == kJustifyMiddle) ax = width / 2;
+  if (hj == kJustifyRight) ax = width;
+  if (hj == kJustifyMiddle || vj == kVerticalMiddle) ay = height / 2;
+  if (hj != kJustifyMiddle && vj == kTop) ay = height;
+  Affine mirror = scaling(generation & kTextBackward ? -1 : 1, generation & kTextUpsideDown ? -1 : 1);
+  Affine place = mirror.then(rotation(angle)).then(translation(at_first ? p10 : p11)).then(m);
+  add_box(place, -ax, -ay, width - ax, height - ay, out);
+}
+
+
+// The placements of an INSERT's block (insertion point, scales, rotation,
+// base point, one per column and row, at most kMaxInsertCells), in the
+// coordinates the INSERT is written in.
+std::vector<Affine> placements(const Reader &r, const db::Block &block) {
+  Affine ocs = object_to_world(r);
+  Vec2 at = r.point_or(10, {});
+  double sx = r.real(41, 1), sy = r.real(42, 1);
+  double angle = r.real(50, 0);
+  int64_t columns = std::max<int64_t>(1, r.integer(70, 1));
+  int64_t rows = std::max<int64_t>(1, r.integer(71, 1));
+  double column_spacing = r.real(44, 0), row_spacing = r.real(45, 0);
+  Vec2 base = vec(block.base);
+  std::vector<Affine> out;
+  for (int64_t row = 0; row < rows && out.size() < kMaxInsertCells; ++row)
+    for (int64_t col = 0; col < columns && out.size() < kMaxInsertCells; ++col)
+      out.push_back(translation({-base.x, -base.y})
+                        .then(scaling(sx, sy))
+                        .then(translation({col * column_spacing, row * row_spacing}))
+                        .then(rotation(angle))
+                        .then(translation(at))
+                        .then(ocs));
+  return out;
 }
 
 class ShapeBuilder {
@@ -263,48 +319,9 @@ class ShapeBuilder {
     out_.areas.push_back(std::move(area));
   }
 
-  // TEXT, ATTRIB and ATTDEF: a box from the baseline up to the height,
-  // kSingleByteAdvance / kDoubleByteAdvance x height x width factor per
-  // character, placed by the justification. `vertical_code` is 73 for TEXT,
-  // 74 for attributes. Oblique angle and descenders are not drawn.
-  void text(const Reader &r, const Affine &m, int vertical_code) {
-    double height = r.real(40, 0);
-    double width_factor = r.real(41, 1);
-    if (width_factor <= 0) width_factor = 1;
-    double angle = r.real(50, 0);
-    int64_t hj = r.integer(72, kJustifyLeft);
-    int64_t vj = r.integer(vertical_code, kBaseline);
-    int64_t generation = r.integer(71, 0);
-    Vec2 p10 = r.point_or(10, {}), p11;
-    bool has11 = r.point(11, p11);
-    double width = text_advance(r.text(1)) * height * width_factor;
-    if (height <= 0 || width <= 0) {
-      bool at_first = (hj == kJustifyLeft && vj == kBaseline) || !has11;
-      out_.points.push_back(m.apply(at_first ? p10 : p11));
-      return;
-    }
-    double span = has11 ? std::hypot(p11.x - p10.x, p11.y - p10.y) : 0;
-    if ((hj == kJustifyAligned || hj == kJustifyFit) && span > 0) {
-      // Between the two points; aligned keeps the proportions, fit the height.
-      double box_height = hj == kJustifyAligned ? height * span / width : height;
-      Affine place = rotation(std::atan2(p11.y - p10.y, p11.x - p10.x)).then(translation(p10)).then(m);
-      box(place, 0, 0, span, box_height);
-      return;
-    }
-    bool at_first = (hj == kJustifyLeft && vj == kBaseline) || !has11;
-    double ax = 0, ay = 0;
-    if (hj == kJustifyCenter || hj == kJustifyMiddle) ax = width / 2;
-    if (hj == kJustifyRight) ax = width;
-    if (hj == kJustifyMiddle || vj == kVerticalMiddle) ay = height / 2;
-    if (hj != kJustifyMiddle && vj == kTop) ay = height;
-    Affine mirror = scaling(generation & kTextBackward ? -1 : 1, generation & kTextUpsideDown ? -1 : 1);
-    Affine place = mirror.then(rotation(angle)).then(translation(at_first ? p10 : p11)).then(m);
-    box(place, -ax, -ay, width - ax, height - ay);
-  }
+  void text(const Reader &r, const Affine &m, int vertical_code) { add_text_box(r, m, vertical_code, kSingleByteAdvance, out_); }
 
-  void box(const Affine &m, double x0, double y0, double x1, double y1) {
-    out_.areas.push_back({m.apply({x0, y0}), m.apply({x1, y0}), m.apply({x1, y1}), m.apply({x0, y1})});
-  }
+  void box(const Affine &m, double x0, double y0, double x1, double y1) { add_box(m, x0, y0, x1, y1, out_); }
 
   // MTEXT: its reference width (or the text's advance) by its lines, placed
   // by the attachment point (71: 1..9, top-left to bottom-right).
@@ -383,22 +400,7 @@ class ShapeBuilder {
     size_t before = count();
     if (block && depth < kMaxBlockDepth && !expanding(block)) {
       stack_.push_back(block);
-      double sx = r.real(41, 1), sy = r.real(42, 1);
-      double angle = r.real(50, 0);
-      int64_t columns = std::max<int64_t>(1, r.integer(70, 1));
-      int64_t rows = std::max<int64_t>(1, r.integer(71, 1));
-      double column_spacing = r.real(44, 0), row_spacing = r.real(45, 0);
-      Vec2 base = vec(block->base);
-      for (int64_t row = 0; row < rows; ++row)
-        for (int64_t col = 0; col < columns; ++col) {
-          Affine place = translation({-base.x, -base.y})
-                             .then(scaling(sx, sy))
-                             .then(translation({col * column_spacing, row * row_spacing}))
-                             .then(rotation(angle))
-                             .then(translation(at))
-                             .then(ocs);
-          block_entities(*block, place, depth + 1);
-        }
+      for (const Affine &place : placements(r, *block)) block_entities(*block, place.then(m), depth + 1);
       stack_.pop_back();
     }
     if (count() == before) out_.points.push_back(ocs.apply(at));
@@ -443,7 +445,7 @@ bool is_lead_byte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0x
 
 }  // namespace
 
-double text_advance(std::string_view text) {
+double text_advance(std::string_view text, double single_byte) {
   double units = 0;
   for (size_t i = 0; i < text.size();) {
     if (text.compare(i, 2, "%%") == 0 && i + 2 < text.size()) {
@@ -453,13 +455,13 @@ double text_advance(std::string_view text) {
         continue;
       }
       if (code == 'd' || code == 'p' || code == 'c' || code == '%') {
-        units += kSingleByteAdvance;
+        units += single_byte;
         i += 3;
         continue;
       }
       if (i + 4 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 2])) &&
           std::isdigit(static_cast<unsigned char>(text[i + 3])) && std::isdigit(static_cast<unsigned char>(text[i + 4]))) {
-        units += kSingleByteAdvance;
+        units += single_byte;
         i += 5;
         continue;
       }
@@ -468,11 +470,28 @@ double text_advance(std::string_view text) {
       units += kDoubleByteAdvance;
       i += 2;
     } else {
-      units += kSingleByteAdvance;
+      units += single_byte;
       i += 1;
     }
   }
   return units;
+}
+
+const db::Block *referenced_block(const db::Drawing &drawing, const db::Entity &reference) {
+  return drawing.find_block(Reader{reference}.text(2));
+}
+
+std::vector<Affine> insert_placements(const db::Drawing &drawing, const db::Entity &insert) {
+  const db::Block *block = referenced_block(drawing, insert);
+  if (!block) return {};
+  return placements(Reader{insert}, *block);
+}
+
+Shape text_shape(const db::Entity &text, double single_byte) {
+  Reader r{text};
+  Shape shape;
+  add_text_box(r, object_to_world(r), text.type == "TEXT" ? 73 : 74, single_byte, shape);
+  return shape;
 }
 
 Shape entity_shape(const db::Drawing &drawing, int32_t index) {

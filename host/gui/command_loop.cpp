@@ -16,11 +16,13 @@
 
 #include "host/app/host.h"
 #include "host/dxf/codepage.h"
+#include "host/gui/main_window.h"
 
 namespace host::gui {
 namespace {
 
 constexpr const char *kPrompt = "Command: ";
+constexpr const char *kUnfinishedPrompt = "(_> ";  // an expression waits for its next lines
 constexpr const char *kCancelled = "*Cancel*";
 constexpr size_t kReadChunk = 4096;
 
@@ -47,6 +49,7 @@ class CommandLoop : public QObject {
   // The next terminal line for a prompt inside a running command; false when
   // the terminal's input has ended.
   bool next_terminal_line(std::string &line);
+  void answer_view_from_terminal();
   void queue(Input input);
   void drain();
   void run_one(const Input &input);
@@ -56,6 +59,7 @@ class CommandLoop : public QObject {
 
   app::Host &host_;
   QMainWindow *main_window_;
+  MainWindow *drawing_window_;  // the drawing view and its command line, or nullptr
   const bool terminal_;
   const int terminal_fd_;
   std::unique_ptr<WindowEndpoint> endpoint_;
@@ -70,7 +74,9 @@ class CommandLoop : public QObject {
 };
 
 CommandLoop::CommandLoop(app::Host &host, QMainWindow *main_window, const CommandLoopOptions &options)
-    : host_(host), main_window_(main_window), terminal_(options.terminal), terminal_fd_(options.terminal_fd) {
+    : host_(host), main_window_(main_window),
+      drawing_window_(dynamic_cast<MainWindow *>(main_window)),
+      terminal_(options.terminal), terminal_fd_(options.terminal_fd) {
   // The loop decides when the run ends, not the closing of a dialog; the
   // main window's closing is seen on the window itself, as the application
   // reports no last window closed outside its own exec().
@@ -87,6 +93,9 @@ CommandLoop::CommandLoop(app::Host &host, QMainWindow *main_window, const Comman
         [this](const app::TypedEvent &event) { queue({true, event}); }, error);
     if (!endpoint_) std::fprintf(stderr, "kvdhost: the window is not registered: %s\n", error.c_str());
   }
+  // The window's command line is typed input of the user's own, as the terminal's.
+  if (drawing_window_)
+    drawing_window_->typed_line = [this](const std::string &line) { queue({false, {app::TypedEvent::Line, line}}); };
   if (terminal_) {
     terminal_notifier_ = new QSocketNotifier(terminal_fd_, QSocketNotifier::Read, this);
     connect(terminal_notifier_, &QSocketNotifier::activated, this, [this] { read_terminal(); });
@@ -96,6 +105,7 @@ CommandLoop::CommandLoop(app::Host &host, QMainWindow *main_window, const Comman
 
 CommandLoop::~CommandLoop() {
   host_.read_terminal = nullptr;
+  if (drawing_window_) drawing_window_->typed_line = nullptr;
   host_.typed_input_queued = nullptr;
 }
 
@@ -133,7 +143,21 @@ void CommandLoop::read_terminal() {
     }
   }
   if (waiting_for_line_) waiting_for_line_->quit();
+  answer_view_from_terminal();
   drain();
+}
+
+// A question the view asks takes a terminal line as its answer too.
+void CommandLoop::answer_view_from_terminal() {
+  if (!drawing_window_ || !drawing_window_->view()->asking()) return;
+  for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+    if (it->from_window) continue;
+    const std::string line = dxf::utf8_to_cp932(it->event.text);
+    queue_.erase(it);
+    host_.clear_line_state();
+    drawing_window_->view()->answer_typed(line);
+    return;
+  }
 }
 
 bool CommandLoop::next_terminal_line(std::string &line) {
@@ -190,17 +214,18 @@ void CommandLoop::run_one(const Input &input) {
     return;
   }
   if (input.event.kind == app::TypedEvent::Cancel) {
+    host_.cancel_unfinished_input();
     echo_typed(kCancelled);
     return;
   }
   echo_typed(input.event.text);
-  host_.run_input(input.event.text);
+  host_.run_input(input.event.text, app::PrintValues::Last);
 }
 
 void CommandLoop::show_prompt() {
   if (!terminal_ || prompt_shown_) return;
   host_.new_line_if_needed();
-  std::fputs(kPrompt, stdout);
+  std::fputs(host_.input_unfinished() ? kUnfinishedPrompt : kPrompt, stdout);
   std::fflush(stdout);
   prompt_shown_ = true;
 }

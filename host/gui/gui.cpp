@@ -2,7 +2,6 @@
 #include "host/gui/gui.h"
 
 #include <QDialog>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -25,8 +24,7 @@ constexpr const char *kApplicationName = "kvdhost";
 constexpr const char *kOffscreen = "offscreen";
 // The look of the classic desktop the dialogs were designed on.
 constexpr const char *kClassicStyle = "Windows";
-constexpr int kMainWidth = 640;
-constexpr int kMainHeight = 400;
+constexpr int kPictureGap = 8;  // pixels between windows in a picture of several
 
 bool env_set(const char *name) {
   const char *value = std::getenv(name);
@@ -141,29 +139,26 @@ void ModalAnswerer::answer(QDialog *dialog) {
 std::unique_ptr<HostGui> HostGui::start(app::Host &host, int &argc, char **argv, const GuiOptions &options,
                                         std::string &error) {
   const bool platform_chosen = env_set("QT_QPA_PLATFORM");
-  if (options.window && !has_display() && !platform_chosen) {
+  // A picture of the window needs no display.
+  if (options.answer_dialogs && !has_display() && !platform_chosen) setenv("QT_QPA_PLATFORM", kOffscreen, 1);
+  if (options.window && !has_display() && !env_set("QT_QPA_PLATFORM")) {
     error = "--gui needs a display (DISPLAY or WAYLAND_DISPLAY is not set)";
     return nullptr;
   }
   if (!options.window && !has_display() && !platform_chosen) setenv("QT_QPA_PLATFORM", kOffscreen, 1);
 
-  if (!options.window && QString::fromLocal8Bit(std::getenv("QT_QPA_PLATFORM")) == kOffscreen)
+  if ((!options.window || options.answer_dialogs) && QString::fromLocal8Bit(std::getenv("QT_QPA_PLATFORM")) == kOffscreen)
     quiet_platform_notices();
 
   std::unique_ptr<HostGui> gui(new HostGui(host));
   QApplication::setApplicationName(kApplicationName);
   gui->application_ = std::make_unique<QApplication>(argc, argv);
   use_classic_style();
-  const bool batch = !options.window && QGuiApplication::platformName() == kOffscreen;
+  const bool batch = (!options.window || options.answer_dialogs) && QGuiApplication::platformName() == kOffscreen;
   if (batch || !options.screenshot.empty())
     gui->answerer_ = std::make_unique<ModalAnswerer>(host, options.screenshot, batch);
   if (options.window) {
-    gui->window_ = std::make_unique<QMainWindow>();
-    const QString drawing = QString::fromLocal8Bit(host.drawing().path);
-    gui->window_->setWindowTitle(drawing.isEmpty() ? QString(kApplicationName)
-                                                   : QString(kApplicationName) + " - " + drawing);
-    gui->window_->setCentralWidget(new QLabel(drawing));
-    gui->window_->resize(kMainWidth, kMainHeight);
+    gui->window_ = std::make_unique<MainWindow>(host);
     gui->window_->show();
     host.main_window = static_cast<sds_hwnd>(gui->window_->winId());
   }
@@ -194,6 +189,31 @@ void HostGui::close_dialogs() {
 
 void use_classic_style() {
   if (QStyle *style = QStyleFactory::create(QString::fromLatin1(kClassicStyle))) QApplication::setStyle(style);
+}
+
+bool save_window_picture(HostGui &gui, const std::string &path) {
+  QMainWindow *main = gui.main_window();
+  if (!main) return false;
+  gui.process_events();
+  QCoreApplication::sendPostedEvents();
+  std::vector<QImage> pictures{framed_picture(main)};
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w != main && w->isVisible() && w->isWindow() && !w->inherits("QMenu")) pictures.push_back(framed_picture(w));
+  int width = 0, height = 0;
+  for (const QImage &p : pictures) {
+    width += p.width() + (width ? kPictureGap : 0);
+    height = std::max(height, p.height());
+  }
+  QImage whole(width, height, QImage::Format_RGB32);
+  whole.fill(main->palette().window().color());
+  QPainter painter(&whole);
+  int x = 0;
+  for (const QImage &p : pictures) {
+    painter.drawImage(x, 0, p);
+    x += p.width() + kPictureGap;
+  }
+  painter.end();
+  return whole.save(QString::fromStdString(path), "PNG");
 }
 
 void between_commands(app::Host &host) {

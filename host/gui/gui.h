@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "host/gui/main_window.h"
+
 namespace host::app {
 class Host;
 }
@@ -51,6 +53,11 @@ class ModalAnswerer : public QObject {
   bool batch_;
 };
 
+// Saves a picture of the main window and, to its right, of the other windows
+// open (a modeless form); false when it cannot be written.
+class HostGui;
+bool save_window_picture(HostGui &gui, const std::string &path);
+
 // One turn of the host between two commands: the windows take the events
 // waiting for them (a modeless form's clicks among them), then the input
 // that their handlers typed (sds_sendmessage) runs.
@@ -59,6 +66,7 @@ void between_commands(app::Host &host);
 struct GuiOptions {
   bool window = false;      // --gui: open the main window, dialogs are real
   std::string screenshot;   // --screenshot: save the first dialog as PNG
+  bool answer_dialogs = false;  // modal dialogs are answered with Cancel even with the window
 };
 
 // The window system of one host run.
@@ -79,6 +87,8 @@ class HostGui {
   void process_events();
   // The main window of --gui, or nullptr.
   QMainWindow *main_window() const { return window_.get(); }
+  // The same window as the drawing view with its command line, or nullptr.
+  MainWindow *drawing_window() const { return window_.get(); }
   // Closes the dialogs still open (modeless ones), as their close buttons
   // do, so that their close handlers run before the applications unload.
   void close_dialogs();
@@ -87,7 +97,7 @@ class HostGui {
   explicit HostGui(app::Host &host) : host_(host) {}
   app::Host &host_;
   std::unique_ptr<QApplication> application_;
-  std::unique_ptr<QMainWindow> window_;
+  std::unique_ptr<MainWindow> window_;
   std::unique_ptr<ModalAnswerer> answerer_;
 };
 

@@ -24,6 +24,9 @@ struct LispError {
 // Reads every expression of `source` (code page 932 text). Throws LispError on
 // unbalanced parentheses or an unterminated string.
 std::vector<Value> read_all(std::string_view source);
+// True when `source` ends inside a list, a string or a block comment, so that
+// more lines would complete it; false when it reads whole or has another fault.
+bool is_unfinished(std::string_view source);
 
 class Interp {
  public:

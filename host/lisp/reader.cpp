@@ -19,6 +19,11 @@ constexpr const char *kMalformedString = "malformed string on input";
 constexpr const char *kMalformedComment = "malformed comment on input";
 constexpr const char *kExtraParen = "extra right paren on input";
 
+// Input that ends inside a list, a string or a block comment: more lines
+// would complete it.
+struct Unfinished : LispError {};
+[[noreturn]] void fail_unfinished(const char *message) { throw Unfinished{{message}}; }
+
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 bool ends_token(char c) { return is_blank(c) || c == '(' || c == ')' || c == '\'' || c == '"' || c == ';'; }
@@ -36,7 +41,7 @@ void skip_blanks(std::string_view src, size_t &pos) {
     if (c != ';') return;
     if (pos + 1 < src.size() && src[pos + 1] == '|') {
       size_t end = src.find("|;", pos + 2);
-      if (end == std::string_view::npos) fail(kMalformedComment);
+      if (end == std::string_view::npos) fail_unfinished(kMalformedComment);
       pos = end + 2;
       continue;
     }
@@ -49,7 +54,7 @@ void skip_blanks(std::string_view src, size_t &pos) {
 Value read_string(std::string_view src, size_t &pos) {
   std::string text;
   for (;;) {
-    if (pos >= src.size()) fail(kMalformedString);
+    if (pos >= src.size()) fail_unfinished(kMalformedString);
     char c = src[pos];
     if (char_length(src, pos) == 2) {
       text.append(src.substr(pos, 2));
@@ -62,7 +67,7 @@ Value read_string(std::string_view src, size_t &pos) {
       text += c;
       continue;
     }
-    if (pos >= src.size()) fail(kMalformedString);
+    if (pos >= src.size()) fail_unfinished(kMalformedString);
     char e = src[pos];
     if (e >= '0' && e <= '7') {
       int code = 0;
@@ -171,7 +176,7 @@ bool read_next(std::string_view src, size_t &pos, Value &out) {
     skip_blanks(src, pos);
     if (pos >= src.size()) {
       if (open.empty() && quotes == 0) return false;
-      fail(kMalformedList);
+      fail_unfinished(kMalformedList);
     }
     char c = src[pos];
     Value datum;
@@ -235,6 +240,19 @@ std::vector<Value> read_all(std::string_view source) {
   Value form;
   while (detail::read_next(source, pos, form)) forms.push_back(std::move(form));
   return forms;
+}
+
+bool is_unfinished(std::string_view source) {
+  size_t pos = 0;
+  Value form;
+  try {
+    while (detail::read_next(source, pos, form)) {
+    }
+  } catch (const detail::Unfinished &) {
+    return true;
+  } catch (const LispError &) {
+  }
+  return false;
 }
 
 }  // namespace host::lisp

@@ -14,11 +14,7 @@ namespace {
 using lisp::Value;
 
 Value ename_value(const int32_t name[2]) {
-  const auto &entities = app::Host::current().drawing().entities;
-  std::string handle;
-  if (name[1] >= 0 && static_cast<size_t>(name[1]) < entities.size())
-    handle = entities[name[1]].handle;
-  return lisp::make_ename(name[0], name[1], handle);
+  return lisp::make_ename(name[0], name[1], app::Host::current().entity_label(name[1]));
 }
 
 Value point_value(const double *p, bool has_z) {

@@ -150,7 +150,7 @@ sds_real sds_distance(const sds_point p1, const sds_point p2) {
 
 int sds_grdraw(const sds_point from, const sds_point to, int colour, int highlight) {
   if (!from || !to) return RTERROR;
-  Host::current().temp_vectors.push_back(
+  Host::current().add_temp_vector(
       {{from[0], from[1], from[2]}, {to[0], to[1], to[2]}, colour, highlight});
   return RTNORM;
 }

@@ -121,4 +121,13 @@ bool SpatialIndex::extent(int32_t index, geom::Box &out) const {
 
 size_t SpatialIndex::size() const { return tree_->rtree.size(); }
 
+bool SpatialIndex::bounds(geom::Box &out) const {
+  if (tree_->rtree.empty()) return false;
+  const BBox b = tree_->rtree.bounds();
+  constexpr double g = geom::kTouchDistance;  // as stored_bbox grew each extent
+  out = {b.min_corner().get<0>() + g, b.min_corner().get<1>() + g, b.max_corner().get<0>() - g,
+         b.max_corner().get<1>() - g};
+  return true;
+}
+
 }  // namespace host::select

@@ -39,6 +39,8 @@ class SpatialIndex {
   bool extent(int32_t index, geom::Box &out) const;
   // How many entities are indexed.
   size_t size() const;
+  // The box around everything indexed; false when nothing is.
+  bool bounds(geom::Box &out) const;
 
  private:
   struct Tree;

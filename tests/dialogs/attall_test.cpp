@@ -614,7 +614,8 @@ TEST(AttAll, update_writes_every_listed_device_and_hands_over_the_changed_types)
   });
   EXPECT_EQ(out,
             "Command: (kvd_ryupdate_ss kvd_selection)(setq kvd_selection nil)(princ)\n"
-            "kvd_ryupdate_ss\nnil\n");
+            "kvd_ryupdate_ss");  // only the last form's value prints: (princ), nothing
+  s.host.new_line_if_needed();
   const std::pair<const char *, std::string> relay_values[] = {
       {"CMT1", "\"b\"\n"}, {"CNT", "\"1a\"\n"}, {"TYPE", "\"MY4\"\n"}, {"VOLT", "\"DC24V\"\n"}};
   for (const auto &[tag, value] : relay_values) EXPECT_EQ(value_of(s, relay, tag), value) << tag;
@@ -644,7 +645,8 @@ TEST(AttAll, update_without_changed_types_leaves_the_symbol_and_still_types_the_
   });
   EXPECT_EQ(out,
             "Command: (kvd_ryupdate_ss kvd_selection)(setq kvd_selection nil)(princ)\n"
-            "kvd_ryupdate_ss\nnil\n");
+            "kvd_ryupdate_ss");  // only the last form's value prints: (princ), nothing
+  s.host.new_line_if_needed();
   EXPECT_EQ(s.run("!received"), "\"before\"\n");
   EXPECT_EQ(value_of(s, relay, "CMT1"), "\"note\"\n");
 }

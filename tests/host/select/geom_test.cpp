@@ -205,4 +205,51 @@ TEST(Geometry, block_that_holds_itself_ends) {
   expect_box({0, 0, 1, 0}, extent_of(d, h), "self-reference skipped");
 }
 
+// A multiple insert places its block once per column and row; a hostile one
+// of 32767 x 32767 cells is cut short.
+TEST(Geometry, insert_placements_give_one_transform_per_cell) {
+  testdxf::Builder b;
+  b.block("CELL", {1, 0}).line({1, 0}, {2, 0});
+  const std::string grid = b.insert("CELL", {100, 0}).raw(70, 2).raw(71, 3).raw(44, 10.0).raw(45, 5.0).handle();
+  const std::string turned = b.insert("CELL", {0, 0}).rotation(90).scale(2, 2).handle();
+  const std::string hostile = b.insert("CELL", {0, 0}).raw(70, 32767).raw(71, 32767).handle();
+  db::Drawing d = load(b);
+  const auto cells = geom::insert_placements(d, d.entities[d.find_handle(grid)]);
+  ASSERT_EQ(cells.size(), 6u);
+  const Vec2 last = cells.back().apply({1, 0});  // the base point lands on the insertion point
+  EXPECT_NEAR(last.x, 110, 1e-9);
+  EXPECT_NEAR(last.y, 10, 1e-9);
+  const auto one = geom::insert_placements(d, d.entities[d.find_handle(turned)]);
+  ASSERT_EQ(one.size(), 1u);
+  const Vec2 end = one[0].apply({2, 0});
+  EXPECT_NEAR(end.x, 0, 1e-9);
+  EXPECT_NEAR(end.y, 2, 1e-9);
+  EXPECT_LT(geom::insert_placements(d, d.entities[d.find_handle(hostile)]).size(), 100'000u);
+  Box box;
+  EXPECT_TRUE(geom::entity_extent(d, d.find_handle(hostile), box));
+}
+
+// A text's box starts at the baseline's start and runs along, then up.
+TEST(Geometry, text_shape_gives_the_box_of_texts_and_attributes) {
+  testdxf::Builder b;
+  b.block("TAGGED").line({0, 0}, {1, 0});
+  const std::string text = b.text("AB", {10, 20}, 2).rotation(90).handle();
+  const testdxf::Ent &insert = b.insert("TAGGED", {0, 0}).attrib("NO", "\x93\x5F", {5, 5}, 4);
+  const std::string empty = b.text("", {3, 4}, 2).handle();
+  db::Drawing d = load(b);
+  const geom::Shape box = geom::text_shape(d.entities[d.find_handle(text)]);
+  ASSERT_EQ(box.areas.size(), 1u);
+  const auto &corners = box.areas[0];
+  EXPECT_NEAR(corners[0].x, 10, 1e-9);
+  EXPECT_NEAR(corners[1].y, 24, 1e-9);  // two characters of 2 along the rotated baseline
+  EXPECT_NEAR(corners[3].x, 8, 1e-9);   // up is to the left
+  const geom::Shape attribute = geom::text_shape(d.entities[d.find_handle(insert.attrib_handle("NO"))]);
+  ASSERT_EQ(attribute.areas.size(), 1u);
+  EXPECT_NEAR(attribute.areas[0][2].x, 9, 1e-9);
+  EXPECT_NEAR(attribute.areas[0][2].y, 9, 1e-9);
+  const geom::Shape point = geom::text_shape(d.entities[d.find_handle(empty)]);
+  EXPECT_TRUE(point.areas.empty());
+  ASSERT_EQ(point.points.size(), 1u);
+}
+
 }  // namespace

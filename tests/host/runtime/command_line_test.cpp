@@ -1,0 +1,184 @@
+// The command line as a user types at it: expressions over several lines,
+// a command's name followed by its answers, the values commands and typed
+// input print, words that only look like numbers, and names for entities
+// that have no handle.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/support/outside_check.h"
+#include "support/dxf_builder.h"
+#include "support/host_session.h"
+
+namespace {
+
+// A host without applications over a drawing given as DXF text.
+struct CommandLine {
+  host::app::Host host;
+  std::string path;
+  explicit CommandLine(const std::string &dxf = testdxf::Builder().str()) {
+    path = testsupport::temp_path("command_line.dxf");
+    std::ofstream(path, std::ios::binary) << dxf;
+    std::string error;
+    EXPECT_TRUE(host.open_drawing(path, error)) << error;
+  }
+  ~CommandLine() { std::remove(path.c_str()); }
+  // Lines typed one after another; what they printed (UTF-8).
+  std::string type(std::initializer_list<std::string_view> lines) {
+    host.clear_transcript();
+    host.clear_line_state();
+    for (const auto line : lines) host.run_input(testhost::cp932(line));
+    return testhost::utf8(host.transcript());
+  }
+  host::db::Point centre() const { return host.variable("VIEWCTR")->point; }
+  double size() const { return host.variable("VIEWSIZE")->real; }
+};
+
+TEST(CommandLine, an_unfinished_expression_continues_on_the_next_lines) {
+  const struct {
+    std::vector<std::string_view> lines;
+    const char *printed;
+  } cases[] = {
+      {{"(setq a", "  (+ 1", "     2))"}, "3\n"},
+      {{"(princ \"two", "lines\")"}, "two\nlines\n\"two\\nlines\"\n"},
+      {{"(+ 1 ;| a comment", "over lines |; 2)"}, "3\n"},
+      {{"'(a", "", "b)"}, "(A B)\n"},
+      {{"(list 1 2", ") (+ 3 4)"}, "(1 2)\n7\n"},
+      {{"(+ 1 2))"}, "; error: extra right paren on input\n"},  // not unfinished: an error at once
+  };
+  for (const auto &c : cases) {
+    CommandLine cl;
+    std::string printed;
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      printed += cl.type({c.lines[i]});
+      if (i + 1 < c.lines.size()) {
+        EXPECT_TRUE(cl.host.input_unfinished()) << c.lines[i];
+      }
+    }
+    EXPECT_EQ(printed, c.printed) << c.lines.front();
+    EXPECT_FALSE(cl.host.input_unfinished()) << c.lines.front();
+  }
+
+  CommandLine cl;
+  EXPECT_EQ(cl.type({"(setq b (+ 1"}), "");
+  EXPECT_TRUE(cl.host.cancel_unfinished_input());  // Escape drops it
+  EXPECT_EQ(cl.type({"b"}), "Unknown command \"B\".\n");
+  EXPECT_EQ(cl.type({"!b"}), "nil\n");
+  cl.type({"(setq c"});
+  cl.host.clear_transcript();
+  cl.host.end_input();  // the input ends in the middle
+  EXPECT_EQ(testhost::utf8(cl.host.transcript()), "; error: malformed list on input\n");
+  EXPECT_EQ(cl.type({"(+ 2 2)"}), "4\n");
+}
+
+TEST(CommandLine, words_after_a_command_name_answer_its_questions) {
+  testdxf::Builder b;
+  const std::string first = b.line({0, 0}, {10, 0}).handle();
+  const std::string second = b.line({0, 5}, {10, 5}).handle();
+  b.line({100, 100}, {200, 100});
+  CommandLine cl(b.str());
+
+  EXPECT_EQ(cl.type({"ZOOM C 100,100 50"}), "Enter an option [Center/Extents]: C\nCenter point: 100,100\n"
+                                              "Magnification or height <current>: 50\n");
+  EXPECT_EQ(cl.centre(), (host::db::Point{100, 100, 0}));
+  EXPECT_EQ(cl.size(), 50.0);
+  cl.type({"zoom c 10,20"});  // no size: the magnification stays
+  EXPECT_EQ(cl.centre(), (host::db::Point{10, 20, 0}));
+  EXPECT_EQ(cl.size(), 50.0);
+  cl.type({"'_zoom e"});
+  EXPECT_EQ(cl.centre(), (host::db::Point{100, 50, 0}));
+  EXPECT_EQ(cl.type({"ZOOM X"}), "Enter an option [Center/Extents]: X\n; error: ZOOM: expected C point [size] or E\n");
+
+  cl.type({"(defun c:pick1 () (car (entsel \"Line: \")))", "(defun c:count () (sslength (ssget)))"});
+  EXPECT_EQ(cl.type({"PICK1 " + second}), "Line: " + second + "\n<Entity name: " + second + ">\n");
+  EXPECT_EQ(cl.type({"count W -1,-1 11,1"}),
+            "Select objects: W\nFirst corner: -1,-1\nOther corner: 11,1\n1 found\n1\n");
+  EXPECT_EQ(cl.type({"COUNT " + first + "," + second + " C 0,4 1,6"}),
+            "Select objects: " + first + "," + second + "\n2 found\nSelect objects: C\nFirst corner: 0,4\n"
+            "Other corner: 1,6\n2 found\n2\n");
+  // What the command leaves is typed after it.
+  EXPECT_EQ(cl.type({"PICK1 " + first + " (+ 1 2) nosuch"}),
+            "Line: " + first + "\n<Entity name: " + first + ">\nCommand: (+ 1 2)\n3\n"
+            "Command: nosuch\nUnknown command \"NOSUCH\".\n");
+}
+
+TEST(CommandLine, a_commands_value_prints_and_typed_input_prints_its_last_value) {
+  CommandLine cl;
+  cl.type({"(defun c:answer () 42)", "(defun c:quiet () (princ \"done\") (princ))",
+           "(defun kvd_ryupdate_ss (ss) (princ \"updated\") 7)"});
+  EXPECT_EQ(cl.type({"ANSWER"}), "42\n");
+  EXPECT_EQ(cl.type({"quiet"}), "done");
+  // Every form's value when the user types them; only the last one's when a
+  // program typed them.
+  EXPECT_EQ(cl.type({"(setq kvd_selection 1)(setq other 2)"}), "1\n2\n");
+  cl.host.clear_transcript();
+  cl.host.queue_input("(kvd_ryupdate_ss kvd_selection)(setq kvd_selection nil)(princ)");
+  cl.host.run_typed_input();
+  EXPECT_EQ(testhost::utf8(cl.host.transcript()),
+            "Command: (kvd_ryupdate_ss kvd_selection)(setq kvd_selection nil)(princ)\nupdated");
+  cl.host.clear_transcript();
+  cl.host.clear_line_state();
+  cl.host.queue_input("(setq x 5)(* x 2)");
+  cl.host.run_typed_input();
+  EXPECT_EQ(testhost::utf8(cl.host.transcript()), "Command: (setq x 5)(* x 2)\n10\n");
+}
+
+TEST(CommandLine, a_word_that_only_starts_like_a_number_is_a_command) {
+  const struct {
+    const char *typed, *printed;
+  } cases[] = {
+      {"-LAYER", "Unknown command \"-LAYER\".\n"},
+      {"-layer new x", "Unknown command \"-LAYER\".\nCommand: new\nUnknown command \"NEW\".\n"
+                       "Command: x\nUnknown command \"X\".\n"},
+      {"3DFACE", "Unknown command \"3DFACE\".\n"},
+      {".", "Unknown command \".\".\n"},  // named as typed, prefix and all
+      {"12", "12\n"},
+      {"-3.5", "-3.5\n"},
+      {"+7", "7\n"},
+      {".5", "0.5\n"},
+  };
+  for (const auto &c : cases) {
+    CommandLine cl;
+    EXPECT_EQ(cl.type({c.typed}), c.printed) << c.typed;
+  }
+}
+
+// An R12 drawing written without handles, as old programs write them.
+constexpr const char *kNoHandles =
+    "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
+    "0\nSECTION\n2\nENTITIES\n"
+    "0\nLINE\n8\n0\n10\n0.0\n20\n0.0\n11\n10.0\n21\n0.0\n"
+    "0\nLINE\n8\n0\n10\n0.0\n20\n5.0\n11\n10.0\n21\n5.0\n"
+    "0\nENDSEC\n0\nEOF\n";
+
+TEST(CommandLine, entities_without_handles_get_names_of_their_own) {
+  CommandLine cl(kNoHandles);
+  const int32_t first = cl.host.drawing().next_in_order(-1);
+  const int32_t second = cl.host.drawing().next_in_order(first);
+  const std::string a = cl.host.entity_label(first), b = cl.host.entity_label(second);
+  ASSERT_EQ(a[0], '@');
+  EXPECT_NE(a, b);
+  EXPECT_EQ(cl.type({"(entnext)"}), "<Entity name: " + a + ">\n");
+  EXPECT_EQ(cl.type({"(cdr (assoc 10 (entget (entnext (entnext)))))"}), "(0.0 5.0)\n");
+  EXPECT_EQ(cl.host.find_entity(b), second);
+  EXPECT_EQ(cl.host.find_entity("@FFFF"), -1);
+
+  cl.host.pick_answers.push_back(b);
+  EXPECT_EQ(cl.type({"(car (entsel))"}), "Select object: " + b + "\n<Entity name: " + b + ">\n");
+  cl.host.select_answers.push_back(a + "," + b);
+  EXPECT_EQ(cl.type({"(sslength (ssget))"}), "Select objects: " + a + "," + b + "\n2\n");
+  cl.type({"(defun c:pick1 () (car (entsel)))"});
+  EXPECT_EQ(cl.type({"PICK1 " + a}), "Select object: " + a + "\n<Entity name: " + a + ">\n");
+
+  // A label never names an entity that has a handle of its own.
+  testdxf::Builder with_handles;
+  with_handles.line({0, 0}, {1, 1});
+  CommandLine handled(with_handles.str());
+  const int32_t line = handled.host.drawing().next_in_order(-1);
+  char label[16];
+  std::snprintf(label, sizeof label, "@%X", static_cast<unsigned>(line));
+  EXPECT_EQ(handled.host.find_entity(label), -1);
+  EXPECT_EQ(handled.host.find_entity(handled.host.entity_label(line)), line);
+}
+
+}  // namespace
