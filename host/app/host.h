@@ -2,6 +2,7 @@
 // applications, typed input and the command line's output.
 #pragma once
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 
 #include "host/app/application.h"
 #include "host/db/drawing.h"
+#include "host/db/undo_journal.h"
 #include "host/lisp/interp.h"
 #include "host/select/selection.h"
 #include "sds/sds.h"
@@ -65,6 +67,11 @@ class Host {
   bool delete_entity(const int32_t name[2]);
   // Keeps derived state (the spatial index) current after a change.
   void entity_changed(int32_t index);
+  // The steps of work that U undoes and REDO redoes.
+  db::UndoJournal &journal() { return journal_; }
+  // Undoes (or redoes) up to `count` steps, printing a line for each; the
+  // number of steps taken.
+  int undo_steps(int count, bool redo);
   // The LISP value naming an entity.
   lisp::Value entity_value(int32_t index) const;
 
@@ -135,6 +142,8 @@ class Host {
   // --- Output ---
   // Writes code page 932 text to the command line.
   void print(std::string_view cp932);
+  // How many "; error:" lines the command line has shown.
+  int errors_printed() const { return errors_printed_; }
   // Everything printed, in code page 932 (tests read it).
   const std::string &transcript() const { return transcript_; }
   void clear_transcript() { transcript_.clear(); }
@@ -162,10 +171,17 @@ class Host {
   void print_error(std::string_view message);
   void bind_builtins();
   void bind_selection_builtins();
+  void bind_file_builtins();
+  void bind_device_builtins();
+  void close_files();
   void run_command(std::string_view name);
   // The host's own commands on a line: a variable's name and its new value,
   // and SCRIPT with a file; false when the line is none of them.
   bool run_host_command(std::string_view line);
+  // U, UNDO [count] and REDO; false for another command name.
+  bool run_undo_command(std::string_view name, std::string_view rest);
+  // One line of input as run_input runs it, inside its undo step.
+  void run_line(std::string_view line, bool print_values);
   // A LISP file's text in code page 932; false with a message.
   static bool read_lisp_file(const std::string &path, std::string &text, std::string &error);
 
@@ -173,6 +189,8 @@ class Host {
   bool interactive_selection(std::vector<int32_t> &out);
 
   db::Drawing drawing_;
+  db::UndoJournal journal_;
+  int input_depth_ = 0;  // run_input calls in progress: the outermost makes an undo step
   Host *previous_;  // the current host before this one, restored when it goes
   std::unique_ptr<select::SelectionEngine> selection_;
   select::SelectionSets sets_;
@@ -187,6 +205,15 @@ class Host {
   bool at_line_start_ = true;
   int defuns_accepted_ = 0;
   bool running_typed_input_ = false;
+  int errors_printed_ = 0;
+  // Files opened by LISP's open, by the id their value holds.
+  struct OpenFile {
+    std::FILE *stream = nullptr;
+    bool utf8 = true;      // the file's text is UTF-8 (else code page 932 as is)
+    bool reading = false;
+  };
+  std::map<int32_t, OpenFile> files_;
+  int32_t next_file_ = 1;
 };
 
 }  // namespace host::app

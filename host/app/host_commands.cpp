@@ -48,6 +48,7 @@ bool Host::run_host_command(std::string_view line) {
   const std::string name = upper(line.substr(0, space));
   const std::string_view rest = space == std::string_view::npos ? std::string_view() : trim(line.substr(space));
 
+  if (run_undo_command(name, rest)) return true;
   if (name == kScriptCommand) {
     std::ifstream in{std::string(rest), std::ios::binary};
     if (rest.empty() || !in) {
