@@ -54,10 +54,10 @@ std::string last_line(std::string_view text) {
   return {};
 }
 
-// Why a run failed: the host's own message or the script's first error,
+// Why a run failed: the first error of its input, else the host's own message,
 // else its last line.
 std::string failure_note(const std::string &output) {
-  for (const char *marker : {"kvdhost: ", "; error: "}) {
+  for (const char *marker : {"; error: ", "kvdhost: "}) {
     const size_t at = output.find(marker);
     if (at == std::string::npos) continue;
     const size_t end = output.find('\n', at);

@@ -75,9 +75,9 @@ TEST(KvdhostEach, in_place_saves_over_each_drawing_and_a_failing_script_saves_no
   write_sheet(set.path + "/a.dxf", 10);
   write_sheet(set.path + "/b.dxf", 20);
   int status = -1;
-  const std::string circle = "(entmake '((0 . \"CIRCLE\") (10 5.0 5.0 0.0) (40 . 2.0)))";
-  testsupport::run_command(std::string(KVDHOST_PATH) + " --no-app --each '" + set.path +
-                               "/*.dxf' --in-place -e '" + circle + "'",
+  const std::string circle = set.path + "/circle.lsp";
+  std::ofstream(circle) << kScript;
+  testsupport::run_command(std::string(KVDHOST_PATH) + " --no-app --each '" + set.path + "/*.dxf' --in-place -s " + circle,
                            &status);
   EXPECT_EQ(status, 0);
   EXPECT_NE(read(set.path + "/a.dxf").find("CIRCLE"), std::string::npos);
@@ -86,8 +86,8 @@ TEST(KvdhostEach, in_place_saves_over_each_drawing_and_a_failing_script_saves_no
   // An error in the script fails the drawing; it is not saved half done.
   const std::string before = read(set.path + "/a.dxf");
   const std::string printed = testsupport::run_command(
-      std::string(KVDHOST_PATH) + " --no-app --each '" + set.path + "/a.dxf' --in-place -e '" + circle +
-          "' -e '(car 1)'",
+      std::string(KVDHOST_PATH) + " --no-app --each '" + set.path + "/a.dxf' --in-place -s " + circle +
+          " -e '(car 1)'",
       &status);
   EXPECT_EQ(status, 1) << printed;
   EXPECT_NE(printed.find("FAILED  " + set.path + "/a.dxf: ; error: "), std::string::npos) << printed;

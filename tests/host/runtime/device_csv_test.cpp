@@ -16,7 +16,7 @@ namespace {
 using testdxf::sjis;
 
 constexpr const char *kDataTags[] = {"CMT1", "CMT2", "CNT", "TYPE", "VOLT", "MAKER"};
-const char *kRecordUpdate = "(defun kvd_ryupdate_ss (s) (setq received s) (princ \"kvd_ryupdate_ss\"))";
+const char *kRecordUpdate = "(defun kvd_ryupdate_ss (s) (setq received s) (princ \"kvd_ryupdate_ss\") (princ))";
 
 struct Devices {
   testdxf::Builder b;
@@ -98,12 +98,13 @@ TEST(DeviceCsv, an_edited_export_imports_back_with_exactly_the_edited_attributes
 
   const std::string printed = s.run("(kvd_import_devices \"" + csv + "\")");
   EXPECT_EQ(printed,
-            "line 3: CNT is written on \"PL\" devices only; not written\n"
-            "line 4: the device " + d.other + " is CR2, not CR9; skipped\n"
-            "line 5: no device has the handle FFFF; skipped\n"
+            // The lamp's row takes lines 2 and 3.
+            "line 4: CNT is written on \"PL\" devices only; not written\n"
+            "line 5: the device " + d.other + " is CR2, not CR9; skipped\n"
+            "line 6: no device has the handle FFFF; skipped\n"
             "Device list: 4 rows, 4 attributes written on 2 devices, 2 rows skipped\n4\n"
             "Command: (kvd_ryupdate_ss kvd_selection)(setq kvd_selection nil)(princ)\n"
-            "kvd_ryupdate_ss\n");
+            "kvd_ryupdate_ss\nnil\n");
   // Exactly the edited cells: the lamp's comment and colour, the relay's
   // comment and part number.
   std::string expected = before;

@@ -71,7 +71,7 @@ TEST(Undo, undo_and_redo_across_entmake_entdel_and_entmod) {
   EXPECT_EQ(s.run("REDO"), "Redo: " + std::string(kMakeCircle) + "\n");
   EXPECT_EQ(s.run("(sslength (ssget \"X\" '((0 . \"CIRCLE\"))))"), "1\n");
   s.run("REDO");
-  EXPECT_EQ(s.run("(entget " + line + ")"), "nil\n");
+  EXPECT_EQ(s.run(line), "nil\n");
   s.run("REDO");
   EXPECT_EQ(s.run("(cdr (assoc 40 (entget " + arc + ")))"), "7.0\n");
   EXPECT_EQ(s.run("REDO"), "Nothing to redo.\n");
@@ -124,7 +124,7 @@ TEST(Undo, entdel_of_a_block_reference_is_undone_with_its_attributes) {
   ASSERT_TRUE(s.host.open_drawing(path, error)) << error;
   const std::string name = "(cdr (assoc 1 (entget (handent \"" + device.attrib_handle("NAME0") + "\"))))";
   s.run("(entdel (handent \"" + device.handle() + "\"))");
-  EXPECT_EQ(s.run(name), "; error: bad argument type: listp: nil\n");
+  EXPECT_EQ(s.run("(handent \"" + device.attrib_handle("NAME0") + "\")"), "nil\n");
   s.run("U");
   EXPECT_EQ(s.run(name), "\"CR1\"\n");
   ASSERT_TRUE(s.host.save_drawing(saved, error)) << error;
