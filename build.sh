@@ -47,8 +47,8 @@ case "${1:-demo}" in
     # AttNed over every device of the sample, as docs/attned.png shows it.
     ./build/bin/kvdhost examples/sample.dxf --select all -e "(sds_ATTNED)" --screenshot out/attned.png
     echo "Saved out/attned.png"
-    # AttAll over the sample's devices, as docs/attall.png shows it.
-    ./build/bin/kvdhost examples/sample.dxf -e "(c:attall)" --screenshot out/attall.png
+    # AttAll over the sample's devices with a pick list open, as docs/attall.png shows it.
+    ./build/bin/attall_screenshot examples/sample.dxf out/attall.png
     echo "Saved out/attall.png"
     # The launcher over its example menu, as docs/tabrun.png shows it.
     ./build/bin/tabrun_screenshot examples/tabrun.txt out/tabrun.png

@@ -1,6 +1,7 @@
 // The sixteen LISP functions and commands, in function-code order.
 #include "frame/function_table.h"
 
+#include "dialogs/refdata/pick_list.h"
 #include "frame/dialog_commands.h"
 #include "frame/test_commands.h"
 #include "queries/device_count.h"
@@ -37,4 +38,7 @@ const FunctionEntry kFunctionTable[kFunctionCount] = {
     {"sds_typened", not_yet_available},
 };
 
-void release_function_state() { close_dialogs(); }
+void release_function_state() {
+  close_dialogs();
+  release_picked_value();
+}

@@ -16,6 +16,6 @@ struct FunctionEntry {
 constexpr int kFunctionCount = 16;
 extern const FunctionEntry kFunctionTable[kFunctionCount];
 
-// Frees what the handlers keep between calls (dialogs left open); run on the
-// unload request, while the library's code is still there.
+// Frees what the handlers keep between calls (dialogs left open, the picked
+// value); run on the unload request, while the library's code is still there.
 void release_function_state();

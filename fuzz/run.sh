@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(menu_file settings_file window_message csv_table)
+[ ${#targets[@]} -eq 0 ] && targets=(menu_file settings_file window_message reference_file clipboard_block csv_table)
 
 cmake -S fuzz -B build-fuzz -G Ninja -Wno-dev -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz -j "${JOBS:-2}" --target "${targets[@]}"

@@ -34,6 +34,10 @@ std::string invalid_integer_message(std::string_view cp932_text) {
   return "'" + std::string(cp932_text) + "' is not a valid integer value";
 }
 
+std::string file_open_message(std::string_view cp932_path, std::string_view reason) {
+  return "Cannot open file \"" + std::string(cp932_path) + "\". " + std::string(reason);
+}
+
 void ShowMessage(std::string_view cp932_text) { show_box(QMessageBox::NoIcon, cp932_text); }
 
 // A double-byte character's bytes are all past '.', so the last byte tells.

@@ -8,6 +8,9 @@ namespace ui {
 
 // The class library's message for a text that is no valid integer value.
 std::string invalid_integer_message(std::string_view cp932_text);
+// The class library's message for a file that is there but cannot be opened
+// or read: its path and the system's reason.
+std::string file_open_message(std::string_view cp932_path, std::string_view reason);
 // A modal message box with an OK button, titled with the application's name.
 void ShowMessage(std::string_view cp932_text);
 // The same with the error icon, as an error raised in an event handler is

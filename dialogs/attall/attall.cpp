@@ -10,6 +10,7 @@
 
 #include "dialogs/attall/hand_over.h"
 #include "dialogs/attall/view.h"
+#include "dialogs/refdata/pick_list.h"
 #include "drawing/attributes.h"
 #include "drawing/device_name.h"
 #include "drawing/dxf_groups.h"
@@ -46,10 +47,42 @@ constexpr int kRedrawAll = 0;
 constexpr char16_t kEnter = 13;
 constexpr char16_t kSpace = 32;
 
+// The columns a cut empties and a paste writes: comments, part number,
+// specification and maker; the contacts are copied but never overwritten.
+constexpr ColumnSet kBlockColumns{kComment1Column, kComment2Column, kTypeColumn, kSpecColumn, kMakerColumn};
+
+// Where a pick list's values go: the current column chooses the file; the
+// first value goes into that column, the second (part numbers only) into
+// the maker's.
+struct PickTarget {
+  int column;
+  const char *file;
+  int second_column;  // -1: the second value is not used
+};
+constexpr PickTarget kPickTargets[] = {
+    {kTypeColumn, kTypesFile, kMakerColumn},
+    {kSpecColumn, kVoltsFile, -1},
+    {kContactColumn, kColourFile, -1},
+};
+
 }  // namespace
 
 TattallForm1::TattallForm1(AttallMode mode, const sds_name target)
-    : ui::Form(mode == AttallMode::Editing ? ui::Owner::Application : ui::Owner::None), mode_(mode) {
+    : ui::Form(mode == AttallMode::Editing ? ui::Owner::Application : ui::Owner::None),
+      mode_(mode),
+      block_settings_{.cut_clear = kBlockColumns,
+                      .paste_write = kBlockColumns,
+                      .last_line = LastLine::UnlessEmpty,
+                      .show_copied =
+                          [this](const std::vector<std::string> &lines, const std::string &) {
+                            Memo1->Clear();
+                            for (const std::string &line : lines) Memo1->Lines.Add(line);
+                          },
+                      .show_pasted =
+                          [this](const std::string &) {
+                            Memo1->Clear();
+                            Memo1->PasteFromClipboard();
+                          }} {
   if (target) {
     has_target_ = true;
     target_[0] = target[0];
@@ -74,6 +107,7 @@ TattallForm1::TattallForm1(AttallMode mode, const sds_name target)
   StringGrid1->SetDefaultRowHeight(kRowHeight);
   StringGrid1->SetGridLines(false);
   StringGrid1->SetOptions({.editing = true, .always_show_editor = true, .range_select = true, .col_sizing = true});
+  StringGrid1->SetClipboardKeysToForm(true);
   Edit1 = new ui::Edit(this, "Edit1");
   Edit1->SetBounds(18, 201, 101, 20, kLeftBottom);
   Edit2 = new ui::Edit(this, "Edit2");
@@ -106,6 +140,10 @@ TattallForm1::TattallForm1(AttallMode mode, const sds_name target)
   Edit3->OnChange = [this] { Edit3Change(); };
   StringGrid1->OnClick = [this] { StringGrid1Click(); };
   StringGrid1->OnDblClick = [this] { StringGrid1DblClick(); };
+  StringGrid1->OnKeyUp = [this](int &key, bool ctrl) { StringGrid1KeyUp(key, ctrl); };
+  StringGrid1->OnDrawCell = [this](int col, int row, ui::Rect rect, ui::Canvas &canvas) {
+    StringGrid1DrawCell(col, row, rect, canvas);
+  };
   Button1->OnClick = [this] { Button1Click(); };
   Button1->OnKeyPress = [this](char16_t &key) { Button1KeyPress(key); };
   Button2->OnClick = [this] { Button2Click(); };
@@ -212,8 +250,11 @@ bool TattallForm1::row_device(int row, sds_name out) const {
 // A device whose first name part is empty pours in its second and third
 // parts, any other its whole name.
 void TattallForm1::StringGrid1Click() {
-  const int r = StringGrid1->Row();
-  // "参照" follows the current cell once the pick lists are there; it stays off until then.
+  const int c = StringGrid1->Col(), r = StringGrid1->Row();
+  if (!pour_in_mode()) {
+    const bool lamp_colour = c == kContactColumn && StringGrid1->Cell(kKindColumn, r) == kLampKind;
+    Button5->SetEnabled(c == kTypeColumn || c == kSpecColumn || lamp_colour);
+  }
   if (StringGrid1->Cell(kNamePart0Column, r).empty()) {
     Edit1->SetText(StringGrid1->Cell(kNamePart1Column, r));
     Edit2->SetText(StringGrid1->Cell(kNamePart2Column, r));
@@ -237,6 +278,12 @@ void TattallForm1::StringGrid1DblClick() {
   }
   const bool lamp_colour = !pour_in_mode() && c == kContactColumn && StringGrid1->Cell(kKindColumn, r) == kLampKind;
   if (c == kTypeColumn || c == kSpecColumn || lamp_colour) Button5Click();
+}
+
+void TattallForm1::StringGrid1KeyUp(int &key, bool ctrl) { grid_block_key_up(*StringGrid1, key, ctrl, block_settings_); }
+
+void TattallForm1::StringGrid1DrawCell(int col, int row, ui::Rect rect, ui::Canvas &canvas) {
+  paint_current_row(*StringGrid1, col, row, rect, canvas);
 }
 
 // --- The buttons ---------------------------------------------------------------------
@@ -308,8 +355,19 @@ void TattallForm1::Button4Click() {
   if (pour_in_mode() && target_point(at)) draw_device_mark(at);
 }
 
-// The pick lists of the reference files are not there yet: nothing is picked.
-void TattallForm1::Button5Click() {}
+// A value marked absent leaves its cell as it is; an empty one present
+// empties it.
+void TattallForm1::Button5Click() {
+  const int c = StringGrid1->Col(), r = StringGrid1->Row();
+  for (const PickTarget &target : kPickTargets) {
+    if (target.column != c) continue;
+    ReferenceFields picked;
+    if (!pick_reference_value(target.file, StringGrid1->Cell(kKindColumn, r), picked)) return;
+    if (picked.has_first) StringGrid1->SetCell(target.column, r, picked.first);
+    if (picked.has_second && target.second_column >= 0) StringGrid1->SetCell(target.second_column, r, picked.second);
+    return;
+  }
+}
 
 void TattallForm1::Edit1KeyPress(char16_t &key) {
   if (key == kSpace) key = kEnter;

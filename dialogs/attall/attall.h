@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialogs/attall/device_list.h"
+#include "dialogs/gridext/grid_block.h"
 #include "sds/sds.h"
 #include "ui/edit.h"
 #include "ui/form.h"
@@ -55,6 +56,10 @@ class TattallForm1 : public ui::Form {
   // number and specification columns (and a lamp's colour, editing mode),
   // opens the pick list.
   void StringGrid1DblClick();
+  // Ctrl+C, Ctrl+X, Ctrl+V released: the block through the clipboard, shown in Memo1.
+  void StringGrid1KeyUp(int &key, bool ctrl);
+  // The current row in yellow, its device name marked.
+  void StringGrid1DrawCell(int col, int row, ui::Rect rect, ui::Canvas &canvas);
   // "流し込み": zooms back and types the edit boxes' texts into the host.
   void Button1Click();
   void Button1KeyPress(char16_t &key);
@@ -65,7 +70,8 @@ class TattallForm1 : public ui::Form {
   void Button3Click();
   // "元の位置": back to the view centre of the dialog's start.
   void Button4Click();
-  // "参照": the pick list for the current cell.
+  // "参照": the pick list for the current cell; the chosen values go into
+  // the current row.
   void Button5Click();
   // Space or Enter moves on to the next box, then to "流し込み".
   void Edit1KeyPress(char16_t &key);
@@ -82,6 +88,7 @@ class TattallForm1 : public ui::Form {
   bool target_point(sds_point out) const;
 
   const AttallMode mode_;
+  GridBlockSettings block_settings_;         // the clipboard blocks' columns, shown in Memo1
   bool has_target_ = false;
   sds_name target_{};
   sds_point saved_centre_{};                 // VIEWCTR at the start; the origin without one

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs/device_data.h"
 #include "dialogs/dialog_driver.h"
 #include "host/gui/command_loop.h"
 #include "host/gui/gui.h"
@@ -34,16 +35,16 @@ namespace {
 using dialogtest::cell;
 using dialogtest::child;
 using dialogtest::DialogSession;
+using dialogtest::kDataTags;
+using dialogtest::with_data;
 using testdxf::sjis;
-
-constexpr const char *kDataTags[] = {"CMT1", "CMT2", "CNT", "TYPE", "VOLT", "MAKER"};
 
 // Device blocks named by NAME1 and NAME2 (relays), by NAME0 (lamps) or by
 // RYNAME, with the data attributes; one block whose name the list skips; and
 // the frame block. Every device carries all six data attributes, empty
 // unless given.
 struct Devices {
-  using Data = std::vector<std::pair<const char *, std::string>>;
+  using Data = dialogtest::DeviceData;
   testdxf::Builder b;
   Devices() {
     auto define = [&](const char *name, std::vector<const char *> name_tags) {
@@ -70,17 +71,6 @@ struct Devices {
   }
   testdxf::Ent &frame(testdxf::Pt at, const char *size, const char *number) {
     return b.insert("ZUWAKU_A3", at).attrib("SIZE", size).attrib("DWGNO", number);
-  }
-
- private:
-  static testdxf::Ent &with_data(testdxf::Ent &device, const Data &data) {
-    for (const char *tag : kDataTags) {
-      std::string value;
-      for (const auto &[given, text] : data)
-        if (std::string_view(given) == tag) value = text;
-      device.attrib(tag, value);
-    }
-    return device;
   }
 };
 
@@ -446,8 +436,9 @@ TEST(AttAll, a_double_click_on_the_name_or_comment_columns_zooms_to_the_device) 
     DialogSession s(d.b);
     s.run("(setvar \"VIEWSIZE\" 30.0)");
     s.run("(c:attall)", [&](QDialog &dialog) {
-      dialogtest::double_click_cell(grid_of(dialog), c.col, 2);
-      QCoreApplication::processEvents();  // the double-click's handler is posted
+      // The double-click's handler is posted; on the part number it opens
+      // the pick list, which is cancelled.
+      dialogtest::with_modal_dialog("参照ﾃﾞｰﾀ", [&] { dialogtest::double_click_cell(grid_of(dialog), c.col, 2); }, {});
       const bool zoomed = std::string(c.centre) != "(0.0 0.0 0.0)";
       if (zoomed) expect_device_mark(s, c.col < 2 ? 70 : 200, c.col < 2 ? 30 : 90, 30);
       else EXPECT_TRUE(s.host.temp_vectors.empty()) << c.col;

@@ -11,13 +11,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "dialogs/device_data.h"
 #include "dialogs/dialog_driver.h"
 
 namespace {
 
 using dialogtest::DialogSession;
-
-constexpr const char *kDataTags[] = {"CMT1", "CMT2", "CNT", "TYPE", "VOLT", "MAKER"};
+using dialogtest::kDataTags;
 
 std::string read(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -33,8 +33,9 @@ TEST(AttAllUndo, update_of_several_rows_is_undone_by_one_u_to_the_bytes_read) {
     for (const char *tag : kDataTags) block.attdef(tag, {0, y -= 5});
   }
   for (int i = 0; i < 3; ++i) {
-    auto &device = b.insert(i == 2 ? "KVDPL0001" : "KVDCR0001", {i * 20.0, 0}).attrib("NAME0", "D" + std::to_string(i));
-    for (const char *tag : kDataTags) device.attrib(tag, std::string(tag) + std::to_string(i));
+    const std::string n = std::to_string(i);
+    dialogtest::with_data(b.insert(i == 2 ? "KVDPL0001" : "KVDCR0001", {i * 20.0, 0}).attrib("NAME0", "D" + n),
+                          {{"CMT1", "c" + n}, {"TYPE", "T" + n}, {"CNT", "1a"}, {"MAKER", "M" + n}});
   }
   DialogSession s(b);
   // The product's function also changes the drawing: part of the same step.

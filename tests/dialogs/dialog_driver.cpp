@@ -162,6 +162,28 @@ void choose(QMenu &menu, const char *item) {
   menu.close();
 }
 
+bool with_modal_dialog(const char *title, const std::function<void()> &act,
+                       const std::function<void(QDialog &)> &work) {
+  bool opened = false;
+  QTimer watcher;
+  watcher.setInterval(kPollMs);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible() || dialog->windowTitle() != QString::fromUtf8(title)) return;
+    watcher.stop();
+    opened = true;
+    QPointer<QDialog> guard(dialog);
+    if (work) work(*dialog);
+    if (guard && guard->isVisible()) guard->reject();
+  });
+  watcher.start();
+  act();
+  // A double-click's handler is posted: it runs here, and a dialog it opens
+  // runs its own event loop, in which the watcher works it.
+  QCoreApplication::processEvents();
+  return opened;
+}
+
 std::string cp932_bytes(const QString &text) { return testhost::cp932(text.toStdString()); }
 
 }  // namespace dialogtest

@@ -70,6 +70,12 @@ void when_menu_opens(const std::function<void(QMenu &)> &handler);
 void when_message_box_opens(const std::function<void(QMessageBox &)> &handler);
 // Clicks the menu's item of this object name.
 void choose(QMenu &menu, const char *item);
+// Runs `act` (a click, a double-click) and the events it posts; a modal
+// dialog of this title (UTF-8) that opens meanwhile is handed to `work`
+// from inside its own event loop, and cancelled if `work` leaves it open.
+// True when such a dialog opened.
+bool with_modal_dialog(const char *title, const std::function<void()> &act,
+                       const std::function<void(QDialog &)> &work);
 
 // Code page 932 bytes of a widget text, for byte-for-byte checks.
 std::string cp932_bytes(const QString &text);
