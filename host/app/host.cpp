@@ -92,6 +92,7 @@ Host::Host() : drawing_(db::new_drawing()), previous_(g_current) {
 
 Host::~Host() {
   unload_all();
+  close_files();
   if (g_current == this) g_current = previous_;
 }
 
@@ -108,6 +109,7 @@ bool Host::open_drawing(const std::string &path, std::string &error) {
     return false;
   }
   drawing_ = std::move(loaded);
+  journal_.clear();
   selection_->rebuild();
   highlighted.clear();
   temp_vectors.clear();
@@ -173,6 +175,7 @@ bool Host::modify_entity(const int32_t name[2], const std::string &type,
   if (index < 0) why = "entmod: no such entity";
   db::Entity *e = index >= 0 ? &drawing_.entities[index] : nullptr;
   if (e && !type.empty() && upper(type) != upper(e->type)) why = "entmod: the entity type cannot change";
+  if (why.empty()) journal_.note_change(drawing_, index);
   if (why.empty() && !db::apply_groups(*e, std::move(groups), why) && why.empty())
     why = "entmod: refused";
   if (!why.empty()) {
@@ -194,11 +197,13 @@ int32_t Host::make_entity(const std::string &type, std::vector<db::Group> groups
   const Variable *layer = variable("CLAYER");
   db::Entity e;
   std::string why;
+  journal_.note_making(drawing_);
   if (!db::make_entity(drawing_, upper(type), std::move(groups), layer ? layer->text : "0", e, why)) {
     if (error) *error = why;
     return -1;
   }
   const int32_t index = drawing_.append(std::move(e));
+  journal_.note_made(drawing_, index);
   entity_changed(index);
   return index;
 }
@@ -210,6 +215,7 @@ bool Host::delete_entity(const int32_t name[2]) {
   if (e.space == db::Space::Block || e.type == "ATTRIB" || e.type == "VERTEX" || e.type == "SEQEND")
     return false;
   const bool deleted = !e.deleted;
+  journal_.note_change(drawing_, index);
   e.deleted = deleted;
   entity_changed(index);
   // Attributes and vertices go with their owner, up to its SEQEND.
@@ -218,6 +224,7 @@ bool Host::delete_entity(const int32_t name[2]) {
   for (size_t i = static_cast<size_t>(index) + 1; i < drawing_.entities.size(); ++i) {
     db::Entity &sub = drawing_.entities[i];
     if (sub.type != "ATTRIB" && sub.type != "VERTEX" && sub.type != "SEQEND") break;
+    journal_.note_change(drawing_, static_cast<int32_t>(i));
     sub.deleted = deleted;
     if (sub.type == "SEQEND") break;
   }
@@ -228,6 +235,23 @@ void Host::entity_changed(int32_t index) {
   selection_->entity_changed(index);
   modified_ = true;
   notify(DisplayChange::Entity, index);
+}
+
+int Host::undo_steps(int count, bool redo) {
+  int taken = 0;
+  std::string label;
+  std::vector<int32_t> touched;
+  for (; taken < count; ++taken) {
+    if (!(redo ? journal_.redo(drawing_, label, touched) : journal_.undo(drawing_, label, touched))) break;
+    for (const int32_t index : touched) entity_changed(index);
+    new_line_if_needed();
+    print(std::string(redo ? "Redo: " : "Undo: ") + label + "\n");
+  }
+  if (taken < count) {
+    new_line_if_needed();
+    print(redo ? "Nothing to redo.\n" : taken ? "Everything has been undone.\n" : "Nothing to undo.\n");
+  }
+  return taken;
 }
 
 // --- Applications ------------------------------------------------------------
@@ -391,6 +415,7 @@ void Host::print_value(const lisp::Value &value) {
 }
 
 void Host::print_error(std::string_view message) {
+  ++errors_printed_;
   new_line_if_needed();
   print("; error: " + std::string(message) + "\n");
 }
@@ -435,6 +460,22 @@ void Host::end_input() {
 }
 
 void Host::run_input(std::string_view line, PrintValues print) {
+  // The outermost line, with the typed input it causes, is one undo step.
+  const bool outermost = input_depth_ == 0;
+  if (outermost) {
+    journal_.seal(drawing_);
+    journal_.set_label(std::string(trim(line)));
+  }
+  ++input_depth_;
+  run_line(line, print);
+  --input_depth_;
+  if (outermost) {
+    journal_.seal(drawing_);
+    journal_.set_label({});
+  }
+}
+
+void Host::run_line(std::string_view line, PrintValues print) {
   std::string joined;
   if (!unfinished_input_.empty()) {
     joined = std::exchange(unfinished_input_, {}) + "\n" + std::string(line);
@@ -521,6 +562,13 @@ bool Host::run_script(const std::string &path, std::string &error) {
     error = path + ": the file is too large to read (out of memory)";
     return false;
   }
+  // A script file is one undo step, as one typed line is.
+  const bool outermost = input_depth_ == 0;
+  if (outermost) {
+    journal_.seal(drawing_);
+    journal_.set_label(path);
+  }
+  ++input_depth_;
   try {
     for (const auto &form : lisp::read_all(text)) lisp_.eval(form);
   } catch (const lisp::LispError &e) {
@@ -529,6 +577,11 @@ bool Host::run_script(const std::string &path, std::string &error) {
     print_error(describe_exception(std::current_exception()));
   }
   run_typed_input();
+  --input_depth_;
+  if (outermost) {
+    journal_.seal(drawing_);
+    journal_.set_label({});
+  }
   return true;
 }
 

@@ -2,6 +2,7 @@
 // applications, typed input and the command line's output.
 #pragma once
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 
 #include "host/app/application.h"
 #include "host/db/drawing.h"
+#include "host/db/undo_journal.h"
 #include "host/lisp/interp.h"
 #include "host/select/selection.h"
 #include "sds/sds.h"
@@ -89,6 +91,11 @@ class Host {
   bool delete_entity(const int32_t name[2]);
   // Keeps derived state (the spatial index) current after a change.
   void entity_changed(int32_t index);
+  // The steps of work that U undoes and REDO redoes.
+  db::UndoJournal &journal() { return journal_; }
+  // Undoes (or redoes) up to `count` steps, printing a line for each; the
+  // number of steps taken.
+  int undo_steps(int count, bool redo);
   // The LISP value naming an entity.
   lisp::Value entity_value(int32_t index) const;
   // How an entity is named in output and answers: its handle, or "@" and its
@@ -197,6 +204,8 @@ class Host {
   // --- Output ---
   // Writes code page 932 text to the command line.
   void print(std::string_view cp932);
+  // How many "; error:" lines the command line has shown.
+  int errors_printed() const { return errors_printed_; }
   // Everything printed, in code page 932 (tests read it).
   const std::string &transcript() const { return transcript_; }
   void clear_transcript() { transcript_.clear(); }
@@ -231,6 +240,9 @@ class Host {
   void print_error(std::string_view message);
   void bind_builtins();
   void bind_selection_builtins();
+  void bind_file_builtins();
+  void bind_device_builtins();
+  void close_files();
   void run_command(std::string_view name, std::vector<std::string> answers);
   // The host's own commands on a line: a variable's name and its new value,
   // SCRIPT with a file, ZOOM with its answers; false when the line is none of them.
@@ -248,6 +260,10 @@ class Host {
   void notify(DisplayChange change, int32_t index = -1) {
     if (display_changed) display_changed(change, index);
   }
+  // U, UNDO [count] and REDO; false for another command name.
+  bool run_undo_command(std::string_view name, std::string_view rest);
+  // One line of input as run_input runs it, inside its undo step.
+  void run_line(std::string_view line, PrintValues print);
   // A LISP file's text in code page 932; false with a message.
   static bool read_lisp_file(const std::string &path, std::string &text, std::string &error);
 
@@ -265,6 +281,8 @@ class Host {
                              const std::function<bool(std::string_view, std::string &)> &more);
 
   db::Drawing drawing_;
+  db::UndoJournal journal_;
+  int input_depth_ = 0;  // run_input calls in progress: the outermost makes an undo step
   Host *previous_;  // the current host before this one, restored when it goes
   std::unique_ptr<select::SelectionEngine> selection_;
   select::SelectionSets sets_;
@@ -282,6 +300,15 @@ class Host {
   bool at_line_start_ = true;
   int defuns_accepted_ = 0;
   bool running_typed_input_ = false;
+  int errors_printed_ = 0;
+  // Files opened by LISP's open, by the id their value holds.
+  struct OpenFile {
+    std::FILE *stream = nullptr;
+    bool utf8 = true;      // the file's text is UTF-8 (else code page 932 as is)
+    bool reading = false;
+  };
+  std::map<int32_t, OpenFile> files_;
+  int32_t next_file_ = 1;
 };
 
 }  // namespace host::app

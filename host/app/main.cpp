@@ -2,10 +2,13 @@
 // SDS applications.
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "host/app/each.h"
 #include "host/app/host.h"
 #include "host/dxf/codepage.h"
 #include "host/gui/command_loop.h"
@@ -38,7 +41,13 @@ constexpr const char *kUsage =
     "                       windows open beside it) as PNG, and end\n"
     "  --render FILE        draw the drawing into FILE (.png, .pdf, ...) when done\n"
     "  --size WxH           the picture's size in pixels (default 1600x1000)\n"
-    "  --view X,Y,SIZE      the picture's centre and the height it shows (default: the whole drawing)\n";
+    "  --view X,Y,SIZE      the picture's centre and the height it shows (default: the whole drawing)\n"
+    "  --fail-on-error      exit with status 3, saving nothing, when input or a script fails\n"
+    "\n"
+    "kvdhost --each PATTERN [-s SCRIPT | -e TEXT]... [-o FOLDER | --in-place] [-j N]\n"
+    "  runs the input on every drawing PATTERN names (a glob, quoted), each in a host of its own,\n"
+    "  N at a time (default: one per core); prints one line per drawing and a summary; saves\n"
+    "  into FOLDER, or over each drawing with --in-place; exits 1 when any drawing failed\n";
 
 struct Step {
   bool script;
@@ -61,13 +70,21 @@ struct Options {
   bool view_given = false;
   host::geom::Vec2 view_centre;
   double view_size = 0;
+  bool fail_on_error = false;
+  host::app::EachOptions each;     // with a pattern: the batch over a drawing set
+  bool single_only = false;        // an option that --each cannot pass on was given
 };
 
-std::string executable_folder() {
+std::string executable_path() {
   std::string path(4096, '\0');
   const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return ".";
+  if (n <= 0) return "./kvdhost";
   path.resize(static_cast<size_t>(n));
+  return path;
+}
+
+std::string executable_folder() {
+  const std::string path = executable_path();
   return path.substr(0, path.find_last_of('/'));
 }
 
@@ -84,29 +101,40 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
       return true;
     };
     std::string v;
+    // What every drawing's host of --each is given as it stands.
+    auto pass_on = [&](bool with_value) {
+      o.each.child_args.push_back(arg);
+      if (with_value) o.each.child_args.push_back(v);
+    };
     if (arg == "-a" || arg == "--app") {
       if (!value(v)) return false;
       o.apps.push_back(v);
+      pass_on(true);
     } else if (arg == "--no-app") {
       o.no_app = true;
+      pass_on(false);
     } else if (arg == "-e" || arg == "--eval") {
       if (!value(v)) return false;
       o.steps.push_back({false, v});
+      pass_on(true);
     } else if (arg == "-s" || arg == "--script") {
       if (!value(v)) return false;
       o.steps.push_back({true, v});
+      pass_on(true);
     } else if (arg == "-o" || arg == "--output") {
       if (!value(o.output)) return false;
     } else if (arg == "--pick") {
       if (!value(v)) return false;
       o.picks.push_back(v);
+      pass_on(true);
     } else if (arg == "--select") {
       if (!value(v)) return false;
       o.selections.push_back(v);
+      pass_on(true);
     } else if (arg == "-i" || arg == "--interactive") {
-      o.interactive = true;
+      o.interactive = o.single_only = true;
     } else if (arg == "--gui") {
-      o.gui.window = true;
+      o.gui.window = o.single_only = true;
     } else if (arg == "--window-class") {
       if (!value(o.window.class_name)) return false;
     } else if (arg == "--window-title") {
@@ -114,9 +142,10 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
       o.window.title = host::dxf::utf8_to_cp932(v);
     } else if (arg == "--screenshot") {
       if (!value(o.gui.screenshot)) return false;
+      o.single_only = true;
     } else if (arg == "--window-shot") {
       if (!value(o.window_shot)) return false;
-      o.gui.window = true;
+      o.gui.window = o.single_only = true;
       o.gui.answer_dialogs = true;
     } else if (arg == "--render") {
       if (!value(o.render)) return false;
@@ -133,6 +162,19 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
         return false;
       }
       o.view_given = true;
+    } else if (arg == "--fail-on-error") {
+      o.fail_on_error = true;
+    } else if (arg == "--each") {
+      if (!value(o.each.pattern)) return false;
+    } else if (arg == "--in-place") {
+      o.each.in_place = true;
+    } else if (arg == "-j" || arg == "--jobs") {
+      if (!value(v)) return false;
+      o.each.jobs = std::atoi(v.c_str());
+      if (o.each.jobs < 1) {
+        error = "-j needs a number of hosts above 0";
+        return false;
+      }
     } else if (arg == "-h" || arg == "--help") {
       error = "";
       return false;
@@ -146,7 +188,15 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
       return false;
     }
   }
-  return true;
+  if (o.each.pattern.empty()) {
+    if (o.each.in_place || o.each.jobs) error = "--in-place and -j go with --each";
+    return error.empty();
+  }
+  if (!o.drawing.empty()) error = "--each takes its drawings from the pattern, not " + o.drawing;
+  else if (o.single_only) error = "--each runs in batch: no -i, --gui or --screenshot";
+  else if (o.each.in_place && !o.output.empty()) error = "--each saves into -o FOLDER or --in-place, not both";
+  o.each.output_folder = o.output;
+  return error.empty();
 }
 
 // The picture of --render: the view given, or the whole drawing.
@@ -174,6 +224,7 @@ int main(int argc, char **argv) {
     std::fputs(kUsage, error.empty() ? stdout : stderr);
     return error.empty() ? 0 : 2;
   }
+  if (!options.each.pattern.empty()) return host::app::run_each(executable_path(), options.each);
 
   host::app::Host host;
   host.echo = [](std::string_view cp932) {
@@ -201,8 +252,11 @@ int main(int argc, char **argv) {
   if (options.apps.empty() && !options.no_app)
     options.apps.push_back(executable_folder() + "/" + kDefaultApplication);
   if (options.no_app) options.apps.clear();
+  bool failed = false;
   for (const auto &path : options.apps) {
-    if (!host.load_application(path, error)) host.print("\n; error: " + error + "\n");
+    if (host.load_application(path, error)) continue;
+    host.print("\n; error: " + error + "\n");
+    failed = true;
   }
 
   for (const auto &step : options.steps) {
@@ -212,8 +266,9 @@ int main(int argc, char **argv) {
       host.end_input();
       continue;
     }
-    if (!host.run_script(step.text, error))
-      host.print("\n; error: " + error + "\n");
+    if (host.run_script(step.text, error)) continue;
+    host.print("\n; error: " + error + "\n");
+    failed = true;
   }
   if (!options.window_shot.empty()) {
     const bool saved = host::gui::save_window_picture(*gui, options.window_shot);
@@ -234,6 +289,11 @@ int main(int argc, char **argv) {
   }
   host.unload_all();
   host.new_line_if_needed();
+  if (options.fail_on_error && (failed || host.errors_printed() > 0)) {
+    std::fprintf(stderr, "kvdhost: %s: the input failed; nothing saved\n",
+                 options.drawing.empty() ? "the drawing" : options.drawing.c_str());
+    return 3;
+  }
   if (!options.output.empty() && !host.save_drawing(options.output, error)) {
     std::fprintf(stderr, "kvdhost: %s\n", error.c_str());
     return 1;

@@ -1,5 +1,6 @@
 // List built-ins (car/cdr family, construction, search, mapping) and the
 // predicates on values (eq, equal, atom, type, ...).
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -62,6 +63,7 @@ Value type_of(const Value &v) {
     case Type::PickSet: return make_sym("PICKSET");
     case Type::Subr: return make_sym("SUBR");
     case Type::Lambda: return make_sym("USUBR");
+    case Type::File: return make_sym("FILE");
   }
   return nullptr;
 }
@@ -161,6 +163,19 @@ void define_list_builtins(Interp &interp) {
       }
       results.push_back(in.apply(a[0], call));
     }
+  });
+  // A sorted copy of the list, in the order the function tells with (f a b)
+  // true when a goes first; equal elements keep their order.
+  interp.define("VL-SORT", [](Interp &in, Args &a) {
+    need_count(a, 2, 2);
+    need_list(a[0]);
+    std::vector<Value> items = list_items(a[0]);
+    const Value order = a[1];
+    std::stable_sort(items.begin(), items.end(), [&](const Value &x, const Value &y) {
+      Args call{x, y};
+      return !is_nil(in.apply(order, call));
+    });
+    return make_list(items);
   });
   interp.define("APPLY", [](Interp &in, Args &a) {
     need_count(a, 2, 2);

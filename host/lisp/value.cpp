@@ -103,6 +103,12 @@ Value make_pickset(int32_t id) {
   return o;
 }
 
+Value make_file(int32_t id) {
+  auto o = new_object(Type::File);
+  o->i = id;
+  return o;
+}
+
 Value make_subr(std::string name, Builtin fn) {
   auto o = new_object(Type::Subr);
   o->s = detail::to_upper_ascii(name);
@@ -199,6 +205,7 @@ void append_atom(std::string &out, const Value &v, bool readable) {
     case Type::Sym: out += v->s; break;
     case Type::Ename: out += "<Entity name: " + v->s + ">"; break;
     case Type::PickSet: out += "<Selection set: " + std::to_string(v->i) + ">"; break;
+    case Type::File: out += "<File: #" + std::to_string(v->i) + ">"; break;
     case Type::Subr: out += "<Subr: #" + v->s + ">"; break;
     case Type::Lambda: out += "<USUBR: " + v->s + ">"; break;
     case Type::Cons: break;  // handled by the caller
@@ -256,7 +263,8 @@ bool values_eq(const Value &a, const Value &b) {
     case Type::Real: return a->r == b->r;
     case Type::Sym: return a->s == b->s;
     case Type::Ename: return a->name[0] == b->name[0] && a->name[1] == b->name[1];
-    case Type::PickSet: return a->i == b->i;
+    case Type::PickSet:
+    case Type::File: return a->i == b->i;
     default: return false;
   }
 }
@@ -290,6 +298,7 @@ bool equal_within(const Value &a, const Value &b, double fuzz) {
         if (x->name[0] != y->name[0] || x->name[1] != y->name[1]) return false;
         break;
       case Type::PickSet:
+      case Type::File:
         if (x->i != y->i) return false;
         break;
       case Type::Cons:

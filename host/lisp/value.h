@@ -27,7 +27,8 @@ enum class Type : uint8_t {
   Ename,    // two words: drawing number, entity index; handle for printing
   PickSet,  // selection-set id
   Subr,     // built-in or external function
-  Lambda    // user function: params and body
+  Lambda,   // user function: params and body
+  File      // an open file's id
 };
 
 struct Object {
@@ -52,6 +53,7 @@ Value make_void();                   // what (princ) returns; prints nothing
 Value cons(Value car, Value cdr);
 Value make_ename(int32_t drawing, int32_t index, std::string handle);
 Value make_pickset(int32_t id);
+Value make_file(int32_t id);
 Value make_subr(std::string name, Builtin fn);
 Value make_list(const std::vector<Value> &items);
 

@@ -1,0 +1,36 @@
+// The device list as a spreadsheet: AttAll's columns of every device of a
+// drawing written to CSV (UTF-8 with a byte order mark), and such a file,
+// edited, read back into the devices' attributes by the rules of "更新".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The file's columns, in order.
+constexpr int kCsvDrawingFile = 0;  // the drawing's file name: which drawing of a set the row belongs to
+constexpr int kCsvHandle = 1;       // the device block's handle
+constexpr int kCsvFirstCell = 2;    // AttAll's columns 0 to 8 follow: kind, name, comments, contacts
+                                    // or colour, part number, specification, maker, drawing number
+
+// What an import did.
+struct DeviceImport {
+  int rows = 0;             // rows of this drawing read
+  int cells_written = 0;    // attributes changed
+  int devices_changed = 0;  // devices with at least one attribute changed
+  int skipped = 0;          // rows whose device was not found as named
+  std::vector<std::string> notes;  // one per skipped row or lost cell, code page 932
+};
+
+// Writes every device of the current drawing, in AttAll's order, as rows
+// naming `drawing_file`; appended (under a lock, the heading only into an
+// empty file) or as a new file written whole. The rows written, or -1 with
+// a message.
+int export_devices(const std::string &path, std::string_view drawing_file, bool append, std::string &error);
+// Reads the rows of `drawing_file` from the file and writes the cells that
+// differ from the drawing: comments, part number, specification and maker,
+// and contacts only on "PL" rows. A row whose handle is gone or names
+// another device is skipped with a note. Devices whose part number changed
+// are handed over as "更新" hands them. False with a message when the file
+// cannot be read or is not CSV; nothing is written then.
+bool import_devices(const std::string &path, std::string_view drawing_file, DeviceImport &out, std::string &error);

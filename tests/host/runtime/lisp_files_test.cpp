@@ -1,0 +1,67 @@
+// LISP's text files in the host: UTF-8 on disk unless opened "ansi", code
+// page 932 inside; and vl-sort, stable under the order it is given.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "support/host_session.h"
+#include "tests/support/outside_check.h"
+
+namespace {
+
+using testhost::Session;
+
+std::string read(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(LispFiles, lines_are_written_and_read_in_the_encoding_asked_for) {
+  Session s(PROBE_PATH);
+  const std::string path = testsupport::temp_path("lisp_files.txt");
+  const struct {
+    const char *encoding;
+    std::string bytes;
+  } cases[] = {
+      {"", "配線\n2\n"},
+      {" \"utf8\"", "配線\n2\n"},
+      {" \"ansi\"", testhost::cp932("配線") + "\n2\n"},
+  };
+  for (const auto &c : cases) {
+    s.run("(setq f (open \"" + path + "\" \"w\"" + c.encoding + "))");
+    EXPECT_EQ(s.run("(write-line \"配線\" f)"), "\"配線\"\n");
+    s.run("(write-line \"2\" f)");
+    EXPECT_EQ(s.run("(close f)"), "nil\n");
+    EXPECT_EQ(read(path), c.bytes) << c.encoding;
+    s.run("(setq f (open \"" + path + "\" \"r\"" + c.encoding + "))");
+    EXPECT_EQ(s.run("(list (read-line f) (read-line f) (read-line f))"), "(\"配線\" \"2\" nil)\n") << c.encoding;
+    s.run("(close f)");
+  }
+  std::remove(path.c_str());
+}
+
+TEST(LispFiles, bad_uses_are_errors_and_a_missing_file_is_nil) {
+  Session s(PROBE_PATH);
+  const std::string path = testsupport::temp_path("lisp_files_bad.txt");
+  EXPECT_EQ(s.run("(open \"/nonexistent/folder/x.txt\" \"r\")"), "nil\n");
+  EXPECT_EQ(s.run("(open \"" + path + "\" \"x\")"), "; error: bad argument type: file mode: \"x\"\n");
+  s.run("(setq f (open \"" + path + "\" \"w\"))");
+  EXPECT_EQ(s.run("(read-line f)"), "; error: bad argument type: input file: <File: #1>\n");
+  s.run("(close f)");
+  EXPECT_EQ(s.run("(write-line \"x\" f)"), "; error: bad argument type: open file: <File: #1>\n");
+  EXPECT_EQ(s.run("(type f)"), "FILE\n");
+  std::remove(path.c_str());
+}
+
+TEST(LispFiles, vl_sort_keeps_equal_elements_in_their_order) {
+  Session s(PROBE_PATH);
+  EXPECT_EQ(s.run("(vl-sort '((2 . \"a\") (1 . \"b\") (2 . \"c\") (1 . \"d\")) "
+                  "'(lambda (x y) (< (car x) (car y))))"),
+            "((1 . \"b\") (1 . \"d\") (2 . \"a\") (2 . \"c\"))\n");
+  EXPECT_EQ(s.run("(vl-sort '(\"b\" \"a\") '<)"), "(\"a\" \"b\")\n");
+  EXPECT_EQ(s.run("(vl-sort nil '<)"), "nil\n");
+}
+
+}  // namespace
