@@ -26,6 +26,7 @@ void Host::bind_device_builtins() {
   lisp_.define("kvd_export_devices", [this](Interp &, Args &a) -> Value {
     need(a, 1, 2);
     const std::string path = path_argument(a);
+    check_files_allowed(path);
     std::string error;
     const int rows = export_devices(path, variable("DWGNAME")->text, a.size() == 2 && !lisp::is_nil(a[1]), error);
     if (rows < 0) throw lisp::LispError{"kvd_export_devices: " + dxf::utf8_to_cp932(error)};
@@ -35,6 +36,7 @@ void Host::bind_device_builtins() {
   lisp_.define("kvd_import_devices", [this](Interp &, Args &a) -> Value {
     need(a, 1, 1);
     const std::string path = path_argument(a);
+    check_files_allowed(path);
     DeviceImport report;
     std::string error;
     if (!import_devices(path, variable("DWGNAME")->text, report, error))

@@ -41,6 +41,7 @@ void Host::bind_file_builtins() {
       utf8 = encoding != kAnsi;
     }
     const std::string path = dxf::cp932_to_utf8(a[0]->s);
+    check_files_allowed(path);
     const char *how = mode == "R" ? "rb" : mode == "W" ? "wb" : "ab";
     std::FILE *stream = std::fopen(path.c_str(), how);
     if (!stream) return nullptr;

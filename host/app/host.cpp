@@ -81,7 +81,7 @@ Host::Host() : drawing_(db::new_drawing()), previous_(g_current) {
   lisp_.output = [this](std::string_view text) { print(text); };
   lisp_.load_file = [this](const std::string &path) {
     std::string text, error;
-    if (!files_allowed) throw lisp::LispError{path + ": reading files is turned off"};
+    check_files_allowed(path);
     if (!read_lisp_file(path, text, error)) throw lisp::LispError{error};
     lisp::Value last;
     for (const auto &form : lisp::read_all(text)) last = lisp_.eval(form);
@@ -137,6 +137,10 @@ void Host::set_drawing_path(const std::string &path) {
 }
 
 bool Host::drawing_extents(geom::Box &out) const { return selection_->index().bounds(out); }
+
+void Host::check_files_allowed(const std::string &path) const {
+  if (!files_allowed) throw lisp::LispError{path + ": files are turned off"};
+}
 
 int32_t Host::entity_index(const sds_name name, bool allow_deleted) const {
   if (!name || name[0] != kDrawingNumber) return -1;

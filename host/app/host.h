@@ -241,6 +241,8 @@ class Host {
   void bind_builtins();
   void bind_selection_builtins();
   void bind_file_builtins();
+  // A LISP error when files are turned off (as for fuzzing).
+  void check_files_allowed(const std::string &path) const;
   void bind_device_builtins();
   void close_files();
   void run_command(std::string_view name, std::vector<std::string> answers);
