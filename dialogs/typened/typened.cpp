@@ -6,6 +6,7 @@
 
 #include "dialogs/attall/device_list.h"
 #include "dialogs/attall/hand_over.h"
+#include "dialogs/form_font.h"
 #include "dialogs/refdata/pick_list.h"
 
 namespace {
@@ -13,8 +14,6 @@ namespace {
 constexpr const char *kCaption = "typened";
 constexpr int kFormWidth = 429;
 constexpr int kFormHeight = 215;
-constexpr const char *kFontFace = "ＭＳ Ｐゴシック";
-constexpr int kFontHeight = 12;
 
 constexpr int kFixedColumns = 2;
 constexpr int kRowHeight = 18;
@@ -60,7 +59,7 @@ TtypenedForm1::TtypenedForm1()
   SetCaption(kCaption);
   SetToolWindowSize(kFormWidth, kFormHeight);
   SetPosition(ui::poScreenCenter);
-  SetFont(kFontFace, kFontHeight);
+  SetFont(kDialogFontFace, kDialogFontHeight);
 
   constexpr int kLeftBottom = ui::akLeft | ui::akBottom;
   StringGrid1 = new ui::StringGrid(this, "StringGrid1");
