@@ -426,6 +426,23 @@ TEST(Typened, the_saved_drawing_differs_only_in_the_changed_values) {
   EXPECT_EQ(s.run("(sslength received)"), "1\n");
 }
 
+// A cell longer than the attribute texts' 127 bytes is written cut to them.
+TEST(Typened, a_value_longer_than_the_texts_is_written_cut) {
+  Devices d;
+  const testdxf::Ent &a = d.xy("A", 0, {{"VOLT", "DC24V"}});
+  Session s(d);
+  s.run(kRecordUpdate);
+  s.typened([](QDialog &dialog) {
+    QTableView &grid = grid_of(dialog);
+    ui::set_clipboard_text(std::string(300, 'V'));
+    dialogtest::click_cell(grid, 3, 1);
+    ctrl(Qt::Key_V);
+    EXPECT_EQ(cell(grid, 3, 1), std::string(300, 'V'));
+    QTest::mouseClick(&button(dialog, "Button1"), Qt::LeftButton);
+  });
+  EXPECT_EQ(s.value_of(a, "VOLT"), "\"" + std::string(127, 'V') + "\"\n");
+}
+
 // "取消" after edits writes nothing and types nothing.
 TEST(Typened, cancel_writes_nothing) {
   Devices d;
