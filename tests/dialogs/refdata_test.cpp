@@ -141,7 +141,9 @@ TEST(PickList, the_list_is_a_fixed_tool_window_with_the_lines_of_the_rows_kind) 
       for (const auto &[name, place] : buttons) EXPECT_EQ(button(picker, name).geometry(), place) << name;
       EXPECT_EQ(dialogtest::cp932_bytes(button(picker, "Button1").text()), sjis("流し込み"));
       EXPECT_EQ(dialogtest::cp932_bytes(button(picker, "Button2").text()), sjis("取り消し"));
-      EXPECT_FALSE(dialog.isActiveWindow());  // AttAll waits behind it
+      // AttAll waits behind it: the list becomes the active window.
+      EXPECT_TRUE(dialogtest::wait_until([&] { return picker.isActiveWindow(); }));
+      EXPECT_FALSE(dialog.isActiveWindow());
     });
     ASSERT_TRUE(pick.opened);
     // Only "XY" and a TAB begin an offered line; XYZ, xy and a bare XY do not.
