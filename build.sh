@@ -42,7 +42,7 @@ case "${1:-demo}" in
     install_missing
     build build
     mkdir -p out
-    ./build/bin/kvdhost examples/sample.dxf -s examples/kvdupdate.lsp -s examples/demo.lsp -o out/sample-demo.dxf
+    ./build/bin/kvdhost examples/sample.dxf --select all -s examples/kvdupdate.lsp -s examples/demo.lsp -o out/sample-demo.dxf
     echo "Saved out/sample-demo.dxf"
     # AttNed over every device of the sample, as docs/attned.png shows it.
     ./build/bin/kvdhost examples/sample.dxf --select all -e "(sds_ATTNED)" --screenshot out/attned.png
@@ -50,6 +50,9 @@ case "${1:-demo}" in
     # AttAll over the sample's devices with a pick list open, as docs/attall.png shows it.
     ./build/bin/attall_screenshot examples/sample.dxf out/attall.png
     echo "Saved out/attall.png"
+    # typened over every device of the sample, as docs/typened.png shows it.
+    ./build/bin/kvdhost examples/sample.dxf --select all -e "(sds_typened)" --screenshot out/typened.png
+    echo "Saved out/typened.png"
     # The launcher over its example menu, as docs/tabrun.png shows it.
     ./build/bin/tabrun_screenshot examples/tabrun.txt out/tabrun.png
     echo "Saved out/tabrun.png"

@@ -124,3 +124,10 @@
 (kvd_ryupdate_ss kvd_selection)
 (setq kvd_selection nil)
 (princ "\n")
+
+;; typened edits part number, specification, maker and lamp colour of the
+;; devices the user selects (the demo's run answers the selection with every
+;; device); a batch run answers the dialog with Cancel, and it sets no value.
+(demo-title "sds_typened: the type editor (answered with Cancel without a display)")
+(sds_typened)
+(princ "\n")

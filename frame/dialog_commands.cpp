@@ -5,6 +5,7 @@
 
 #include "dialogs/attall/attall.h"
 #include "dialogs/attned/attned.h"
+#include "dialogs/typened/typened.h"
 #include "frame/request_loop.h"
 #include "ui/form.h"
 #include "ui/form_owner.h"
@@ -52,6 +53,14 @@ int c_cmd_attned(struct resbuf *) {
 
 int attned(struct resbuf *) {
   run_attned();
+  return RTNORM;
+}
+
+int typened(struct resbuf *) {
+  if (dialogs_available()) {
+    bind_dialog_owner();
+    TtypenedForm1 form;
+  }
   return RTNORM;
 }
 

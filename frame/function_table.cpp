@@ -9,16 +9,6 @@
 #include "wires/wire_numbers.h"
 #include "wires/wire_queries.h"
 
-namespace {
-
-// Handlers whose features are not built yet answer nil.
-int not_yet_available(struct resbuf *) {
-  sds_retnil();
-  return RTNORM;
-}
-
-}  // namespace
-
 const FunctionEntry kFunctionTable[kFunctionCount] = {
     {"C:cmd_ATTNED", c_cmd_attned},
     {"sds_ATTNED", attned},
@@ -35,7 +25,7 @@ const FunctionEntry kFunctionTable[kFunctionCount] = {
     {"sds_get_line_all", get_line_all},
     {"sds_set_line_all", set_line_all},
     {"sds_get_senban_ename", get_senban_ename},
-    {"sds_typened", not_yet_available},
+    {"sds_typened", typened},
 };
 
 void release_function_state() {

@@ -10,6 +10,7 @@
 
 #include "dialogs/attall/hand_over.h"
 #include "dialogs/attall/view.h"
+#include "dialogs/form_font.h"
 #include "dialogs/refdata/pick_list.h"
 #include "drawing/attributes.h"
 #include "drawing/device_name.h"
@@ -21,8 +22,6 @@ namespace {
 constexpr const char *kCaption = "AttAll";
 constexpr int kFormWidth = 566;
 constexpr int kFormHeight = 276;
-constexpr const char *kFontFace = "ＭＳ Ｐゴシック";
-constexpr int kFontHeight = 12;
 
 constexpr int kFixedColumns = 2;
 constexpr int kRowHeight = 18;
@@ -91,7 +90,7 @@ TattallForm1::TattallForm1(AttallMode mode, const sds_name target)
   SetCaption(kCaption);
   SetToolWindowSize(kFormWidth, kFormHeight);
   SetPosition(ui::poMainFormCenter);
-  SetFont(kFontFace, kFontHeight);
+  SetFont(kDialogFontFace, kDialogFontHeight);
 
   constexpr int kLeftBottom = ui::akLeft | ui::akBottom;
   Label1 = new ui::Label(this, "Label1", "検索ﾎﾞｯｸｽ");

@@ -23,7 +23,7 @@ DeviceRow read_row(const sds_name entity, int record, const FrameIndex &frames) 
   DeviceRow row;
   char block[kTextSize] = "";
   get_group_string(entity, kBlockNameGroup, block);
-  if (std::strlen(block) >= kKindStart + kKindLength) row.cells[kKindColumn].assign(block + kKindStart, kKindLength);
+  row.cells[kKindColumn] = device_kind(block);
 
   char part0[kTextSize], part1[kTextSize], part2[kTextSize], name[kTextSize];
   get_device_name_parts(entity, part0, part1, part2);
@@ -86,6 +86,11 @@ int compare_device_rows(const DeviceRow &a, const DeviceRow &b) {
 void sort_device_rows(std::vector<DeviceRow> &rows) {
   std::sort(rows.begin(), rows.end(),
             [](const DeviceRow &a, const DeviceRow &b) { return compare_device_rows(a, b) < 0; });
+}
+
+std::string device_kind(std::string_view block_name) {
+  if (block_name.size() < kKindStart + kKindLength) return {};
+  return std::string(block_name.substr(kKindStart, kKindLength));
 }
 
 int record_number(std::string_view text) {

@@ -65,6 +65,9 @@ bool read_device_list(const sds_name target, DeviceListing &out);
 int compare_device_rows(const DeviceRow &a, const DeviceRow &b);
 // Sorts rows by compare_device_rows; rows of one name end in any order.
 void sort_device_rows(std::vector<DeviceRow> &rows);
+// A device block's kind code: the two bytes after the prefix "KVD"; empty
+// for a name too short to hold them.
+std::string device_kind(std::string_view block_name);
 // The record number a row's column 12 holds; 0 when it holds none.
 int record_number(std::string_view text);
 // Text with its ASCII letters upper-cased; double-byte characters are kept

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dialogs/attned/insertion_order.h"
+#include "dialogs/form_font.h"
 #include "drawing/attributes.h"
 
 namespace {
@@ -13,8 +14,6 @@ namespace {
 constexpr const char *kCaption = "AttNed";
 constexpr int kFormWidth = 169;
 constexpr int kFormHeight = 275;
-constexpr const char *kFontFace = "ＭＳ Ｐゴシック";
-constexpr int kFontHeight = 12;
 constexpr int kRowHeight = 18;
 constexpr int kColumns = 2;
 
@@ -39,7 +38,7 @@ TattnedForm1::TattnedForm1() {
   SetCaption(kCaption);
   SetToolWindowSize(kFormWidth, kFormHeight);
   SetPosition(ui::poOwnerFormCenter);
-  SetFont(kFontFace, kFontHeight);
+  SetFont(kDialogFontFace, kDialogFontHeight);
 
   CheckBox2 = new ui::CheckBox(this, "CheckBox2", "↓", true);
   CheckBox1 = new ui::CheckBox(this, "CheckBox1", "a -> A", true);

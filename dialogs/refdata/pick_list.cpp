@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "dialogs/form_font.h"
 #include "frame/dialog_commands.h"
 #include "frame/request_loop.h"
 #include "ui/exception.h"
@@ -16,8 +17,6 @@ namespace {
 constexpr const char *kCaption = "参照ﾃﾞｰﾀ";
 constexpr int kClientWidth = 212;
 constexpr int kClientHeight = 156;
-constexpr const char *kFontFace = "ＭＳ Ｐゴシック";
-constexpr int kFontHeight = 12;
 constexpr int kItemHeight = 12;
 
 }  // namespace
@@ -27,7 +26,7 @@ TattForm2::TattForm2() {
   SetBorderStyle(ui::bsToolWindow);
   SetClientSize(kClientWidth, kClientHeight);
   SetPosition(ui::poMainFormCenter);
-  SetFont(kFontFace, kFontHeight);
+  SetFont(kDialogFontFace, kDialogFontHeight);
   constexpr int kTopLeft = ui::akLeft | ui::akTop;
   ListBox1 = new ui::ListBox(this, "ListBox1");
   ListBox1->SetBounds(4, 4, 203, 101, kTopLeft);

@@ -671,27 +671,8 @@ TEST(AttAll, the_saved_drawing_differs_only_in_the_changed_attribute_values) {
     dialogtest::type_committed(QStringLiteral("緑"));
     QTest::mouseClick(&button(dialog, "Button3"), Qt::LeftButton);
   });
-  const std::string saved = s.path + ".saved.dxf";
-  std::string error;
-  ASSERT_TRUE(s.host.save_drawing(saved, error)) << error;
-  std::ifstream in(saved, std::ios::binary);
-  const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::remove(saved.c_str());
-  auto lines = [](const std::string &text) {
-    std::vector<std::string> out;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-      const size_t first = line.find_first_not_of(" \r"), last = line.find_last_not_of(" \r");
-      out.push_back(first == std::string::npos ? "" : line.substr(first, last - first + 1));
-    }
-    return out;
-  };
-  const std::vector<std::string> before_lines = lines(d.b.str()), after_lines = lines(after);
-  ASSERT_EQ(before_lines.size(), after_lines.size());
-  std::vector<std::string> changes;
-  for (size_t i = 0; i < before_lines.size(); ++i)
-    if (before_lines[i] != after_lines[i]) changes.push_back(before_lines[i - 1] + ":" + before_lines[i] + ">" + after_lines[i]);
-  EXPECT_EQ(changes, (std::vector<std::string>{"1:a>b", "1:" + sjis("赤") + ">" + sjis("緑")}));
+  EXPECT_EQ(dialogtest::saved_drawing_changes(s, d.b.str()),
+            (std::vector<std::string>{"1:a>b", "1:" + sjis("赤") + ">" + sjis("緑")}));
 }
 
 // --- The window between commands -----------------------------------------------------------------

@@ -15,7 +15,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 namespace dialogtest {
 namespace {
@@ -126,6 +129,13 @@ void double_click_cell(QAbstractItemView &grid, int col, int row) {
   QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
 }
 
+void drag_block(QAbstractItemView &grid, int col1, int row1, int col2, int row2) {
+  QTest::mouseMove(grid.viewport(), cell_centre(grid, col1, row1));
+  QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, cell_centre(grid, col1, row1));
+  QTest::mouseMove(grid.viewport(), cell_centre(grid, col2, row2));
+  QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, cell_centre(grid, col2, row2));
+}
+
 void type_keys(std::string_view latin1) {
   // The first key may open the cell editor: each key goes to whatever has
   // the focus by then.
@@ -185,5 +195,35 @@ bool with_modal_dialog(const char *title, const std::function<void()> &act,
 }
 
 std::string cp932_bytes(const QString &text) { return testhost::cp932(text.toStdString()); }
+
+namespace {
+
+// The text's lines without the blanks around them, as DXF groups are compared.
+std::vector<std::string> trimmed_lines(const std::string &text) {
+  std::vector<std::string> out;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) {
+    const size_t first = line.find_first_not_of(" \r"), last = line.find_last_not_of(" \r");
+    out.push_back(first == std::string::npos ? "" : line.substr(first, last - first + 1));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> saved_drawing_changes(DialogSession &s, const std::string &before) {
+  const std::string saved = s.path + ".saved.dxf";
+  std::string error;
+  EXPECT_TRUE(s.host.save_drawing(saved, error)) << error;
+  std::ifstream in(saved, std::ios::binary);
+  const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(saved.c_str());
+  const std::vector<std::string> before_lines = trimmed_lines(before), after_lines = trimmed_lines(after);
+  EXPECT_EQ(before_lines.size(), after_lines.size());
+  std::vector<std::string> changes;
+  for (size_t i = 1; i < std::min(before_lines.size(), after_lines.size()); ++i)
+    if (before_lines[i] != after_lines[i]) changes.push_back(before_lines[i - 1] + ":" + before_lines[i] + ">" + after_lines[i]);
+  return changes;
+}
 
 }  // namespace dialogtest

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/dxf_builder.h"
 #include "support/host_session.h"
@@ -57,6 +58,8 @@ int current_row(QAbstractItemView &grid);
 // A click, or a double-click, on a cell (the pointer moves there first).
 void click_cell(QAbstractItemView &grid, int col, int row);
 void double_click_cell(QAbstractItemView &grid, int col, int row);
+// Draws a block with the mouse from one cell to another; the first stays current.
+void drag_block(QAbstractItemView &grid, int col1, int row1, int col2, int row2);
 // Keys typed into the focus widget: Latin-1 text as key presses, other text
 // committed as an input method does.
 void type_keys(std::string_view latin1);
@@ -76,6 +79,11 @@ void choose(QMenu &menu, const char *item);
 // True when such a dialog opened.
 bool with_modal_dialog(const char *title, const std::function<void()> &act,
                        const std::function<void(QDialog &)> &work);
+
+// The lines of the drawing saved now that differ from the DXF text it was
+// read from, each as "previous line:old>new" (groups keep their lines, so
+// the previous line is the group code); empty when they are equal.
+std::vector<std::string> saved_drawing_changes(DialogSession &s, const std::string &before);
 
 // Code page 932 bytes of a widget text, for byte-for-byte checks.
 std::string cp932_bytes(const QString &text);

@@ -48,15 +48,6 @@ Lamps::Lamps(int count) {
 QTableView &grid_of(QWidget &dialog) { return *child<QTableView>(dialog, "StringGrid1"); }
 QPlainTextEdit &memo_of(QWidget &dialog) { return *child<QPlainTextEdit>(dialog, "Memo1"); }
 
-// Draws a block with the mouse from one cell to another; the first stays current.
-void drag(QAbstractItemView &grid, int col1, int row1, int col2, int row2) {
-  auto centre = [&](int c, int r) { return grid.visualRect(grid.model()->index(r, c)).center(); };
-  QTest::mouseMove(grid.viewport(), centre(col1, row1));
-  QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, centre(col1, row1));
-  QTest::mouseMove(grid.viewport(), centre(col2, row2));
-  QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, centre(col2, row2));
-}
-
 void ctrl(Qt::Key letter) { QTest::keyClick(QApplication::focusWidget(), letter, Qt::ControlModifier); }
 
 // Column `col` of rows 1 to n, joined by "|".
@@ -75,7 +66,7 @@ TEST(GridBlocks, copy_puts_the_block_on_the_clipboard_and_in_the_memo) {
   DialogSession s(lamps.b);
   s.run("(c:attall)", [](QDialog &dialog) {
     QAbstractItemView &grid = grid_of(dialog);
-    drag(grid, 2, 1, 3, 2);
+    dialogtest::drag_block(grid, 2, 1, 3, 2);
     ctrl(Qt::Key_C);
     EXPECT_EQ(ui::clipboard_text(), "2.1\t3.1\r\n2.2\t3.2\r\n");
     EXPECT_EQ(memo_text(dialog), "2.1\t3.1\n2.2\t3.2\n");  // a line each
@@ -96,7 +87,7 @@ TEST(GridBlocks, cut_empties_all_but_the_contacts_column) {
   DialogSession s(lamps.b);
   s.run("(c:attall)", [](QDialog &dialog) {
     QAbstractItemView &grid = grid_of(dialog);
-    drag(grid, 3, 1, 5, 2);
+    dialogtest::drag_block(grid, 3, 1, 5, 2);
     ctrl(Qt::Key_X);
     EXPECT_EQ(ui::clipboard_text(), "3.1\t4.1\t5.1\r\n3.2\t4.2\t5.2\r\n");
     EXPECT_EQ(memo_text(dialog), "3.1\t4.1\t5.1\n3.2\t4.2\t5.2\n");
@@ -153,7 +144,7 @@ TEST(GridBlocks, paste_writes_its_lines_pass_after_pass_down_the_selection) {
     s.run("(c:attall)", [&](QDialog &dialog) {
       QAbstractItemView &grid = grid_of(dialog);
       ui::set_clipboard_text(c.clipboard);
-      drag(grid, c.col1, c.row1, c.col2, c.row2);
+      dialogtest::drag_block(grid, c.col1, c.row1, c.col2, c.row2);
       ctrl(Qt::Key_V);
       EXPECT_EQ(column(grid, c.col), c.after) << c.what;
       EXPECT_EQ(grid.model()->rowCount(), 8) << c.what;  // no row added
@@ -176,7 +167,7 @@ TEST(GridBlocks, paste_skips_the_contacts_but_keeps_the_fields_in_place) {
     EXPECT_EQ(row, (std::vector<std::string>{"x", "4.1", "ソ表", "", "7.1"}));
     EXPECT_EQ(memo_text(dialog), "x\t黄\tソ表\t\n");
     // Copied back, the block gives the bytes that were pasted.
-    drag(grid, 5, 1, 5, 1);
+    dialogtest::drag_block(grid, 5, 1, 5, 1);
     ctrl(Qt::Key_C);
     EXPECT_EQ(ui::clipboard_text(), sjis("ソ表\r\n"));
   });
@@ -193,7 +184,7 @@ TEST(GridBlocks, the_keys_work_in_the_pour_in_mode_too) {
   ASSERT_NE(dialog, nullptr);
   dialog->activateWindow();
   QAbstractItemView &grid = grid_of(*dialog);
-  drag(grid, 2, 1, 2, 2);
+  dialogtest::drag_block(grid, 2, 1, 2, 2);
   ctrl(Qt::Key_X);
   EXPECT_EQ(ui::clipboard_text(), "2.1\r\n2.2\r\n");
   EXPECT_EQ(column(grid, 2), "||2.3");

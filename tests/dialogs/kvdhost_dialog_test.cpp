@@ -63,6 +63,16 @@ TEST(KvdhostDialogs, a_batch_run_answers_the_dialog_with_cancel_after_one_line) 
   std::remove(path.c_str());
 }
 
+// typened too: Cancel after one line, nothing written and no value set.
+TEST(KvdhostDialogs, a_batch_run_answers_typened_with_cancel_and_sets_no_value) {
+  const std::string path = drawing_file();
+  const std::string out =
+      run_kvdhost(path + " --select all -e \"(setq v (sds_typened))\" -e \"(+ 1 2)\" -e \"(list v)\"");
+  const std::string expected = "Select objects: all\nDialog \"typened\": *Cancel*\nnil\n3\n(nil)\n";
+  EXPECT_NE(out.find(expected), std::string::npos) << out;
+  std::remove(path.c_str());
+}
+
 // The modal AttAll is answered like AttNed; the modeless one gets its line,
 // stays open while the run goes on, and is closed when the run ends.
 TEST(KvdhostDialogs, a_batch_run_answers_the_modal_attall_and_leaves_the_modeless_one_open) {

@@ -24,34 +24,20 @@
 
 #include "dialogs/device_data.h"
 #include "dialogs/dialog_driver.h"
+#include "dialogs/reference_folder.h"
 
 namespace {
 
 using dialogtest::cell;
 using dialogtest::child;
 using dialogtest::DialogSession;
+using dialogtest::ReferenceFolder;
+using dialogtest::choose_line;
 using testdxf::sjis;
 using Strings = std::vector<std::string>;
 
 constexpr const char *kPickList = "参照ﾃﾞｰﾀ";
 using dialogtest::kDataTags;
-
-// A folder with a link to the add-on and the reference files written into it.
-struct ReferenceFolder {
-  std::string folder;
-  std::string app;  // the add-on's path as the host loads it
-  ReferenceFolder() {
-    static int counter = 0;
-    folder = ::testing::TempDir() + "refdata_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "/";
-    std::filesystem::create_directories(folder);
-    app = folder + "libkvdut.so";
-    std::filesystem::create_symlink(KVDUT_PATH, app);
-  }
-  ~ReferenceFolder() { std::filesystem::remove_all(folder); }
-  void write(const char *name, const std::string &bytes) const {
-    std::ofstream(folder + name, std::ios::binary) << bytes;
-  }
-};
 
 // Devices of three kinds, named so that they list in this order: A1 of kind
 // XY, B1 of kind PL, C1 of kind CR. Every one carries the six data attributes.
@@ -94,14 +80,6 @@ Strings offered(QDialog &picker) {
   QListWidget &list = list_of(picker);
   for (int i = 0; i < list.count(); ++i) lines.push_back(list.item(i)->text().toStdString());
   return lines;
-}
-
-// Clicks line `index` of the list, then "流し込み".
-void choose_line(QDialog &picker, int index) {
-  QListWidget &list = list_of(picker);
-  const QPoint at = list.visualItemRect(list.item(index)).center();
-  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
-  QTest::mouseClick(&button(picker, "Button1"), Qt::LeftButton);
 }
 
 // What one double-click on a cell did: the lines offered (none when no list opened).
