@@ -21,7 +21,7 @@ enum DeviceColumn {
   kComment2Column = 3,      // CMT2
   kContactColumn = 4,       // CNT: contacts, or the lamp colour of a "PL"
   kTypeColumn = 5,          // TYPE: the part number
-  kSpecColumn = 6,          // VOLT: the specification
+  kSpecColumn = 6,          // VOLT: the device's rating (仕様)
   kMakerColumn = 7,         // MAKER
   kDrawingNumberColumn = 8, // DWGNO of the frame that holds the device
   kNamePart0Column = 9,     // NAME0 or RYNAME

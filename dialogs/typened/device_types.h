@@ -13,7 +13,7 @@ enum TypeColumn {
   kTypeKindColumn = 0,    // the kind code
   kTypeNameColumn = 1,    // the device name
   kTypePartColumn = 2,    // TYPE: the part number
-  kTypeSpecColumn = 3,    // VOLT: the specification
+  kTypeSpecColumn = 3,    // VOLT: the device's rating (仕様)
   kTypeMakerColumn = 4,   // MAKER
   kTypeColourColumn = 5,  // CNT: written back only for a lamp
 };
