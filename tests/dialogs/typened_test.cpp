@@ -72,7 +72,10 @@ struct Session : DialogSession {
   }
   // Runs typened, driven by `drive`; what the host printed.
   std::string typened(const std::function<void(QDialog &)> &drive, bool *shown = nullptr) {
-    return run("(sds_typened)", drive, shown);
+    std::string out = run("(sds_typened)", drive, shown);
+    // The update expression prints without a line end ((princ) last).
+    host.new_line_if_needed();
+    return out;
   }
   std::string value_of(const testdxf::Ent &device, const char *tag) {
     return run("(cdr (assoc 1 (entget (handent \"" + device.attrib_handle(tag) + "\"))))");
@@ -376,7 +379,6 @@ TEST(Typened, a_specification_change_writes_volt_alone) {
   });
   // Only the update expression's last form prints, and (princ) prints nothing.
   EXPECT_EQ(out, "Select objects: all\nnil\n" + std::string(kUpdateEcho));
-  s.host.new_line_if_needed();
   EXPECT_EQ(s.run("!received"), "\"before\"\n");
   EXPECT_EQ(dialogtest::saved_drawing_changes(s, d.b.str()), (Strings{"1:DC24V>AC100V"}));
 }

@@ -104,7 +104,8 @@ TEST(DeviceCsv, an_edited_export_imports_back_with_exactly_the_edited_attributes
             "line 6: no device has the handle FFFF; skipped\n"
             "Device list: 4 rows, 4 attributes written on 2 devices, 2 rows skipped\n4\n"
             "Command: (kvd_ryupdate_ss kvd_selection)(setq kvd_selection nil)(princ)\n"
-            "kvd_ryupdate_ss\nnil\n");
+            "kvd_ryupdate_ss");  // only the last form's value prints: (princ), nothing
+  s.host.new_line_if_needed();
   // Exactly the edited cells: the lamp's comment and colour, the relay's
   // comment and part number.
   std::string expected = before;
