@@ -27,6 +27,8 @@ struct ReferenceFolder {
   ReferenceFolder() {
     static int counter = 0;
     folder = ::testing::TempDir() + "refdata_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "/";
+    // A run that ended early may have left a folder under a process number now reused.
+    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     app = folder + "libkvdut.so";
     std::filesystem::create_symlink(KVDUT_PATH, app);
