@@ -142,7 +142,7 @@ void write_unmodified_drawing(benchmark::State &state) {
   std::string error;
   host::dxf::parse_dxf(drawing_text(), "bench.dxf", d, error);
   for (auto _ : state) benchmark::DoNotOptimize(host::dxf::write_dxf(d));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(d.source.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(d.source().size()));
 }
 BENCHMARK(write_unmodified_drawing)->Unit(benchmark::kMillisecond);
 
@@ -152,7 +152,7 @@ void write_modified_drawing(benchmark::State &state) {
   host::dxf::parse_dxf(drawing_text(), "bench.dxf", d, error);
   for (host::db::Entity &e : d.entities) e.modified = true;
   for (auto _ : state) benchmark::DoNotOptimize(host::dxf::write_dxf(d));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(d.source.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(d.source().size()));
 }
 BENCHMARK(write_modified_drawing)->Unit(benchmark::kMillisecond);
 

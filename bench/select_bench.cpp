@@ -41,10 +41,10 @@ Ladder &ladder(int64_t lines) {
     e.type = "LINE";
     std::snprintf(handle, sizeof handle, "%llX", static_cast<unsigned long long>(i + 0x100));
     e.handle = handle;
-    e.groups.push_back(db::Group::of_string(5, e.handle));
-    e.groups.push_back(db::Group::of_string(8, "0"));
-    e.groups.push_back(db::Group::of_point(10, {x, y, 0}));
-    e.groups.push_back(db::Group::of_point(11, i % 2 ? db::Point{x, y + kCell, 0} : db::Point{x + kCell, y, 0}));
+    e.groups_to_change().push_back(db::Group::of_string(5, e.handle));
+    e.groups_to_change().push_back(db::Group::of_string(8, "0"));
+    e.groups_to_change().push_back(db::Group::of_point(10, {x, y, 0}));
+    e.groups_to_change().push_back(db::Group::of_point(11, i % 2 ? db::Point{x, y + kCell, 0} : db::Point{x + kCell, y, 0}));
     l.drawing.entities.push_back(std::move(e));
   }
   l.drawing.loaded_count = static_cast<int32_t>(lines);

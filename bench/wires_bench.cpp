@@ -41,9 +41,9 @@ class DrawingMaker {
     char handle[24];
     std::snprintf(handle, sizeof handle, "%llX", static_cast<unsigned long long>(next_handle_++));
     e.handle = handle;
-    e.groups.push_back(db::Group::of_string(5, e.handle));
-    e.groups.push_back(db::Group::of_string(8, "0"));
-    for (auto &g : groups) e.groups.push_back(std::move(g));
+    e.groups_to_change().push_back(db::Group::of_string(5, e.handle));
+    e.groups_to_change().push_back(db::Group::of_string(8, "0"));
+    for (auto &g : groups) e.groups_to_change().push_back(std::move(g));
     e.space = space;
     if (space == db::Space::Block) e.block = 0;
     d_.entities.push_back(std::move(e));

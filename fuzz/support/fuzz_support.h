@@ -80,7 +80,7 @@ inline std::string entity_difference(const host::db::Drawing &original, const ho
     const host::db::Entity &b = saved.entities[j++];
     if (a.type != b.type) return where + " reads back as " + b.type;
     if (a.handle != b.handle || a.space != b.space) return where + ": handle or space differs";
-    if (std::string diff = group_difference(a.groups, b.groups); !diff.empty()) return where + ": " + diff;
+    if (std::string diff = group_difference(a.groups(), b.groups()); !diff.empty()) return where + ": " + diff;
   }
   if (j != saved.entities.size()) return "extra entities read back";
   return "";

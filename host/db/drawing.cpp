@@ -17,7 +17,7 @@ std::string Drawing::make_handle() {
     for (char &c : text)
       if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
     handles_made = true;
-    if (h != 0 && !handle_index.count(text)) return text;
+    if (h != 0 && handle_index.find(text) < 0) return text;
   }
 }
 
@@ -33,7 +33,7 @@ int32_t Drawing::append(Entity entity) {
   entity.raw_offset = 0;
   entity.raw_length = 0;
   auto index = static_cast<int32_t>(entities.size());
-  if (!entity.handle.empty()) handle_index[dxf::cp932_upper(entity.handle)] = index;
+  if (!entity.handle.empty()) handle_index.set(entity.handle, index);
   entities.push_back(std::move(entity));
   return index;
 }
@@ -61,8 +61,7 @@ int32_t Drawing::last_in_order() const {
 }
 
 int32_t Drawing::find_handle(std::string_view handle) const {
-  auto it = handle_index.find(dxf::cp932_upper(handle));
-  return it == handle_index.end() ? -1 : it->second;
+  return handle_index.find(handle);
 }
 
 }  // namespace host::db

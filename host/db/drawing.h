@@ -9,17 +9,16 @@
 #include <vector>
 
 #include "host/db/entity.h"
+#include "host/db/handle_index.h"
 
 namespace host::db {
-
-// How the file's text is encoded; the database always holds code page 932.
-enum class Encoding : uint8_t { Cp932, Utf8, Other };
 
 // A piece of the file as the writer emits it.
 struct Chunk {
   enum class Kind : uint8_t {
     Raw,        // source bytes [offset, offset + length) written as read
     Entity,     // entities[index], raw when unmodified, else from its groups
+    Entities,   // entities[index, index + count) in order, as Entity each
     ModelEnd,   // where entities made after loading are written (end of ENTITIES)
     HandSeed    // the value line of $HANDSEED, written from next_handle
   };
@@ -27,6 +26,7 @@ struct Chunk {
   size_t offset = 0;
   size_t length = 0;
   int32_t index = -1;
+  int32_t count = 0;         // Entities only
   bool new_section = false;  // ModelEnd only: the file had no ENTITIES section
 };
 
@@ -40,7 +40,8 @@ struct Block {
 class Drawing {
  public:
   std::string path;              // where it was loaded from (may be empty)
-  std::string source;            // the file's bytes, kept for lossless saving
+  // The file's bytes, kept for lossless saving and for decoding entities late.
+  std::unique_ptr<SourceText> source_text = std::make_unique<SourceText>();
   std::string line_end = "\r\n"; // the file's line ending, used for new text
   std::string acadver = "AC1015";
   std::string codepage = "ANSI_932";  // $DWGCODEPAGE
@@ -58,6 +59,8 @@ class Drawing {
   int32_t first_model = 0;            // index of the first ENTITIES entity
   int32_t loaded_count = 0;           // entities read from the file
 
+  // The file's bytes as read (empty for a drawing made in memory).
+  std::string_view source() const { return source_text ? source_text->text : std::string_view(); }
   // True when the file is R13 or later (subclass markers, owners).
   bool has_subclasses() const { return acadver >= "AC1012"; }
   // A fresh handle from the seed, as upper-case hex.
@@ -76,7 +79,10 @@ class Drawing {
   // True for entities that belong to the one before them (ATTRIB, VERTEX, SEQEND).
   static bool is_sub_entity(std::string_view type);
 
-  std::map<std::string, int32_t> handle_index;  // upper-cased handle -> index
+  HandleIndex handle_index;
+  // Extents the reader found for entities as read (minx NaN where it found
+  // none), by entity index; the spatial index takes them over when it is built.
+  mutable std::vector<Box> load_extents;
 };
 
 // An empty R2000 code page 932 drawing, as the host starts without a file.

@@ -81,14 +81,56 @@ Group Group::of_point(int code, Point p, bool has_z) {
   return g;
 }
 
+Entity::Entity(const Entity &other)
+    : type(other.type), handle(other.handle), space(other.space), deleted(other.deleted),
+      modified(other.modified), block(other.block), raw_offset(other.raw_offset),
+      raw_length(other.raw_length), groups_(other.groups()) {}
+
+Entity &Entity::operator=(const Entity &other) {
+  if (this == &other) return *this;
+  type = other.type;
+  handle = other.handle;
+  space = other.space;
+  deleted = other.deleted;
+  modified = other.modified;
+  block = other.block;
+  raw_offset = other.raw_offset;
+  raw_length = other.raw_length;
+  groups_ = other.groups();
+  source_ = nullptr;
+  return *this;
+}
+
+void Entity::decode() const {
+  const SourceText *source = source_;
+  source_ = nullptr;
+  groups_.clear();
+  if (source && source->decode) source->decode(*source, raw_offset, raw_length, groups_);
+}
+
+const std::vector<Group> &Entity::groups() const {
+  if (source_) decode();
+  return groups_;
+}
+
+std::vector<Group> &Entity::groups_to_change() {
+  if (source_) decode();
+  return groups_;
+}
+
+void Entity::set_groups(std::vector<Group> groups) {
+  source_ = nullptr;
+  groups_ = std::move(groups);
+}
+
 const Group *Entity::find(int code) const {
-  for (const Group &g : groups)
+  for (const Group &g : groups())
     if (g.code == code) return &g;
   return nullptr;
 }
 
 Group *Entity::find(int code) {
-  for (Group &g : groups)
+  for (Group &g : groups_to_change())
     if (g.code == code) return &g;
   return nullptr;
 }

@@ -247,7 +247,7 @@ void keep_2d_points(const std::vector<Group> &old_groups, std::vector<Group> &gr
 }  // namespace
 
 std::vector<Group> entity_view(const Entity &entity) {
-  std::vector<Group> out = entity.groups;
+  std::vector<Group> out = entity.groups();
   auto handle = std::find_if(out.begin(), out.end(), [](const Group &g) { return g.code == 5; });
   if (handle != out.end() && handle != out.begin()) std::rotate(out.begin(), handle, handle + 1);
   for (const ListedDefault &d : kListedDefaults) {
@@ -271,10 +271,10 @@ bool apply_groups(Entity &entity, std::vector<Group> groups, std::string &error)
   normalise_kinds(groups);
   well_formed_text(groups);
   if (!hold_as_saved(groups, "entmod", error)) return false;
-  keep_2d_points(entity.groups, groups);
+  keep_2d_points(entity.groups(), groups);
   // A default that was only listed is not written while it keeps its value.
   for (const ListedDefault &d : kListedDefaults) {
-    if (!applies(d, entity.type) || has_code(entity.groups, d.code)) continue;
+    if (!applies(d, entity.type) || has_code(entity.groups(), d.code)) continue;
     auto first = std::find_if(groups.begin(), groups.end(), [&](const Group &g) { return g.code == d.code; });
     if (first == groups.end() || !holds_default(*first, d)) continue;
     if (std::count_if(groups.begin(), groups.end(), [&](const Group &g) { return g.code == d.code; }) == 1)
@@ -286,7 +286,7 @@ bool apply_groups(Entity &entity, std::vector<Group> groups, std::string &error)
       if (g.code == 67) paper = &g;
     entity.space = paper && paper->integer == 1 ? Space::Paper : Space::Model;
   }
-  entity.groups = std::move(groups);
+  entity.set_groups(std::move(groups));
   entity.modified = true;
   return true;
 }
@@ -360,22 +360,22 @@ bool make_entity(Drawing &drawing, const std::string &type, std::vector<Group> g
     if (g.integer == 1) e.space = Space::Paper;
 
   e.handle = drawing.make_handle();
-  e.groups.push_back(Group::of_string(5, e.handle));
+  e.groups_to_change().push_back(Group::of_string(5, e.handle));
   bool modern = drawing.has_subclasses();
   if (modern) {
     std::string owner = Drawing::is_sub_entity(name) ? sub_entity_owner(drawing) : drawing.model_space_owner;
-    if (!owner.empty()) e.groups.push_back(Group::of_string(330, owner));
-    e.groups.push_back(Group::of_string(100, "AcDbEntity"));
+    if (!owner.empty()) e.groups_to_change().push_back(Group::of_string(330, owner));
+    e.groups_to_change().push_back(Group::of_string(100, "AcDbEntity"));
   }
   auto append = [&](std::vector<Group> &v) {
-    for (Group &g : v) e.groups.push_back(std::move(g));
+    for (Group &g : v) e.groups_to_change().push_back(std::move(g));
   };
   append(paper);
-  e.groups.push_back(std::move(layer.front()));
+  e.groups_to_change().push_back(std::move(layer.front()));
   append(common);
   for (int p = 0; p < 2; ++p) {
     if (modern && !layout->subclasses[static_cast<size_t>(p)].empty())
-      e.groups.push_back(Group::of_string(100, layout->subclasses[static_cast<size_t>(p)]));
+      e.groups_to_change().push_back(Group::of_string(100, layout->subclasses[static_cast<size_t>(p)]));
     append(parts[p]);
   }
   append(xdata);

@@ -9,11 +9,19 @@
 
 namespace host::dxf {
 
+// How the ENTITIES section is read. Fast: values checked, kept as text and
+// decoded when first asked for, a large section in two halves at once, and
+// the plain way whenever the text is unusual. Plain: every value read at once.
+// Both give the same drawing; Plain is for comparing them.
+enum class ReadPath { Fast, Plain };
+
 // Parses DXF text into `out`. On failure returns false with a message naming
 // `name` and the line, and leaves `out` untouched.
 bool parse_dxf(std::string text, std::string_view name, db::Drawing &out,
-               std::string &error);
-// Reads and parses a file; the same contract as parse_dxf.
+               std::string &error, ReadPath path = ReadPath::Fast);
+// Reads and parses a file; the same contract as parse_dxf. The file is read
+// whole into memory of the drawing's own: changing it on disk later changes
+// nothing.
 bool load_dxf(const std::string &path, db::Drawing &out, std::string &error);
 // Makes a group's value one the file holds and reads back the same: false for
 // nan, an infinity, or an angle whose degrees overflow; an angle becomes the

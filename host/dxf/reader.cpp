@@ -1,18 +1,28 @@
 // The DXF reader: one pass over the text as string views, cutting it into
 // chunks the writer re-emits and interpreting header, blocks and entities.
+// The ENTITIES section, most of a large drawing, takes a fast path: its
+// values are checked but not kept, entities remember where their text lies
+// and decode it when first asked, and a large section is read in two halves
+// at once. Anything that path does not expect sends the whole file through
+// the plain path, which reads every value and names the line of any fault.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <limits>
+#include <thread>
 
 #include "host/dxf/codepage.h"
 #include "host/dxf/dxf.h"
 #include "host/dxf/dxf_text.h"
+#include "host/db/huge_pages.h"
 
 namespace host::dxf {
 namespace {
@@ -21,6 +31,7 @@ using db::Chunk;
 using db::Drawing;
 using db::Encoding;
 using db::Entity;
+using db::SourceText;
 using db::Group;
 using db::ValueKind;
 
@@ -74,13 +85,383 @@ bool iequal(std::string_view a, std::string_view b) {
   return true;
 }
 
+// How the values of one file are read into code page 932.
+struct Codec {
+  Encoding encoding = Encoding::Cp932;
+  std::string_view codepage;
+};
+
+bool convert_string(const Codec &codec, std::string_view raw, std::string &out) {
+  switch (codec.encoding) {
+    case Encoding::Cp932:
+      out = cp932_well_formed(raw.find('\\') == std::string_view::npos ? std::string(raw)
+                                                                        : decode_unicode_escapes(raw));
+      return true;
+    case Encoding::Utf8: {
+      bool plain = true;
+      for (unsigned char c : raw)
+        if (c >= 0x80 || c == '\\') {
+          plain = false;
+          break;
+        }
+      if (plain)
+        out.assign(raw);
+      else
+        out = decode_unicode_escapes(utf8_to_cp932(raw));
+      return true;
+    }
+    case Encoding::Other:
+      return codepage_to_cp932(codec.codepage, raw, out);
+  }
+  return false;
+}
+
+// Why a group could not be read: the line and message, for the caller to name the file.
+struct Fault {
+  uint32_t line = 0;
+  std::string message;
+};
+
+// Converts raw groups [from, to) into database groups: points joined, angles
+// in radians. False with `fault` set when a value is bad.
+bool convert_groups(const std::vector<RawGroup> &rec, size_t from, size_t to, const Codec &codec,
+                    std::vector<Group> &out, Fault &fault) {
+  auto bad = [&](uint32_t line, std::string message) {
+    fault = {line, std::move(message)};
+    return false;
+  };
+  for (size_t i = from; i < to; ++i) {
+    const RawGroup &r = rec[i];
+    Group g;
+    g.code = static_cast<int16_t>(r.code);
+    ValueKind kind = db::value_kind(r.code);
+    if (kind == ValueKind::Point) {
+      if (i + 1 < to && rec[i + 1].code == r.code + 10) {
+        g.kind = ValueKind::Point;
+        const RawGroup &y = rec[i + 1];
+        if (!parse_real(r.value, g.point[0])) return bad(r.line + 1, "bad number '" + std::string(r.value) + "'");
+        if (!parse_real(y.value, g.point[1])) return bad(y.line + 1, "bad number '" + std::string(y.value) + "'");
+        ++i;
+        g.has_z = i + 1 < to && rec[i + 1].code == r.code + 20;
+        if (g.has_z) {
+          const RawGroup &z = rec[++i];
+          if (!parse_real(z.value, g.point[2])) return bad(z.line + 1, "bad number '" + std::string(z.value) + "'");
+        }
+        out.push_back(std::move(g));
+        continue;
+      }
+      kind = ValueKind::Real;  // an x without its y: kept as a plain real
+    }
+    g.kind = kind;
+    switch (kind) {
+      case ValueKind::Real:
+        if (!parse_real(r.value, g.real))
+          return bad(r.line + 1, "bad number '" + std::string(r.value.substr(0, 40)) + "' in group " + std::to_string(r.code));
+        if (db::is_angle_code(r.code)) g.real = degrees_to_radians(g.real);
+        break;
+      case ValueKind::Int16:
+      case ValueKind::Int32:
+      case ValueKind::Int64:
+        if (!parse_int(r.value, g.integer))
+          return bad(r.line + 1, "bad integer '" + std::string(r.value.substr(0, 40)) + "' in group " + std::to_string(r.code));
+        break;
+      default:
+        if (!convert_string(codec, r.value, g.text))
+          return bad(r.line + 1, "text cannot be converted from " + std::string(codec.codepage));
+        break;
+    }
+    out.push_back(std::move(g));
+  }
+  return true;
+}
+
+// How many groups convert_groups makes of raw groups [from, to).
+size_t joined_count(const std::vector<RawGroup> &rec, size_t from, size_t to) {
+  size_t n = 0;
+  for (size_t i = from; i < to; ++i, ++n) {
+    int code = rec[i].code;
+    if (!db::is_point_code(code) || i + 1 >= to || rec[i + 1].code != code + 10) continue;
+    ++i;
+    if (i + 1 < to && rec[i + 1].code == code + 20) ++i;
+  }
+  return n;
+}
+
+// One line of the text from `pos`, without its line ending; pos moves past it.
+bool take_line(std::string_view text, size_t &pos, std::string_view &out) {
+  if (pos >= text.size()) return false;
+  const char *b = text.data() + pos;
+  size_t rest = text.size() - pos;
+  const void *nl = std::memchr(b, '\n', rest);
+  size_t len = nl ? static_cast<size_t>(static_cast<const char *>(nl) - b) : rest;
+  out = std::string_view(b, len);
+  if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
+  pos += nl ? len + 1 : len;
+  return true;
+}
+
+// take_line for text that has a '\n' after its end in memory: no call per line.
+inline bool sentinel_line(std::string_view text, size_t &pos, std::string_view &out) {
+  if (pos >= text.size()) return false;
+  const char *b = text.data() + pos, *p = b;
+  while (*p != '\n') ++p;
+  size_t len = static_cast<size_t>(p - b);
+  pos += len + 1;
+  if (len > 0 && b[len - 1] == '\r') --len;
+  out = std::string_view(b, len);
+  return true;
+}
+
+// The groups of an entity whose text was checked when the file was read.
+void decode_entity(const SourceText &source, size_t offset, size_t length, std::vector<Group> &out) {
+  std::string_view text = source.text.substr(offset, length);
+  std::vector<RawGroup> rec;
+  size_t pos = 0;
+  std::string_view code_line, value;
+  while (take_line(text, pos, code_line) && take_line(text, pos, value)) {
+    int64_t code = 0;
+    if (!parse_int(code_line, code)) break;
+    rec.push_back({static_cast<int>(code), value, 0, 0});
+  }
+  out.clear();
+  out.reserve(joined_count(rec, 1, rec.size()));
+  Fault fault;
+  convert_groups(rec, 1, rec.size(), Codec{source.encoding, source.codepage}, out, fault);
+}
+
+// --- The fast path through ENTITIES -----------------------------------------
+
+// What a part of the ENTITIES section holds: its entities in order, with
+// the extents found on the way, and where it stopped.
+struct Part {
+  std::vector<Entity> entities;
+  std::vector<db::Box> extents;
+  size_t stop = 0;        // offset of the record that ended the part
+  uint64_t lines = 0;     // lines read up to there
+  bool ok = true;         // false: something the fast path does not take
+  bool joined = false;    // reached `join_at` exactly
+  std::string owner;      // the first 330 of a model-space entity, when any
+  bool has_owner = false;
+};
+
+// Group codes by what the fast path checks in their values.
+enum class Check : uint8_t { None, Real, Integer };
+
+struct CheckTable {
+  std::array<Check, 1072> by_code{};
+  CheckTable() {
+    for (int code = 0; code < static_cast<int>(by_code.size()); ++code) {
+      ValueKind kind = db::value_kind(code);
+      by_code[static_cast<size_t>(code)] = kind == ValueKind::Real || kind == ValueKind::Point ? Check::Real
+                                           : kind == ValueKind::String                         ? Check::None
+                                                                                               : Check::Integer;
+    }
+  }
+  Check of(int code) const {
+    if (code < 0) return Check::None;
+    if (static_cast<size_t>(code) < by_code.size()) return by_code[static_cast<size_t>(code)];
+    return db::value_kind(code) == ValueKind::String ? Check::None : Check::Real;
+  }
+};
+
+const CheckTable &check_table() {
+  static const CheckTable table;
+  return table;
+}
+
+// A group code line as CAD programs write it: spaces, digits, nothing else.
+bool fast_code(std::string_view line, int &code) {
+  size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  bool negative = i < line.size() && line[i] == '-';
+  if (negative) ++i;
+  size_t first = i;
+  int v = 0;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9' && i - first < 6) v = v * 10 + (line[i++] - '0');
+  if (i == first) return false;
+  while (i < line.size() && line[i] == ' ') ++i;
+  if (i != line.size()) return false;
+  code = negative ? -v : v;
+  return code >= std::numeric_limits<int16_t>::min() && code <= std::numeric_limits<int16_t>::max();
+}
+
+// Integers are often written right-aligned in six columns.
+std::string_view without_leading_spaces(std::string_view value) {
+  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  return value;
+}
+
+// A number as CAD programs write it; anything else is left to the plain path.
+bool fast_real(std::string_view value, double &v) {
+  value = without_leading_spaces(value);
+  auto res = std::from_chars(value.data(), value.data() + value.size(), v);
+  return res.ec == std::errc() && res.ptr == value.data() + value.size() && std::isfinite(v);
+}
+
+bool fast_integer(std::string_view value, int64_t &v) {
+  value = without_leading_spaces(value);
+  auto res = std::from_chars(value.data(), value.data() + value.size(), v);
+  return res.ec == std::errc() && res.ptr == value.data() + value.size();
+}
+
+// Text that reads the same in every encoding the fast path takes.
+bool plain_ascii(std::string_view value) {
+  for (unsigned char c : value)
+    if (c >= 0x80 || c == '\\') return false;
+  return true;
+}
+
+bool ends_entities(std::string_view type) { return type == "ENDSEC" || type == "SECTION" || type == "EOF"; }
+
+// Reads entities from the record at `pos` up to the record that ends the
+// section, or up to `join_at` when a record starts exactly there. Values are
+// checked as the plain path would check them; an entity's groups are not kept.
+void scan_part(std::string_view text, size_t pos, size_t join_at, const SourceText *source, Part &part) {
+  const CheckTable &checks = check_table();
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  std::string_view line, value;
+  size_t record = pos;
+  int first_code = -1;
+  // The record's 0 group is read before the loop; each turn reads one entity.
+  if (!sentinel_line(text, pos, line) || !fast_code(line, first_code) || first_code != 0 || !sentinel_line(text, pos, value)) {
+    part.ok = false;
+    return;
+  }
+  for (;;) {
+    std::string_view type = trim(value);
+    if (ends_entities(type)) break;
+    if (record == join_at) {
+      part.joined = true;
+      break;
+    }
+    Entity e;
+    e.type.assign(type);
+    e.raw_offset = record;
+    bool is_line = type == "LINE";
+    int seen = 0;  // LINE: 1 after 10, 2 after 10 20, 3 after 11, 4 after 11 21
+    bool just_first10 = false, just_first11 = false;
+    bool first10 = true, first11 = true, have_handle = false;
+    db::Box box{kNone, kNone, kNone, kNone};
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    part.lines += 2;
+    for (;;) {
+      size_t group_start = pos;
+      int code = 0;
+      if (!sentinel_line(text, pos, line)) {  // the file ends inside the section
+        part.ok = false;
+        return;
+      }
+      if (!fast_code(line, code) || !sentinel_line(text, pos, value)) {
+        part.ok = false;
+        return;
+      }
+      if (code == 0) {
+        record = group_start;
+        break;
+      }
+      part.lines += 2;
+      const bool after_first10 = just_first10, after_first11 = just_first11;
+      just_first10 = just_first11 = false;
+      switch (checks.of(code)) {
+        case Check::Real: {
+          double v = 0;
+          if (!fast_real(value, v)) {
+            part.ok = false;
+            return;
+          }
+          if (is_line) {
+            if (code == 10 && first10) {
+              first10 = false;
+              just_first10 = true;
+              x0 = v;
+              seen |= 1;
+            } else if (code == 20 && after_first10) {
+              y0 = v;
+              seen |= 2;
+            } else if (code == 11 && first11) {
+              first11 = false;
+              just_first11 = true;
+              x1 = v;
+              seen |= 4;
+            } else if (code == 21 && after_first11) {
+              y1 = v;
+              seen |= 8;
+            }
+          }
+          break;
+        }
+        case Check::Integer: {
+          int64_t v = 0;
+          if (!fast_integer(value, v)) {
+            part.ok = false;
+            return;
+          }
+          if (code == 67 && v == 1) e.space = db::Space::Paper;
+          break;
+        }
+        case Check::None:
+          if (code == 5 && !have_handle) {
+            if (!plain_ascii(value)) {
+              part.ok = false;
+              return;
+            }
+            e.handle.assign(value);
+            have_handle = true;
+          } else if (code == 330 && !part.has_owner && e.space == db::Space::Model) {
+            if (!plain_ascii(value)) {
+              part.ok = false;
+              return;
+            }
+            part.owner.assign(value);
+            part.has_owner = true;
+          }
+          break;
+      }
+    }
+    // The first 10 must have had its 20 right after it, and the first 11 its 21.
+    if (is_line && seen == 15) box = {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+    e.raw_length = record - e.raw_offset;
+    e.read_later(source);
+    part.entities.push_back(std::move(e));
+    part.extents.push_back(box);
+  }
+  part.stop = record;
+}
+
+// Where a record probably starts at or after `from`: a 0 code line, then a
+// line of capitals (an entity type), then a group code. The first half's
+// reader confirms it by arriving there.
+size_t likely_record_start(std::string_view text, size_t from) {
+  size_t pos = from;
+  std::string_view line;
+  // Start at a line's beginning.
+  if (!take_line(text, pos, line)) return std::string_view::npos;
+  while (pos < text.size()) {
+    size_t at = pos;
+    int code = -1;
+    if (!take_line(text, pos, line)) break;
+    if (!fast_code(line, code) || code != 0) continue;
+    size_t after = pos;
+    std::string_view type, next;
+    if (!take_line(text, after, type) || !take_line(text, after, next)) break;
+    bool capitals = !type.empty();
+    for (char c : type)
+      if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) capitals = false;
+    int next_code = 0;
+    if (capitals && fast_code(next, next_code) && !ends_entities(type)) return at;
+  }
+  return std::string_view::npos;
+}
+
 class Parser {
  public:
-  Parser(std::string_view name, Drawing &d) : name_(name), d_(d), text_(d.source) {}
+  Parser(std::string_view name, Drawing &d, bool fast) : name_(name), d_(d), text_(d.source()), fast_(fast) {}
 
   // Parses the whole text; false with error() set.
   bool run();
   const std::string &error() const { return error_; }
+  // The fast path met something it does not take: read the file the plain way.
+  bool needs_plain_reading() const { return plain_needed_; }
 
  private:
   bool fail(uint32_t line, const std::string &message) {
@@ -121,11 +502,18 @@ class Parser {
     return true;
   }
 
-  bool convert_string(std::string_view raw, std::string &out) const;
-  // Converts raw groups [from, to) into database groups; false with error_ set.
-  bool convert_groups(size_t from, size_t to, std::vector<Group> &out);
-  // How many groups convert_groups makes of raw groups [from, to).
-  size_t joined_count(size_t from, size_t to) const;
+  Codec codec() const { return Codec{d_.encoding, d_.codepage}; }
+  // Converts rec_[from, to) into database groups; false with error_ set.
+  bool convert_groups(size_t from, size_t to, std::vector<Group> &out) {
+    Fault fault;
+    if (host::dxf::convert_groups(rec_, from, to, codec(), out, fault)) return true;
+    return fail(fault.line, fault.message);
+  }
+  size_t joined_count(size_t from, size_t to) const { return host::dxf::joined_count(rec_, from, to); }
+  // Reads the ENTITIES section from the record at `at` on the fast path;
+  // false when the plain path must read the file instead.
+  bool read_entities_fast(size_t at, uint32_t line);
+  void index_handles();
   bool read_header();
   bool decide_encoding(uint32_t line);
   void flush_raw(size_t upto) {
@@ -160,89 +548,9 @@ class Parser {
   int32_t current_block_ = -1;
   bool block_after_model_ = false;  // a BLOCKS section after ENTITIES: reorder at the end
   std::string handseed_;
+  bool fast_ = true;
+  bool plain_needed_ = false;
 };
-
-bool Parser::convert_string(std::string_view raw, std::string &out) const {
-  switch (d_.encoding) {
-    case Encoding::Cp932:
-      out = cp932_well_formed(raw.find('\\') == std::string_view::npos ? std::string(raw)
-                                                                        : decode_unicode_escapes(raw));
-      return true;
-    case Encoding::Utf8: {
-      bool plain = true;
-      for (unsigned char c : raw)
-        if (c >= 0x80 || c == '\\') {
-          plain = false;
-          break;
-        }
-      if (plain)
-        out.assign(raw);
-      else
-        out = decode_unicode_escapes(utf8_to_cp932(raw));
-      return true;
-    }
-    case Encoding::Other:
-      return codepage_to_cp932(d_.codepage, raw, out);
-  }
-  return false;
-}
-
-bool Parser::convert_groups(size_t from, size_t to, std::vector<Group> &out) {
-  for (size_t i = from; i < to; ++i) {
-    const RawGroup &r = rec_[i];
-    Group g;
-    g.code = static_cast<int16_t>(r.code);
-    ValueKind kind = db::value_kind(r.code);
-    if (kind == ValueKind::Point) {
-      if (i + 1 < to && rec_[i + 1].code == r.code + 10) {
-        g.kind = ValueKind::Point;
-        const RawGroup &y = rec_[i + 1];
-        if (!parse_real(r.value, g.point[0])) return fail(r.line + 1, "bad number '" + std::string(r.value) + "'");
-        if (!parse_real(y.value, g.point[1])) return fail(y.line + 1, "bad number '" + std::string(y.value) + "'");
-        ++i;
-        g.has_z = i + 1 < to && rec_[i + 1].code == r.code + 20;
-        if (g.has_z) {
-          const RawGroup &z = rec_[++i];
-          if (!parse_real(z.value, g.point[2])) return fail(z.line + 1, "bad number '" + std::string(z.value) + "'");
-        }
-        out.push_back(std::move(g));
-        continue;
-      }
-      kind = ValueKind::Real;  // an x without its y: kept as a plain real
-    }
-    g.kind = kind;
-    switch (kind) {
-      case ValueKind::Real:
-        if (!parse_real(r.value, g.real))
-          return fail(r.line + 1, "bad number '" + std::string(r.value.substr(0, 40)) + "' in group " + std::to_string(r.code));
-        if (db::is_angle_code(r.code)) g.real = degrees_to_radians(g.real);
-        break;
-      case ValueKind::Int16:
-      case ValueKind::Int32:
-      case ValueKind::Int64:
-        if (!parse_int(r.value, g.integer))
-          return fail(r.line + 1, "bad integer '" + std::string(r.value.substr(0, 40)) + "' in group " + std::to_string(r.code));
-        break;
-      default:
-        if (!convert_string(r.value, g.text))
-          return fail(r.line + 1, "text cannot be converted from " + d_.codepage);
-        break;
-    }
-    out.push_back(std::move(g));
-  }
-  return true;
-}
-
-size_t Parser::joined_count(size_t from, size_t to) const {
-  size_t n = 0;
-  for (size_t i = from; i < to; ++i, ++n) {
-    int code = rec_[i].code;
-    if (!db::is_point_code(code) || i + 1 >= to || rec_[i + 1].code != code + 10) continue;
-    ++i;
-    if (i + 1 < to && rec_[i + 1].code == code + 20) ++i;
-  }
-  return n;
-}
 
 bool Parser::decide_encoding(uint32_t line) {
   encoding_known_ = true;
@@ -337,12 +645,14 @@ bool Parser::start_block() {
 
 bool Parser::add_entity(std::string_view type, size_t start, size_t end, bool in_block) {
   Entity e;
-  e.groups.reserve(joined_count(1, rec_.size()));
-  if (!convert_groups(1, rec_.size(), e.groups)) return false;
+  std::vector<Group> groups;
+  groups.reserve(joined_count(1, rec_.size()));
+  if (!convert_groups(1, rec_.size(), groups)) return false;
+  e.set_groups(std::move(groups));
   e.type.assign(type);
   e.raw_offset = start;
   e.raw_length = end - start;
-  for (const Group &g : e.groups) {
+  for (const Group &g : e.groups()) {
     if (g.code == 5 && e.handle.empty()) e.handle = g.text;
     if (g.code == 67 && g.integer == 1 && !in_block) e.space = db::Space::Paper;
     if (g.code == 330 && !in_block && d_.model_space_owner.empty() && e.space == db::Space::Model)
@@ -364,6 +674,102 @@ bool Parser::add_entity(std::string_view type, size_t start, size_t end, bool in
   return true;
 }
 
+bool Parser::read_entities_fast(size_t at, uint32_t line) {
+  // Below this a second thread costs more than it saves.
+  constexpr size_t kSmallestSplit = 8u << 20;
+  const SourceText *source = d_.source_text.get();
+  Part first, second;
+  size_t split = std::string_view::npos;
+  if (text_.size() - at >= kSmallestSplit) split = likely_record_start(text_, at + (text_.size() - at) / 2);
+  // The second half on a thread of its own; what it throws (out of memory)
+  // is thrown again here once both halves are done.
+  std::exception_ptr helper_failure;
+  std::thread helper;
+  struct Joiner {
+    std::thread &t;
+    ~Joiner() {
+      if (t.joinable()) t.join();
+    }
+  } joiner{helper};
+  if (split != std::string_view::npos) {
+    helper = std::thread([&] {
+      try {
+        second.entities.reserve((text_.size() - split) / kFewestBytesPerEntity + 1);
+        second.extents.reserve(second.entities.capacity());
+        db::prefer_huge_pages_for(second.entities);
+        db::prefer_huge_pages_for(second.extents);
+        scan_part(text_, split, std::string_view::npos, source, second);
+      } catch (...) {
+        helper_failure = std::current_exception();
+      }
+    });
+  }
+  // The first half's entities go straight into the drawing.
+  first.entities = std::move(d_.entities);
+  size_t base = first.entities.size();
+  first.extents = std::move(d_.load_extents);
+  first.extents.reserve(first.entities.capacity());
+  db::prefer_huge_pages_for(first.extents);
+  first.extents.resize(base, db::Box{std::numeric_limits<double>::quiet_NaN(), 0, 0, 0});
+  scan_part(text_, at, split, source, first);
+  if (helper.joinable()) helper.join();
+  d_.entities = std::move(first.entities);
+  if (helper_failure && first.joined) std::rethrow_exception(helper_failure);
+  if (!first.ok || (first.joined && !second.ok)) {
+    plain_needed_ = true;
+    return false;
+  }
+  Part &last = first.joined ? second : first;
+  if (first.joined) {
+    d_.entities.insert(d_.entities.end(), std::make_move_iterator(second.entities.begin()),
+                       std::make_move_iterator(second.entities.end()));
+    first.extents.insert(first.extents.end(), second.extents.begin(), second.extents.end());
+    first.lines += second.lines;
+    if (!first.has_owner && second.has_owner) {
+      first.owner = std::move(second.owner);
+      first.has_owner = true;
+    }
+  }
+  d_.load_extents = std::move(first.extents);
+  if (first.has_owner && d_.model_space_owner.empty()) d_.model_space_owner = first.owner;
+  const size_t count = d_.entities.size() - base;
+  if (count > 0) {
+    flush_raw(at);
+    Chunk c{Chunk::Kind::Entities, at, last.stop - at};
+    c.index = static_cast<int32_t>(base);
+    c.count = static_cast<int32_t>(count);
+    d_.layout.push_back(c);
+    raw_start_ = last.stop;
+  }
+  pos_ = last.stop;
+  line_ = static_cast<uint32_t>(line - 1 + first.lines);
+  return true;
+}
+
+void Parser::index_handles() {
+  uint64_t max_handle = 0;
+  std::vector<db::HandleIndex::Entry> numbered;
+  numbered.reserve(d_.entities.size());
+  db::prefer_huge_pages_for(numbered);
+  for (size_t i = 0; i < d_.entities.size(); ++i) {
+    const std::string &h = d_.entities[i].handle;
+    if (h.empty()) continue;
+    uint64_t v = 0;
+    if (db::HandleIndex::plain_number(h, v)) {
+      numbered.push_back({v, static_cast<int32_t>(i)});
+    } else {
+      std::from_chars(h.data(), h.data() + h.size(), v, 16);
+      d_.handle_index.add(h, static_cast<int32_t>(i));
+    }
+    if (v > max_handle) max_handle = v;
+  }
+  d_.handle_index.build(std::move(numbered));
+  uint64_t seed = 0;
+  auto res = std::from_chars(handseed_.data(), handseed_.data() + handseed_.size(), seed, 16);
+  if (res.ec != std::errc() || seed == 0) seed = max_handle + 1;
+  d_.next_handle = seed;
+}
+
 // Rare files have BLOCKS after ENTITIES; the database keeps block entities first.
 void Parser::put_block_entities_first() {
   std::vector<int32_t> new_index(d_.entities.size());
@@ -377,8 +783,15 @@ void Parser::put_block_entities_first() {
       ordered.push_back(std::move(d_.entities[i]));
     }
   d_.entities = std::move(ordered);
+  if (!d_.load_extents.empty()) {
+    std::vector<db::Box> extents(d_.entities.size(), db::Box{std::numeric_limits<double>::quiet_NaN(), 0, 0, 0});
+    for (size_t i = 0; i < d_.load_extents.size() && i < new_index.size(); ++i)
+      extents[static_cast<size_t>(new_index[i])] = d_.load_extents[i];
+    d_.load_extents = std::move(extents);
+  }
   for (Chunk &c : d_.layout)
-    if (c.kind == Chunk::Kind::Entity) c.index = new_index[static_cast<size_t>(c.index)];
+    if (c.kind == Chunk::Kind::Entity || c.kind == Chunk::Kind::Entities)
+      c.index = new_index[static_cast<size_t>(c.index)];  // a run stays contiguous
   for (db::Block &b : d_.blocks)
     for (int32_t &i : b.entities) i = new_index[static_cast<size_t>(i)];
 }
@@ -403,7 +816,7 @@ bool Parser::run() {
   // Growing by doubling would touch every entity twice; pages reserved but
   // never used cost nothing.
   d_.entities.reserve(text_.size() / kFewestBytesPerEntity + 1);
-  d_.layout.reserve(text_.size() / kFewestBytesPerEntity + 16);
+  db::prefer_huge_pages_for(d_.entities);
 
   RawGroup g;
   bool have = read_group(g);
@@ -449,6 +862,13 @@ bool Parser::run() {
       continue;
     }
     if (!encoding_known_ && !decide_encoding(rec_[0].line)) return false;
+    if (section == Section::Entities && fast_ && d_.encoding != Encoding::Other && !model_end_placed_) {
+      // Back to this record's start: the fast path reads the section from there.
+      if (!read_entities_fast(start, rec_[0].line)) return false;
+      have = read_group(g);
+      if (!error_.empty()) return false;
+      continue;
+    }
     switch (section) {
       case Section::Tables:
         if (type == "BLOCK_RECORD") note_block_record();
@@ -475,34 +895,48 @@ bool Parser::run() {
   if (block_after_model_) put_block_entities_first();
   d_.loaded_count = static_cast<int32_t>(d_.entities.size());
 
-  uint64_t max_handle = 0;
-  for (size_t i = 0; i < d_.entities.size(); ++i) {
-    const std::string &h = d_.entities[i].handle;
-    if (h.empty()) continue;
-    uint64_t v = 0;
-    std::from_chars(h.data(), h.data() + h.size(), v, 16);
-    if (v > max_handle) max_handle = v;
-    d_.handle_index.emplace(cp932_upper(h), static_cast<int32_t>(i));
-  }
-  uint64_t seed = 0;
-  auto res = std::from_chars(handseed_.data(), handseed_.data() + handseed_.size(), seed, 16);
-  if (res.ec != std::errc() || seed == 0) seed = max_handle + 1;
-  d_.next_handle = seed;
+  index_handles();
   return true;
 }
 
 }  // namespace
 
-bool parse_dxf(std::string text, std::string_view name, db::Drawing &out, std::string &error) {
-  db::Drawing d;
-  d.source = std::move(text);
-  Parser parser(name, d);
-  if (!parser.run()) {
-    error = parser.error();
-    return false;
+namespace {
+
+// Parses the text `source` holds; the drawing keeps it. The fast path first;
+// the plain path when that meets anything it does not take.
+bool parse_source(std::unique_ptr<SourceText> source, std::string_view name, db::Drawing &out,
+                  std::string &error, ReadPath path) {
+  for (bool fast : {true, false}) {
+    if (fast && path == ReadPath::Plain) continue;
+    db::Drawing d;
+    d.source_text = std::move(source);
+    Parser parser(name, d, fast);
+    if (parser.run()) {
+      d.source_text->encoding = d.encoding;
+      d.source_text->codepage = d.codepage;
+      d.source_text->decode = decode_entity;
+      out = std::move(d);
+      return true;
+    }
+    if (!parser.needs_plain_reading()) {
+      error = parser.error();
+      return false;
+    }
+    source = std::move(d.source_text);
   }
-  out = std::move(d);
-  return true;
+  error = std::string(name) + ": cannot be read";
+  return false;
+}
+
+}  // namespace
+
+bool parse_dxf(std::string text, std::string_view name, db::Drawing &out, std::string &error, ReadPath path) {
+  auto source = std::make_unique<SourceText>();
+  source->owned = std::move(text);
+  source->owned.push_back('\n');  // the sentinel the fast path's line reading stops at
+  source->text = std::string_view(source->owned.data(), source->owned.size() - 1);
+  return parse_source(std::move(source), name, out, error, path);
 }
 
 bool load_dxf(const std::string &path, db::Drawing &out, std::string &error) {
@@ -517,22 +951,27 @@ bool load_dxf(const std::string &path, db::Drawing &out, std::string &error) {
     ::close(fd);
     return false;
   }
-  // Mapped and copied once: cheaper than zero-filling a buffer and reading into it.
-  std::string text;
-  auto size = static_cast<size_t>(st.st_size);
-  if (size > 0) {
-    void *map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (map == MAP_FAILED) {
+  // Read whole into memory of our own, never mapped: another program that
+  // truncates or rewrites the file later cannot pull the drawing from under us.
+  auto source = std::make_unique<SourceText>();
+  const auto size = static_cast<size_t>(st.st_size);
+  source->buffer = db::HugeBuffer(size);
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd, source->buffer.data() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
       error = path + ": cannot read: " + std::strerror(errno);
       ::close(fd);
       return false;
     }
-    ::madvise(map, size, MADV_SEQUENTIAL);
-    text.assign(static_cast<const char *>(map), size);
-    ::munmap(map, size);
+    if (n == 0) break;  // shortened while we read: what is there is read
+    got += static_cast<size_t>(n);
   }
   ::close(fd);
-  if (!parse_dxf(std::move(text), path, out, error)) return false;
+  source->buffer.data()[got] = '\n';  // the sentinel the fast path's line reading stops at
+  source->text = std::string_view(source->buffer.data(), got);
+  if (!parse_source(std::move(source), path, out, error, ReadPath::Fast)) return false;
   out.path = path;
   return true;
 }

@@ -105,7 +105,7 @@ std::vector<Layer> read_layers(std::string_view text, db::Encoding encoding, std
 }
 
 std::vector<Layer> read_layers(const db::Drawing &drawing) {
-  return read_layers(std::string_view(drawing.source), drawing.encoding, drawing.codepage);
+  return read_layers(drawing.source(), drawing.encoding, drawing.codepage);
 }
 
 }  // namespace host::dxf

@@ -113,14 +113,33 @@ bool hold_as_saved(db::Group &group) {
 
 namespace {
 
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Emits the drawing into a string, or straight into a file: untouched
+// stretches of the source go out as one piece each, without a copy.
 class Writer {
  public:
-  explicit Writer(const Drawing &d) : d_(d) {}
+  // fd -1: into the string take() returns.
+  Writer(const Drawing &d, int fd) : d_(d), source_(d.source()), fd_(fd) {}
 
-  std::string run();
+  // False when writing to the file failed (errno tells why).
+  bool run();
+  std::string take() { return std::move(out_); }
 
  private:
+  // Text made here is gathered up to this size before it is written.
+  static constexpr size_t kFlushSize = 1u << 20;
+
   void code(int c) {
+    end_span();
     char buf[16];
     int n = std::snprintf(buf, sizeof buf, "%3d", c);
     out_.append(buf, static_cast<size_t>(n));
@@ -129,6 +148,7 @@ class Writer {
   void value(std::string_view v) {
     out_ += v;
     out_ += d_.line_end;
+    if (fd_ >= 0 && out_.size() >= kFlushSize) flush_text();
   }
   void real(int c, double v) {
     code(c);
@@ -192,11 +212,45 @@ class Writer {
   void entity(const Entity &e) {
     code(0);
     value(e.type);
-    for (const Group &g : e.groups) group(g);
+    for (const Group &g : e.groups()) group(g);
   }
+  // Source bytes as read; joined to the stretch before when they follow it.
   void raw(size_t offset, size_t length) {
-    if (offset > d_.source.size()) return;
-    out_.append(d_.source, offset, length);
+    if (offset > source_.size()) return;
+    length = std::min(length, source_.size() - offset);
+    if (length == 0) return;
+    if (span_length_ > 0 && span_offset_ + span_length_ == offset) {
+      span_length_ += length;
+      return;
+    }
+    end_span();
+    span_offset_ = offset;
+    span_length_ = length;
+  }
+  void end_span() {
+    if (span_length_ == 0) return;
+    std::string_view span = source_.substr(span_offset_, span_length_);
+    span_length_ = 0;
+    if (fd_ < 0) {
+      out_ += span;
+      return;
+    }
+    flush_text();
+    if (ok_ && !write_all(fd_, span)) ok_ = false;
+  }
+  void flush_text() {
+    if (fd_ < 0 || out_.empty()) return;
+    if (ok_ && !write_all(fd_, out_)) ok_ = false;
+    out_.clear();
+  }
+  void stored_entity(size_t index) {
+    if (index >= d_.entities.size()) return;
+    const Entity &e = d_.entities[index];
+    if (e.deleted) return;
+    if (e.modified)
+      entity(e);
+    else
+      raw(e.raw_offset, e.raw_length);
   }
   void model_end(const Chunk &c) {
     bool any = false;
@@ -218,31 +272,32 @@ class Writer {
   }
 
   const Drawing &d_;
+  std::string_view source_;
+  int fd_;
+  bool ok_ = true;
   std::string out_;
+  size_t span_offset_ = 0, span_length_ = 0;
 };
 
-std::string Writer::run() {
-  out_.reserve(d_.source.size() + 4096);
+bool Writer::run() {
+  if (fd_ < 0) out_.reserve(source_.size() + 4096);
   for (const Chunk &c : d_.layout) {
     switch (c.kind) {
       case Chunk::Kind::Raw:
         raw(c.offset, c.length);
         break;
-      case Chunk::Kind::Entity: {
-        if (c.index < 0 || static_cast<size_t>(c.index) >= d_.entities.size()) break;
-        const Entity &e = d_.entities[static_cast<size_t>(c.index)];
-        if (e.deleted) break;
-        if (e.modified)
-          entity(e);
-        else
-          raw(c.offset, c.length);
+      case Chunk::Kind::Entity:
+        if (c.index >= 0) stored_entity(static_cast<size_t>(c.index));
         break;
-      }
+      case Chunk::Kind::Entities:
+        for (int32_t i = 0; c.index >= 0 && i < c.count; ++i) stored_entity(static_cast<size_t>(c.index) + i);
+        break;
       case Chunk::Kind::ModelEnd:
         model_end(c);
         break;
       case Chunk::Kind::HandSeed:
         if (d_.handles_made) {
+          end_span();
           char buf[24];
           auto res = std::to_chars(buf, buf + sizeof buf, d_.next_handle, 16);
           for (char *p = buf; p < res.ptr; ++p)
@@ -254,22 +309,19 @@ std::string Writer::run() {
         break;
     }
   }
-  return std::move(out_);
-}
-
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
+  end_span();
+  flush_text();
+  return ok_;
 }
 
 }  // namespace
 
-std::string write_dxf(const db::Drawing &drawing) { return Writer(drawing).run(); }
+std::string write_dxf(const db::Drawing &drawing) {
+  Writer writer(drawing, -1);
+  writer.run();
+  return writer.take();
+}
+
 
 namespace {
 
@@ -329,14 +381,13 @@ bool sync_folder(const std::string &folder) {
 bool save_dxf(const db::Drawing &drawing, const std::string &path, std::string &error) {
   std::string target;
   if (!resolve_save_target(path, target, error)) return false;
-  std::string text = write_dxf(drawing);
   std::string temp = target + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     error = path + ": cannot save: " + std::strerror(errno);
     return false;
   }
-  bool ok = ::fchmod(fd, save_mode(target)) == 0 && write_all(fd, text) && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, save_mode(target)) == 0 && Writer(drawing, fd).run() && ::fsync(fd) == 0;
   int saved_errno = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;

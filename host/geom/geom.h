@@ -23,9 +23,7 @@ constexpr double kGothicSingleByteAdvance = 0.5;
 struct Vec2 {
   double x = 0, y = 0;
 };
-struct Box {
-  double minx = 0, miny = 0, maxx = 0, maxy = 0;
-};
+using Box = db::Box;
 struct Segment {
   Vec2 a, b;
 };

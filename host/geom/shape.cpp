@@ -273,7 +273,7 @@ class ShapeBuilder {
   void lwpolyline(const Reader &r, const Affine &m) {
     std::vector<Vec2> pts;
     std::vector<double> bulges;
-    for (const db::Group &g : r.entity.groups) {
+    for (const db::Group &g : r.entity.groups()) {
       if (g.code == 10 && g.kind == db::ValueKind::Point) {
         pts.push_back(vec(g.point));
         bulges.push_back(0);
@@ -328,7 +328,7 @@ class ShapeBuilder {
   void mtext(const Reader &r, const Affine &m) {
     double height = r.real(40, 0);
     std::string text;
-    for (const db::Group &g : r.entity.groups)
+    for (const db::Group &g : r.entity.groups())
       if ((g.code == 3 || g.code == 1) && g.kind == db::ValueKind::String) text += g.text;
     size_t lines = 1;
     for (size_t p = text.find("\\P"); p != std::string::npos; p = text.find("\\P", p + 2)) ++lines;
@@ -384,7 +384,7 @@ class ShapeBuilder {
 
   void points_polyline(const db::Entity &e, int code, const Affine &m, bool closed) {
     std::vector<Vec2> pts;
-    for (const db::Group &g : e.groups)
+    for (const db::Group &g : e.groups())
       if (g.code == code && g.kind == db::ValueKind::Point) pts.push_back(vec(g.point));
     if (pts.empty()) return;
     vertices(m, pts, std::vector<double>(pts.size(), 0), closed);

@@ -1,12 +1,17 @@
-// The spatial index on Boost.Geometry's R-tree (R*-tree splits, packed when
-// built in bulk), with each entity's extent kept so it can be removed again.
+// The spatial index: a packed tree of the extents known at once, sorted along
+// a Hilbert curve and cut into nodes of kFanout (every level in one array),
+// and Boost.Geometry's R-tree (R*-tree splits) for what changes later.
 #define BOOST_ALLOW_DEPRECATED_HEADERS
 #include "host/select/spatial_index.h"
 
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
+#include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <unordered_map>
+
+#include "host/db/huge_pages.h"
 
 namespace host::select {
 namespace {
@@ -19,13 +24,17 @@ using BBox = bg::model::box<BPoint>;
 using BSegment = bg::model::segment<BPoint>;
 using Value = std::pair<BBox, int32_t>;
 constexpr size_t kNodeCapacity = 16;
+constexpr size_t kFanout = 16;
+constexpr int32_t kNowhere = -1;
+constexpr int32_t kInTree = -2;
+constexpr int kHilbertOrder = 16;  // a 65536 x 65536 grid over the drawing
 
 BBox to_bbox(const geom::Box &b) { return BBox(BPoint(b.minx, b.miny), BPoint(b.maxx, b.maxy)); }
 // Stored extents are grown by the touch distance, so that the index finds
 // every candidate the exact tests would count as touching.
-BBox stored_bbox(const geom::Box &b) {
+geom::Box grown(const geom::Box &b) {
   constexpr double g = geom::kTouchDistance;
-  return BBox(BPoint(b.minx - g, b.miny - g), BPoint(b.maxx + g, b.maxy + g));
+  return {b.minx - g, b.miny - g, b.maxx + g, b.maxy + g};
 }
 
 // Appends only the entity index of each value the query yields.
@@ -50,10 +59,139 @@ bool finite(const geom::Box &b) {
   return std::isfinite(b.minx) && std::isfinite(b.miny) && std::isfinite(b.maxx) && std::isfinite(b.maxy);
 }
 
+bool overlap(const geom::Box &a, const geom::Box &b) {
+  return a.minx <= b.maxx && b.minx <= a.maxx && a.miny <= b.maxy && b.miny <= a.maxy;
+}
+
+void include(geom::Box &into, const geom::Box &b) {
+  into.minx = std::min(into.minx, b.minx);
+  into.miny = std::min(into.miny, b.miny);
+  into.maxx = std::max(into.maxx, b.maxx);
+  into.maxy = std::max(into.maxy, b.maxy);
+}
+
+// The position of (x, y) along the Hilbert curve of the grid.
+uint32_t hilbert_key(uint32_t x, uint32_t y) {
+  uint32_t d = 0;
+  for (uint32_t s = 1u << (kHilbertOrder - 1); s > 0; s >>= 1) {
+    uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+    d += s * s * ((3 * rx) ^ ry);
+    if (ry == 0) {
+      if (rx == 1) {
+        x = s - 1 - x;
+        y = s - 1 - y;
+      }
+      std::swap(x, y);
+    }
+  }
+  return d;
+}
+
+// Sorts (key << 32 | position) pairs by key, two passes of 16 bits.
+void radix_sort(std::vector<uint64_t> &v) {
+  std::vector<uint64_t> tmp(v.size());
+  std::vector<uint32_t> count(size_t{1} << 16);
+  for (int pass = 0; pass < 2; ++pass) {
+    const int shift = 32 + 16 * pass;
+    std::fill(count.begin(), count.end(), 0);
+    for (uint64_t x : v) ++count[(x >> shift) & 0xFFFF];
+    uint32_t sum = 0;
+    for (uint32_t &c : count) {
+      uint32_t n = c;
+      c = sum;
+      sum += n;
+    }
+    for (uint64_t x : v) tmp[count[(x >> shift) & 0xFFFF]++] = x;
+    v.swap(tmp);
+  }
+}
+
 }  // namespace
+
+// The extents indexed at once: entries sorted along the curve, each level
+// of nodes one array of boxes; node j of a level covers the kFanout nodes
+// (or entries) from j * kFanout of the level below.
+struct SpatialIndex::Packed {
+  struct Entry {
+    geom::Box box;       // the entity's extent
+    int32_t index = 0;   // kNowhere once removed
+  };
+  std::vector<Entry> entries;
+  std::vector<std::vector<geom::Box>> levels;  // levels[0]: boxes of groups of entries
+  size_t live = 0;
+  mutable bool bounds_known = false;
+  mutable bool any = false;
+  mutable geom::Box bounds_box;
+
+  void build(std::vector<Entry> sorted) {
+    entries = std::move(sorted);
+    live = entries.size();
+    levels.clear();
+    bounds_known = false;
+    if (entries.empty()) return;
+    std::vector<geom::Box> level((entries.size() + kFanout - 1) / kFanout);
+    for (size_t j = 0; j < level.size(); ++j) {
+      level[j] = entries[j * kFanout].box;
+      for (size_t k = j * kFanout + 1; k < std::min(entries.size(), (j + 1) * kFanout); ++k)
+        include(level[j], entries[k].box);
+    }
+    levels.push_back(std::move(level));
+    while (levels.back().size() > 1) {
+      const std::vector<geom::Box> &below = levels.back();
+      std::vector<geom::Box> up((below.size() + kFanout - 1) / kFanout);
+      for (size_t j = 0; j < up.size(); ++j) {
+        up[j] = below[j * kFanout];
+        for (size_t k = j * kFanout + 1; k < std::min(below.size(), (j + 1) * kFanout); ++k) include(up[j], below[k]);
+      }
+      levels.push_back(std::move(up));
+    }
+  }
+
+  // Visits the live entries under the nodes `meets` lets through.
+  template <typename Meets>
+  void query(const Meets &meets, std::vector<int32_t> &out) const {
+    if (levels.empty()) return;
+    struct Item {
+      int level;
+      size_t node;
+    };
+    Item stack[64 * kFanout];
+    size_t top = 0;
+    stack[top++] = {static_cast<int>(levels.size()) - 1, 0};
+    while (top > 0) {
+      const Item item = stack[--top];
+      if (!meets(levels[static_cast<size_t>(item.level)][item.node])) continue;
+      const size_t first = item.node * kFanout;
+      if (item.level == 0) {
+        const size_t last = std::min(entries.size(), first + kFanout);
+        for (size_t k = first; k < last; ++k)
+          if (entries[k].index >= 0 && meets(entries[k].box)) out.push_back(entries[k].index);
+        continue;
+      }
+      const size_t last = std::min(levels[static_cast<size_t>(item.level) - 1].size(), first + kFanout);
+      for (size_t k = last; k-- > first;) stack[top++] = {item.level - 1, k};
+    }
+  }
+
+  bool bounds(geom::Box &out) const {
+    if (!bounds_known) {
+      any = false;
+      for (const Entry &e : entries) {
+        if (e.index < 0) continue;
+        if (!any) bounds_box = e.box;
+        include(bounds_box, e.box);
+        any = true;
+      }
+      bounds_known = true;
+    }
+    if (any) out = bounds_box;
+    return any;
+  }
+};
 
 struct SpatialIndex::Tree {
   bgi::rtree<Value, bgi::rstar<kNodeCapacity>> rtree;
+  std::unordered_map<int32_t, geom::Box> boxes;  // extents; the tree holds them grown
 };
 
 bool is_sub_entity(const db::Entity &entity) { return db::Drawing::is_sub_entity(entity.type); }
@@ -62,71 +200,136 @@ bool is_indexed(const db::Entity &entity) {
   return !entity.deleted && entity.space == db::Space::Model && !is_sub_entity(entity);
 }
 
-SpatialIndex::SpatialIndex(const db::Drawing &drawing) : drawing_(drawing), tree_(std::make_unique<Tree>()) {
+SpatialIndex::SpatialIndex(const db::Drawing &drawing)
+    : drawing_(drawing), packed_(std::make_unique<Packed>()), tree_(std::make_unique<Tree>()) {
   rebuild();
 }
 
 SpatialIndex::~SpatialIndex() = default;
 
 void SpatialIndex::rebuild() {
-  size_t n = drawing_.entities.size();
-  extents_.assign(n, geom::Box{});
-  indexed_.assign(n, 0);
-  std::vector<Value> values;
+  const size_t n = drawing_.entities.size();
+  // The extents the reader found: for an entity still as read, its extent.
+  std::vector<geom::Box> found = std::move(drawing_.load_extents);
+  drawing_.load_extents.clear();
+  tree_ = std::make_unique<Tree>();
+  where_.assign(n, kNowhere);
+
+  std::vector<Packed::Entry> entries;
+  entries.reserve(n);
+  db::prefer_huge_pages_for(entries);
+  geom::Box all{};
   for (size_t i = 0; i < n; ++i) {
-    if (!is_indexed(drawing_.entities[i])) continue;
+    const db::Entity &e = drawing_.entities[i];
+    if (!is_indexed(e)) continue;
     geom::Box box;
-    if (!geom::entity_extent(drawing_, static_cast<int32_t>(i), box) || !finite(box)) continue;
-    extents_[i] = box;
-    indexed_[i] = 1;
-    values.emplace_back(stored_bbox(box), static_cast<int32_t>(i));
+    const bool as_read = i < found.size() && !e.modified && !std::isnan(found[i].minx);
+    if (as_read)
+      box = found[i];
+    else if (!geom::entity_extent(drawing_, static_cast<int32_t>(i), box))
+      continue;
+    if (!finite(box)) continue;
+    if (entries.empty()) all = box;
+    include(all, box);
+    entries.push_back({box, static_cast<int32_t>(i)});
   }
-  tree_->rtree = bgi::rtree<Value, bgi::rstar<kNodeCapacity>>(values.begin(), values.end());
+  found = {};
+
+  // Along the curve through the centres, so that neighbours share nodes.
+  std::vector<uint64_t> keys(entries.size());
+  const double w = all.maxx - all.minx, h = all.maxy - all.miny;
+  const double cells = static_cast<double>((1u << kHilbertOrder) - 1);
+  for (size_t k = 0; k < entries.size(); ++k) {
+    const geom::Box &b = entries[k].box;
+    double cx = w > 0 ? ((b.minx + b.maxx) / 2 - all.minx) / w : 0;
+    double cy = h > 0 ? ((b.miny + b.maxy) / 2 - all.miny) / h : 0;
+    auto gx = static_cast<uint32_t>(std::clamp(cx, 0.0, 1.0) * cells);
+    auto gy = static_cast<uint32_t>(std::clamp(cy, 0.0, 1.0) * cells);
+    keys[k] = static_cast<uint64_t>(hilbert_key(gx, gy)) << 32 | k;
+  }
+  radix_sort(keys);
+  std::vector<Packed::Entry> sorted(entries.size());
+  db::prefer_huge_pages_for(sorted);
+  for (size_t k = 0; k < keys.size(); ++k) {
+    sorted[k] = entries[keys[k] & 0xFFFFFFFFu];
+    where_[static_cast<size_t>(sorted[k].index)] = static_cast<int32_t>(k);
+  }
+  entries = {};
+  keys = {};
+  packed_->build(std::move(sorted));
 }
 
 void SpatialIndex::remove(int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= indexed_.size() || !indexed_[index]) return;
-  tree_->rtree.remove(Value(stored_bbox(extents_[index]), index));
-  indexed_[index] = 0;
+  if (index < 0 || static_cast<size_t>(index) >= where_.size()) return;
+  const int32_t at = where_[static_cast<size_t>(index)];
+  if (at >= 0) {
+    packed_->entries[static_cast<size_t>(at)].index = kNowhere;
+    --packed_->live;
+    packed_->bounds_known = false;
+  } else if (at == kInTree) {
+    auto it = tree_->boxes.find(index);
+    if (it != tree_->boxes.end()) {
+      tree_->rtree.remove(Value(to_bbox(grown(it->second)), index));
+      tree_->boxes.erase(it);
+    }
+  }
+  where_[static_cast<size_t>(index)] = kNowhere;
 }
 
 void SpatialIndex::update(int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= drawing_.entities.size()) return;
-  if (static_cast<size_t>(index) >= indexed_.size()) {
-    extents_.resize(drawing_.entities.size());
-    indexed_.resize(drawing_.entities.size(), 0);
-  }
+  if (static_cast<size_t>(index) >= where_.size()) where_.resize(drawing_.entities.size(), kNowhere);
   remove(index);
   if (!is_indexed(drawing_.entities[index])) return;
   geom::Box box;
   if (!geom::entity_extent(drawing_, index, box) || !finite(box)) return;
-  extents_[index] = box;
-  indexed_[index] = 1;
-  tree_->rtree.insert(Value(stored_bbox(box), index));
+  tree_->boxes[index] = box;
+  tree_->rtree.insert(Value(to_bbox(grown(box)), index));
+  where_[static_cast<size_t>(index)] = kInTree;
 }
 
 void SpatialIndex::query_box(const geom::Box &box, std::vector<int32_t> &out) const {
-  tree_->rtree.query(bgi::intersects(to_bbox(box)), IndexOutput{&out});
+  // Everything within the touch distance is a candidate; the exact tests decide.
+  constexpr double g = 2 * geom::kTouchDistance;
+  const geom::Box near{box.minx - g, box.miny - g, box.maxx + g, box.maxy + g};
+  packed_->query([&](const geom::Box &b) { return overlap(b, near); }, out);
+  if (!tree_->rtree.empty()) tree_->rtree.query(bgi::intersects(to_bbox(box)), IndexOutput{&out});
 }
 
 void SpatialIndex::query_segment(geom::Vec2 a, geom::Vec2 b, std::vector<int32_t> &out) const {
-  tree_->rtree.query(bgi::intersects(BSegment(BPoint(a.x, a.y), BPoint(b.x, b.y))), IndexOutput{&out});
+  const geom::Segment s{a, b};
+  packed_->query([&](const geom::Box &box) { return geom::segment_touches_box(s, box); }, out);
+  if (!tree_->rtree.empty())
+    tree_->rtree.query(bgi::intersects(BSegment(BPoint(a.x, a.y), BPoint(b.x, b.y))), IndexOutput{&out});
 }
 
 bool SpatialIndex::extent(int32_t index, geom::Box &out) const {
-  if (index < 0 || static_cast<size_t>(index) >= indexed_.size() || !indexed_[index]) return false;
-  out = extents_[index];
+  if (index < 0 || static_cast<size_t>(index) >= where_.size()) return false;
+  const int32_t at = where_[static_cast<size_t>(index)];
+  if (at >= 0) {
+    out = packed_->entries[static_cast<size_t>(at)].box;
+    return true;
+  }
+  if (at != kInTree) return false;
+  out = tree_->boxes.at(index);
   return true;
 }
 
-size_t SpatialIndex::size() const { return tree_->rtree.size(); }
+size_t SpatialIndex::size() const { return packed_->live + tree_->rtree.size(); }
 
 bool SpatialIndex::bounds(geom::Box &out) const {
-  if (tree_->rtree.empty()) return false;
-  const BBox b = tree_->rtree.bounds();
-  constexpr double g = geom::kTouchDistance;  // as stored_bbox grew each extent
-  out = {b.min_corner().get<0>() + g, b.min_corner().get<1>() + g, b.max_corner().get<0>() - g,
-         b.max_corner().get<1>() - g};
+  geom::Box packed, tree;
+  const bool have_packed = packed_->bounds(packed);
+  const bool have_tree = !tree_->rtree.empty();
+  if (have_tree) {
+    const BBox b = tree_->rtree.bounds();
+    constexpr double g = geom::kTouchDistance;  // as grown() widened each extent
+    tree = {b.min_corner().get<0>() + g, b.min_corner().get<1>() + g, b.max_corner().get<0>() - g,
+            b.max_corner().get<1>() - g};
+  }
+  if (!have_packed && !have_tree) return false;
+  out = have_packed ? packed : tree;
+  if (have_packed && have_tree) include(out, tree);
   return true;
 }
 

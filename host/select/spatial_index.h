@@ -1,5 +1,8 @@
-// An R-tree over the extents of model-space entities, so that a window or
-// fence query costs in proportion to what it finds, not to the drawing.
+// The spatial index over the extents of model-space entities, so that a
+// window or fence query costs in proportion to what it finds, not to the
+// drawing. What is indexed at once (a drawing as read) goes into a packed
+// tree laid out in flat arrays; what changes afterwards into Boost.Geometry's
+// R-tree beside it.
 #pragma once
 
 #include <cstdint>
@@ -43,11 +46,13 @@ class SpatialIndex {
   bool bounds(geom::Box &out) const;
 
  private:
+  struct Packed;
   struct Tree;
   const db::Drawing &drawing_;
-  std::unique_ptr<Tree> tree_;
-  std::vector<geom::Box> extents_;   // by entity index, valid where indexed_ is set
-  std::vector<uint8_t> indexed_;
+  std::unique_ptr<Packed> packed_;  // built at once, entries removed in place
+  std::unique_ptr<Tree> tree_;      // what was indexed since
+  // By entity index: its entry in packed_ (>= 0), in tree_ (kInTree), or none.
+  std::vector<int32_t> where_;
 };
 
 }  // namespace host::select

@@ -154,7 +154,7 @@ TEST(Database, points_are_joined_and_remember_a_missing_z) {
 
   const host::db::Entity &pline = d.entities[1];
   int vertices = 0;
-  for (const host::db::Group &g : pline.groups)
+  for (const host::db::Group &g : pline.groups())
     if (g.code == 10) {
       ++vertices;
       EXPECT_FALSE(g.has_z);
@@ -213,7 +213,7 @@ TEST(Database, new_drawing_is_an_empty_r2000_drawing_with_a_model_space) {
   EXPECT_FALSE(d.model_space_owner.empty());
   EXPECT_EQ(d.header["CLAYER"][0].text, "0");
   EXPECT_NE(d.find_block("*Model_Space"), nullptr);
-  EXPECT_EQ(host::dxf::write_dxf(d), d.source);
+  EXPECT_EQ(host::dxf::write_dxf(d), d.source());
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(EntityView, listed_defaults_are_not_written_back_unless_changed) {
   std::vector<Group> groups = host::db::entity_view(e);
   std::string error;
   ASSERT_TRUE(host::db::apply_groups(e, groups, error)) << error;
-  EXPECT_EQ(layout(e.groups), "5 330 100=AcDbEntity 8 100=AcDbText 10 40 1 100=AcDbText");
+  EXPECT_EQ(layout(e.groups()), "5 330 100=AcDbEntity 8 100=AcDbText 10 40 1 100=AcDbText");
   EXPECT_TRUE(e.modified);
   EXPECT_EQ(host::dxf::write_dxf(d), text);  // written from groups, the same text
 
@@ -87,7 +87,7 @@ TEST(EntityView, listed_defaults_are_not_written_back_unless_changed) {
     if (g.code == 62) g.integer = 1;
     else if (g.code == 50) g.real = M_PI / 2;
   ASSERT_TRUE(host::db::apply_groups(e, groups, error)) << error;
-  EXPECT_EQ(layout(e.groups), "5 330 100=AcDbEntity 8 62 100=AcDbText 10 40 1 50 100=AcDbText");
+  EXPECT_EQ(layout(e.groups()), "5 330 100=AcDbEntity 8 62 100=AcDbText 10 40 1 50 100=AcDbText");
   Drawing back = parse(host::dxf::write_dxf(d));
   EXPECT_EQ(back.entities[0].find(62)->integer, 1);
   EXPECT_DOUBLE_EQ(back.entities[0].find(50)->real, M_PI / 2);
@@ -107,7 +107,7 @@ TEST(EntityView, apply_groups_refuses_a_changed_handle) {
 
   groups.erase(groups.begin());  // a list without 5 keeps the handle
   ASSERT_TRUE(host::db::apply_groups(e, groups, error)) << error;
-  EXPECT_EQ(e.groups[0].code, 5);
+  EXPECT_EQ(e.groups()[0].code, 5);
 }
 
 struct MakeCase {
@@ -153,9 +153,9 @@ TEST(MakeEntity, each_type_gets_its_subclasses_and_groups_in_place) {
       Entity e;
       std::string error;
       ASSERT_TRUE(host::db::make_entity(d, c.type, c.groups, "CUR", e, error)) << c.type << ": " << error;
-      EXPECT_EQ(layout(e.groups), modern ? c.layout_r2000 : c.layout_r12) << c.type;
+      EXPECT_EQ(layout(e.groups()), modern ? c.layout_r2000 : c.layout_r12) << c.type;
       EXPECT_EQ(e.type, c.type);
-      EXPECT_EQ(e.groups[0].text, e.handle);
+      EXPECT_EQ(e.groups()[0].text, e.handle);
       EXPECT_EQ(e.find(8)->text, std::string(c.type) == "TEXT" ? "L" : "CUR") << c.type;
       d.append(e);
     }

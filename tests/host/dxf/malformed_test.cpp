@@ -51,13 +51,13 @@ TEST(Malformed, each_is_refused_with_file_and_line) {
   };
   for (const Case &c : cases) {
     Drawing d = host::db::new_drawing();
-    std::string before = d.source;
+    std::string before(d.source());
     std::string error;
     EXPECT_FALSE(host::dxf::parse_dxf(c.text, "bad.dxf", d, error)) << c.name;
     std::string where = "bad.dxf: line " + std::to_string(c.line) + ": ";
     EXPECT_EQ(error.substr(0, where.size()), where) << c.name << ": " << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
-    EXPECT_EQ(d.source, before) << c.name;
+    EXPECT_EQ(d.source(), before) << c.name;
   }
 }
 

@@ -183,7 +183,7 @@ TEST(RoundTrip, saved_file_loads_back_identical) {
   ASSERT_TRUE(host::dxf::save_dxf(d, path, error)) << error;
   Drawing loaded;
   ASSERT_TRUE(host::dxf::load_dxf(path, loaded, error)) << error;
-  EXPECT_EQ(loaded.source, text);
+  EXPECT_EQ(loaded.source(), text);
   EXPECT_EQ(loaded.path, path);
   std::remove(path.c_str());
 }

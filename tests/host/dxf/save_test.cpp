@@ -50,7 +50,7 @@ TEST_F(Save, replaces_the_old_file_and_leaves_nothing_else) {
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   std::string error;
   ASSERT_TRUE(host::dxf::save_dxf(drawing_, target.string(), error)) << error;
-  EXPECT_EQ(read_file(target), drawing_.source);
+  EXPECT_EQ(read_file(target), drawing_.source());
   EXPECT_EQ(files_in_dir(), 1u);
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -69,10 +69,10 @@ TEST_F(Save, saving_through_a_symbolic_link_writes_its_target_and_keeps_the_link
     std::string error;
     ASSERT_TRUE(host::dxf::save_dxf(drawing_, (dir_ / link).string(), error)) << link << ": " << error;
     EXPECT_TRUE(fs::is_symlink(dir_ / link)) << link;
-    EXPECT_EQ(read_file(dir_ / link), drawing_.source) << link;
+    EXPECT_EQ(read_file(dir_ / link), drawing_.source()) << link;
   }
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, mode);
-  EXPECT_EQ(read_file(dir_ / "other" / "new.dxf"), drawing_.source);
+  EXPECT_EQ(read_file(dir_ / "other" / "new.dxf"), drawing_.source());
   EXPECT_EQ(files_in_dir(), 4u);  // other/ and the three links
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "other"), fs::directory_iterator()), 2);
 }
