@@ -98,28 +98,28 @@ Entity &Entity::operator=(const Entity &other) {
   raw_length = other.raw_length;
   groups_ = other.groups();
   source_ = nullptr;
+  decoded_ = true;
   return *this;
 }
 
 void Entity::decode() const {
-  const SourceText *source = source_;
-  source_ = nullptr;
+  decoded_ = true;
   groups_.clear();
-  if (source && source->decode) source->decode(*source, raw_offset, raw_length, groups_);
+  if (source_->decode) source_->decode(*source_, raw_offset, raw_length, groups_);
 }
 
 const std::vector<Group> &Entity::groups() const {
-  if (source_) decode();
+  if (!decoded_) decode();
   return groups_;
 }
 
 std::vector<Group> &Entity::groups_to_change() {
-  if (source_) decode();
+  if (!decoded_) decode();
   return groups_;
 }
 
 void Entity::set_groups(std::vector<Group> groups) {
-  source_ = nullptr;
+  decoded_ = true;
   groups_ = std::move(groups);
 }
 

@@ -95,10 +95,18 @@ struct Entity {
   // Makes the entity read its groups from `source` when first asked.
   void read_later(const SourceText *source) {
     source_ = source;
+    decoded_ = false;
     groups_.clear();
   }
   // True while the groups still lie undecoded in the file's text.
-  bool undecoded() const { return source_ != nullptr; }
+  bool undecoded() const { return source_ && !decoded_; }
+  // Lets go of decoded groups that the file's text still holds as they are,
+  // to be decoded again when next asked for (memory for one-off readers).
+  void forget_groups() const {
+    if (!source_ || !decoded_ || modified) return;
+    std::vector<Group>().swap(groups_);
+    decoded_ = false;
+  }
 
   // The first group with this code, or nullptr.
   const Group *find(int code) const;
@@ -108,7 +116,8 @@ struct Entity {
   void decode() const;
 
   mutable std::vector<Group> groups_;
-  mutable const SourceText *source_ = nullptr;  // set while groups_ is not decoded yet
+  const SourceText *source_ = nullptr;  // the text the entity was read from, if any
+  mutable bool decoded_ = true;         // groups_ holds the groups
 };
 
 }  // namespace host::db

@@ -233,8 +233,22 @@ void decode_entity(const SourceText &source, size_t offset, size_t length, std::
 
 // What a part of the ENTITIES section holds: its entities in order, with
 // the extents found on the way, and where it stopped.
+// An entity as the second half's reader notes it, made into an Entity when
+// the halves are joined: a fifth of an Entity's size, so the half in waiting
+// costs little memory.
+struct Record {
+  size_t offset = 0;
+  uint32_t length = 0;
+  uint32_t handle_at = 0;      // the handle's text, from offset
+  uint16_t handle_length = 0;
+  uint8_t type = 0;            // into Part::types
+  db::Space space = db::Space::Model;
+};
+
 struct Part {
-  std::vector<Entity> entities;
+  std::vector<Entity> entities;   // the first half: entities as they are kept
+  std::vector<Record> records;    // the second half: records to join
+  std::vector<std::string> types; // the records' types
   std::vector<db::Box> extents;
   size_t stop = 0;        // offset of the record that ended the part
   uint64_t lines = 0;     // lines read up to there
@@ -294,6 +308,10 @@ std::string_view without_leading_spaces(std::string_view value) {
 // A number as CAD programs write it; anything else is left to the plain path.
 bool fast_real(std::string_view value, double &v) {
   value = without_leading_spaces(value);
+  if (value == "0.0") {  // every z of a flat drawing
+    v = 0;
+    return true;
+  }
   auto res = std::from_chars(value.data(), value.data() + value.size(), v);
   return res.ec == std::errc() && res.ptr == value.data() + value.size() && std::isfinite(v);
 }
@@ -316,7 +334,52 @@ bool ends_entities(std::string_view type) { return type == "ENDSEC" || type == "
 // Reads entities from the record at `pos` up to the record that ends the
 // section, or up to `join_at` when a record starts exactly there. Values are
 // checked as the plain path would check them; an entity's groups are not kept.
-void scan_part(std::string_view text, size_t pos, size_t join_at, const SourceText *source, Part &part) {
+// Where scan_part puts what it reads: Entities or Records.
+struct EntitySink {
+  const SourceText *source;
+  Part &part;
+  bool add(std::string_view type, std::string_view handle, db::Space space, size_t offset, size_t length) {
+    Entity e;
+    e.type.assign(type);
+    e.handle.assign(handle);
+    e.space = space;
+    e.raw_offset = offset;
+    e.raw_length = length;
+    e.read_later(source);
+    part.entities.push_back(std::move(e));
+    return true;
+  }
+};
+
+struct RecordSink {
+  Part &part;
+  bool add(std::string_view type, std::string_view handle, db::Space space, size_t offset, size_t length) {
+    // Types repeat: the last one, then the few before it.
+    size_t t = part.types.size();
+    if (t > 0 && part.types[last_] == type) {
+      t = last_;
+    } else {
+      for (size_t k = 0; k < part.types.size(); ++k)
+        if (part.types[k] == type) t = k;
+      if (t == part.types.size()) {
+        if (t > std::numeric_limits<uint8_t>::max()) return false;
+        part.types.emplace_back(type);
+      }
+      last_ = t;
+    }
+    const size_t handle_at = handle.empty() ? 0 : static_cast<size_t>(handle.data() - source_text.data()) - offset;
+    if (length > std::numeric_limits<uint32_t>::max() || handle.size() > std::numeric_limits<uint16_t>::max())
+      return false;
+    part.records.push_back({offset, static_cast<uint32_t>(length), static_cast<uint32_t>(handle_at),
+                            static_cast<uint16_t>(handle.size()), static_cast<uint8_t>(t), space});
+    return true;
+  }
+  std::string_view source_text;
+  size_t last_ = 0;
+};
+
+template <typename Sink>
+void scan_part(std::string_view text, size_t pos, size_t join_at, Sink &sink, Part &part) {
   const CheckTable &checks = check_table();
   constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
   std::string_view line, value;
@@ -334,9 +397,9 @@ void scan_part(std::string_view text, size_t pos, size_t join_at, const SourceTe
       part.joined = true;
       break;
     }
-    Entity e;
-    e.type.assign(type);
-    e.raw_offset = record;
+    const size_t entity_start = record;
+    std::string_view handle;
+    db::Space space = db::Space::Model;
     bool is_line = type == "LINE";
     int seen = 0;  // LINE: 1 after 10, 2 after 10 20, 3 after 11, 4 after 11 21
     bool just_first10 = false, just_first11 = false;
@@ -396,7 +459,7 @@ void scan_part(std::string_view text, size_t pos, size_t join_at, const SourceTe
             part.ok = false;
             return;
           }
-          if (code == 67 && v == 1) e.space = db::Space::Paper;
+          if (code == 67 && v == 1) space = db::Space::Paper;
           break;
         }
         case Check::None:
@@ -405,9 +468,9 @@ void scan_part(std::string_view text, size_t pos, size_t join_at, const SourceTe
               part.ok = false;
               return;
             }
-            e.handle.assign(value);
+            handle = value;
             have_handle = true;
-          } else if (code == 330 && !part.has_owner && e.space == db::Space::Model) {
+          } else if (code == 330 && !part.has_owner && space == db::Space::Model) {
             if (!plain_ascii(value)) {
               part.ok = false;
               return;
@@ -420,9 +483,10 @@ void scan_part(std::string_view text, size_t pos, size_t join_at, const SourceTe
     }
     // The first 10 must have had its 20 right after it, and the first 11 its 21.
     if (is_line && seen == 15) box = {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
-    e.raw_length = record - e.raw_offset;
-    e.read_later(source);
-    part.entities.push_back(std::move(e));
+    if (!sink.add(type, handle, space, entity_start, record - entity_start)) {
+      part.ok = false;
+      return;
+    }
     part.extents.push_back(box);
   }
   part.stop = record;
@@ -694,11 +758,12 @@ bool Parser::read_entities_fast(size_t at, uint32_t line) {
   if (split != std::string_view::npos) {
     helper = std::thread([&] {
       try {
-        second.entities.reserve((text_.size() - split) / kFewestBytesPerEntity + 1);
-        second.extents.reserve(second.entities.capacity());
-        db::prefer_huge_pages_for(second.entities);
+        second.records.reserve((text_.size() - split) / kFewestBytesPerEntity + 1);
+        second.extents.reserve(second.records.capacity());
+        db::prefer_huge_pages_for(second.records);
         db::prefer_huge_pages_for(second.extents);
-        scan_part(text_, split, std::string_view::npos, source, second);
+        RecordSink sink{second, text_};
+        scan_part(text_, split, std::string_view::npos, sink, second);
       } catch (...) {
         helper_failure = std::current_exception();
       }
@@ -711,7 +776,8 @@ bool Parser::read_entities_fast(size_t at, uint32_t line) {
   first.extents.reserve(first.entities.capacity());
   db::prefer_huge_pages_for(first.extents);
   first.extents.resize(base, db::Box{std::numeric_limits<double>::quiet_NaN(), 0, 0, 0});
-  scan_part(text_, at, split, source, first);
+  EntitySink sink{source, first};
+  scan_part(text_, at, split, sink, first);
   if (helper.joinable()) helper.join();
   d_.entities = std::move(first.entities);
   if (helper_failure && first.joined) std::rethrow_exception(helper_failure);
@@ -721,8 +787,17 @@ bool Parser::read_entities_fast(size_t at, uint32_t line) {
   }
   Part &last = first.joined ? second : first;
   if (first.joined) {
-    d_.entities.insert(d_.entities.end(), std::make_move_iterator(second.entities.begin()),
-                       std::make_move_iterator(second.entities.end()));
+    for (const Record &r : second.records) {
+      Entity e;
+      e.type = second.types[r.type];
+      e.handle.assign(text_.substr(r.offset + r.handle_at, r.handle_length));
+      e.space = r.space;
+      e.raw_offset = r.offset;
+      e.raw_length = r.length;
+      e.read_later(source);
+      d_.entities.push_back(std::move(e));
+    }
+    second.records = {};
     first.extents.insert(first.extents.end(), second.extents.begin(), second.extents.end());
     first.lines += second.lines;
     if (!first.has_owner && second.has_owner) {

@@ -7,8 +7,10 @@
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <unordered_map>
 
 #include "host/db/huge_pages.h"
@@ -70,19 +72,40 @@ void include(geom::Box &into, const geom::Box &b) {
   into.maxy = std::max(into.maxy, b.maxy);
 }
 
-// The position of (x, y) along the Hilbert curve of the grid.
-uint32_t hilbert_key(uint32_t x, uint32_t y) {
-  uint32_t d = 0;
-  for (uint32_t s = 1u << (kHilbertOrder - 1); s > 0; s >>= 1) {
-    uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
-    d += s * s * ((3 * rx) ^ ry);
-    if (ry == 0) {
-      if (rx == 1) {
-        x = s - 1 - x;
-        y = s - 1 - y;
+// The Hilbert curve four levels at a time: for each state (swapped, flipped)
+// and four bits of x and of y, the eight bits of the position and the state
+// after them.
+struct HilbertTables {
+  std::array<std::array<uint8_t, 256>, 4> digits{}, next{};
+  HilbertTables() {
+    for (int state = 0; state < 4; ++state)
+      for (int in = 0; in < 256; ++in) {
+        int s = state, d = 0;
+        for (int level = 3; level >= 0; --level) {
+          int xb = (in >> (4 + level)) & 1, yb = (in >> level) & 1;
+          int rx = (s & 1) ? yb : xb, ry = (s & 1) ? xb : yb;
+          if (s & 2) {
+            rx ^= 1;
+            ry ^= 1;
+          }
+          d = d << 2 | ((3 * rx) ^ ry);
+          if (ry == 0) s ^= rx == 1 ? 3 : 1;
+        }
+        digits[static_cast<size_t>(state)][static_cast<size_t>(in)] = static_cast<uint8_t>(d);
+        next[static_cast<size_t>(state)][static_cast<size_t>(in)] = static_cast<uint8_t>(s);
       }
-      std::swap(x, y);
-    }
+  }
+};
+
+// The position of (x, y) along the Hilbert curve of the 65536 x 65536 grid.
+uint32_t hilbert_key(uint32_t x, uint32_t y) {
+  static const HilbertTables t;
+  uint32_t d = 0;
+  size_t state = 0;
+  for (int chunk = kHilbertOrder / 4 - 1; chunk >= 0; --chunk) {
+    const size_t in = ((x >> (4 * chunk)) & 15) << 4 | ((y >> (4 * chunk)) & 15);
+    d = d << 8 | t.digits[state][in];
+    state = t.next[state][in];
   }
   return d;
 }
@@ -210,53 +233,67 @@ SpatialIndex::~SpatialIndex() = default;
 void SpatialIndex::rebuild() {
   const size_t n = drawing_.entities.size();
   // The extents the reader found: for an entity still as read, its extent.
-  std::vector<geom::Box> found = std::move(drawing_.load_extents);
+  // The same array then holds every indexed entity's extent until the packed
+  // tree is made from it.
+  std::vector<geom::Box> boxes = std::move(drawing_.load_extents);
   drawing_.load_extents.clear();
+  const size_t found = boxes.size();
+  boxes.resize(n, geom::Box{std::numeric_limits<double>::quiet_NaN(), 0, 0, 0});
   tree_ = std::make_unique<Tree>();
   where_.assign(n, kNowhere);
 
-  std::vector<Packed::Entry> entries;
-  entries.reserve(n);
-  db::prefer_huge_pages_for(entries);
+  std::vector<int32_t> indexed;
+  indexed.reserve(n);
+  db::prefer_huge_pages_for(indexed);
   geom::Box all{};
   for (size_t i = 0; i < n; ++i) {
     const db::Entity &e = drawing_.entities[i];
     if (!is_indexed(e)) continue;
-    geom::Box box;
-    const bool as_read = i < found.size() && !e.modified && !std::isnan(found[i].minx);
-    if (as_read)
-      box = found[i];
-    else if (!geom::entity_extent(drawing_, static_cast<int32_t>(i), box))
-      continue;
-    if (!finite(box)) continue;
-    if (entries.empty()) all = box;
-    include(all, box);
-    entries.push_back({box, static_cast<int32_t>(i)});
+    const bool as_read = i < found && !e.modified && !std::isnan(boxes[i].minx);
+    if (!as_read && !extent_forgetting_text(i, boxes[i])) continue;
+    if (!finite(boxes[i])) continue;
+    if (indexed.empty()) all = boxes[i];
+    include(all, boxes[i]);
+    indexed.push_back(static_cast<int32_t>(i));
   }
-  found = {};
 
   // Along the curve through the centres, so that neighbours share nodes.
-  std::vector<uint64_t> keys(entries.size());
+  std::vector<uint64_t> keys(indexed.size());
   const double w = all.maxx - all.minx, h = all.maxy - all.miny;
   const double cells = static_cast<double>((1u << kHilbertOrder) - 1);
-  for (size_t k = 0; k < entries.size(); ++k) {
-    const geom::Box &b = entries[k].box;
+  for (size_t k = 0; k < indexed.size(); ++k) {
+    const geom::Box &b = boxes[static_cast<size_t>(indexed[k])];
     double cx = w > 0 ? ((b.minx + b.maxx) / 2 - all.minx) / w : 0;
     double cy = h > 0 ? ((b.miny + b.maxy) / 2 - all.miny) / h : 0;
     auto gx = static_cast<uint32_t>(std::clamp(cx, 0.0, 1.0) * cells);
     auto gy = static_cast<uint32_t>(std::clamp(cy, 0.0, 1.0) * cells);
-    keys[k] = static_cast<uint64_t>(hilbert_key(gx, gy)) << 32 | k;
+    keys[k] = static_cast<uint64_t>(hilbert_key(gx, gy)) << 32 | static_cast<uint32_t>(indexed[k]);
   }
+  indexed = {};
   radix_sort(keys);
-  std::vector<Packed::Entry> sorted(entries.size());
+  std::vector<Packed::Entry> sorted;
+  sorted.reserve(keys.size());
   db::prefer_huge_pages_for(sorted);
   for (size_t k = 0; k < keys.size(); ++k) {
-    sorted[k] = entries[keys[k] & 0xFFFFFFFFu];
-    where_[static_cast<size_t>(sorted[k].index)] = static_cast<int32_t>(k);
+    const auto i = static_cast<int32_t>(keys[k] & 0xFFFFFFFFu);
+    sorted.push_back({boxes[static_cast<size_t>(i)], i});
+    where_[static_cast<size_t>(i)] = static_cast<int32_t>(k);
   }
-  entries = {};
+  boxes = {};
   keys = {};
   packed_->build(std::move(sorted));
+}
+
+bool SpatialIndex::extent_forgetting_text(size_t index, geom::Box &box) const {
+  // The entity and the sub-entities after it, which its shape reads too.
+  size_t end = index + 1;
+  while (end < drawing_.entities.size() && is_sub_entity(drawing_.entities[end])) ++end;
+  std::vector<size_t> undecoded;
+  for (size_t j = index; j < end; ++j)
+    if (drawing_.entities[j].undecoded()) undecoded.push_back(j);
+  const bool found = geom::entity_extent(drawing_, static_cast<int32_t>(index), box);
+  for (size_t j : undecoded) drawing_.entities[j].forget_groups();
+  return found;
 }
 
 void SpatialIndex::remove(int32_t index) {

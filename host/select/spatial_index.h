@@ -48,6 +48,9 @@ class SpatialIndex {
  private:
   struct Packed;
   struct Tree;
+  // The extent of entities[index], leaving the groups it decoded for that
+  // undecoded again: building the index must not decode the whole drawing.
+  bool extent_forgetting_text(size_t index, geom::Box &box) const;
   const db::Drawing &drawing_;
   std::unique_ptr<Packed> packed_;  // built at once, entries removed in place
   std::unique_ptr<Tree> tree_;      // what was indexed since
