@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/db/huge_pages.h"
+#include "host/db/leased_map.h"
 
 namespace host::db {
 
@@ -58,9 +59,10 @@ struct SourceText {
   // length). The text was checked when the file was read, so this cannot fail.
   using DecodeFn = void (*)(const SourceText &source, size_t offset, size_t length, std::vector<Group> &out);
 
-  HugeBuffer buffer;                // the bytes, when read from a file
-  std::string owned;               // the bytes, when handed over as a string
-  std::string_view text;           // whichever of the two holds them, a '\n' after its end
+  LeasedMap mapped;                 // the bytes, when a large file is mapped
+  HugeBuffer buffer;                // the bytes, when a file is read
+  std::string owned;                // the bytes, when handed over as a string
+  std::string_view text;            // whichever of these holds them
   Encoding encoding = Encoding::Cp932;
   std::string codepage = "ANSI_932";
   DecodeFn decode = nullptr;

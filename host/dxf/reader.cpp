@@ -42,6 +42,7 @@ constexpr std::string_view kDefaultCodepage = "ANSI_932";
 constexpr std::string_view kR12 = "AC1009";
 constexpr std::string_view kFirstUtf8Version = "AC1021";
 constexpr size_t kFewestBytesPerEntity = 96;  // a short R12 LINE
+constexpr size_t kSmallestMappedFile = 16u << 20;
 
 struct RawGroup {
   int code = 0;
@@ -200,9 +201,10 @@ bool take_line(std::string_view text, size_t &pos, std::string_view &out) {
   return true;
 }
 
-// take_line for text that has a '\n' after its end in memory: no call per line.
-inline bool sentinel_line(std::string_view text, size_t &pos, std::string_view &out) {
-  if (pos >= text.size()) return false;
+// take_line without a call per line: up to `last_newline`, the offset of the
+// text's last '\n', a line's end is found without looking at the text's end.
+inline bool quick_line(std::string_view text, size_t &pos, std::string_view &out, size_t last_newline) {
+  if (pos > last_newline || last_newline >= text.size()) return take_line(text, pos, out);
   const char *b = text.data() + pos, *p = b;
   while (*p != '\n') ++p;
   size_t len = static_cast<size_t>(p - b);
@@ -380,13 +382,15 @@ struct RecordSink {
 
 template <typename Sink>
 void scan_part(std::string_view text, size_t pos, size_t join_at, Sink &sink, Part &part) {
+  const void *nl = text.empty() ? nullptr : ::memrchr(text.data(), '\n', text.size());
+  const size_t last_newline = nl ? static_cast<size_t>(static_cast<const char *>(nl) - text.data()) : text.size();
   const CheckTable &checks = check_table();
   constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
   std::string_view line, value;
   size_t record = pos;
   int first_code = -1;
   // The record's 0 group is read before the loop; each turn reads one entity.
-  if (!sentinel_line(text, pos, line) || !fast_code(line, first_code) || first_code != 0 || !sentinel_line(text, pos, value)) {
+  if (!quick_line(text, pos, line, last_newline) || !fast_code(line, first_code) || first_code != 0 || !quick_line(text, pos, value, last_newline)) {
     part.ok = false;
     return;
   }
@@ -410,11 +414,11 @@ void scan_part(std::string_view text, size_t pos, size_t join_at, Sink &sink, Pa
     for (;;) {
       size_t group_start = pos;
       int code = 0;
-      if (!sentinel_line(text, pos, line)) {  // the file ends inside the section
+      if (!quick_line(text, pos, line, last_newline)) {  // the file ends inside the section
         part.ok = false;
         return;
       }
-      if (!fast_code(line, code) || !sentinel_line(text, pos, value)) {
+      if (!fast_code(line, code) || !quick_line(text, pos, value, last_newline)) {
         part.ok = false;
         return;
       }
@@ -1009,8 +1013,7 @@ bool parse_source(std::unique_ptr<SourceText> source, std::string_view name, db:
 bool parse_dxf(std::string text, std::string_view name, db::Drawing &out, std::string &error, ReadPath path) {
   auto source = std::make_unique<SourceText>();
   source->owned = std::move(text);
-  source->owned.push_back('\n');  // the sentinel the fast path's line reading stops at
-  source->text = std::string_view(source->owned.data(), source->owned.size() - 1);
+  source->text = source->owned;
   return parse_source(std::move(source), name, out, error, path);
 }
 
@@ -1026,10 +1029,16 @@ bool load_dxf(const std::string &path, db::Drawing &out, std::string &error) {
     ::close(fd);
     return false;
   }
-  // Read whole into memory of our own, never mapped: another program that
-  // truncates or rewrites the file later cannot pull the drawing from under us.
   auto source = std::make_unique<SourceText>();
   const auto size = static_cast<size_t>(st.st_size);
+  // A large file is mapped under a lease (it costs no copy and no fresh
+  // memory); others, and any that cannot be leased, are read whole.
+  if (size >= kSmallestMappedFile && source->mapped.map(fd, size)) {
+    source->text = std::string_view(source->mapped.data(), size);
+    if (!parse_source(std::move(source), path, out, error, ReadPath::Fast)) return false;
+    out.path = path;
+    return true;
+  }
   source->buffer = db::HugeBuffer(size);
   size_t got = 0;
   while (got < size) {
@@ -1044,7 +1053,6 @@ bool load_dxf(const std::string &path, db::Drawing &out, std::string &error) {
     got += static_cast<size_t>(n);
   }
   ::close(fd);
-  source->buffer.data()[got] = '\n';  // the sentinel the fast path's line reading stops at
   source->text = std::string_view(source->buffer.data(), got);
   if (!parse_source(std::move(source), path, out, error, ReadPath::Fast)) return false;
   out.path = path;
