@@ -146,22 +146,40 @@ TEST(Store, entities_read_late_are_right_after_their_neighbours_change) {
   EXPECT_EQ(again.entities.back().type, "CIRCLE");
 }
 
+// Another program truncates the drawing's file or writes over it while the
+// host has it loaded: a small file was read whole, a large one is mapped and
+// copied aside before the other program may go on.
 TEST(Store, a_file_changed_on_disk_after_loading_changes_nothing_loaded) {
-  const std::string text = large_drawing(2000);
   struct Case {
     const char *name;
-    std::string replacement;  // what another program leaves at the path
+    int lines;         // over 16 MiB of them: the file is mapped
+    const char *other; // what the other program does to FILE
   };
-  const Case cases[] = {{"truncated", ""}, {"rewritten in place", std::string(text.size(), 'x')}};
+  const Case cases[] = {
+      {"read, truncated", 2000, "truncate -s 0 FILE"},
+      {"read, written over", 2000, "dd if=/dev/zero of=FILE bs=4096 count=64 conv=notrunc status=none"},
+      {"mapped, truncated", 150000, "truncate -s 0 FILE"},
+      {"mapped, written over", 150000, "dd if=/dev/zero of=FILE bs=1M count=20 conv=notrunc status=none"},
+  };
   for (const Case &c : cases) {
+    const std::string text = large_drawing(c.lines);
     const std::string path = testsupport::temp_path("store-changed.dxf");
     { std::ofstream(path, std::ios::binary) << text; }
     Drawing d;
     std::string error;
     ASSERT_TRUE(host::dxf::load_dxf(path, d, error)) << error;
-    // In place, as another program would: the same file, not a new one.
-    ASSERT_EQ(::truncate(path.c_str(), 0), 0);
-    { std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out) << c.replacement; }
+    ASSERT_EQ(d.source_text->mapped.data() != nullptr, std::string_view(c.name).substr(0, 6) == "mapped") << c.name << " " << text.size();
+
+    std::string command = c.other;
+    command.replace(command.find("FILE"), 4, path);
+    // A program that opens without waiting (truncate does) is told to try
+    // again while the host lets go of the file; one that waits is let through.
+    int status = -1;
+    for (int attempt = 0; attempt < 50 && status != 0; ++attempt) {
+      if (attempt > 0) ::usleep(20000);
+      testsupport::run_command(command + " 2>/dev/null", &status);
+    }
+    ASSERT_EQ(status, 0) << c.name;
 
     Drawing fresh = parse(text, ReadPath::Plain);
     ASSERT_EQ(d.entities.size(), fresh.entities.size()) << c.name;
@@ -170,7 +188,7 @@ TEST(Store, a_file_changed_on_disk_after_loading_changes_nothing_loaded) {
     const std::string saved = testsupport::temp_path("store-saved.dxf");
     ASSERT_TRUE(host::dxf::save_dxf(d, saved, error)) << error;
     std::ifstream in(saved, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text) << c.name;
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == text) << c.name;
     ::unlink(path.c_str());
     ::unlink(saved.c_str());
   }
