@@ -7,6 +7,27 @@
 
 namespace host::db {
 
+Drawing::Drawing(const Drawing &other)
+    : path(other.path), source_text(std::make_unique<SourceText>()), line_end(other.line_end),
+      acadver(other.acadver), codepage(other.codepage), encoding(other.encoding), entities(other.entities),
+      layout(other.layout), blocks(other.blocks), block_index(other.block_index), header(other.header),
+      model_space_owner(other.model_space_owner), next_handle(other.next_handle),
+      handles_made(other.handles_made), first_model(other.first_model), loaded_count(other.loaded_count),
+      handle_index(other.handle_index), load_extents(other.load_extents) {
+  source_text->owned.assign(other.source());
+  source_text->text = source_text->owned;
+  if (other.source_text) {
+    source_text->encoding = other.source_text->encoding;
+    source_text->codepage = other.source_text->codepage;
+    source_text->decode = other.source_text->decode;
+  }
+}
+
+Drawing &Drawing::operator=(const Drawing &other) {
+  if (this != &other) *this = Drawing(other);
+  return *this;
+}
+
 std::string Drawing::make_handle() {
   // A seed below a handle already in use (a damaged file) must not yield a duplicate.
   for (;;) {
@@ -17,7 +38,7 @@ std::string Drawing::make_handle() {
     for (char &c : text)
       if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
     handles_made = true;
-    if (h != 0 && handle_index.find(text) < 0) return text;
+    if (h != 0 && handle_index.find(text, entities) < 0) return text;
   }
 }
 
@@ -61,7 +82,7 @@ int32_t Drawing::last_in_order() const {
 }
 
 int32_t Drawing::find_handle(std::string_view handle) const {
-  return handle_index.find(handle);
+  return handle_index.find(handle, entities);
 }
 
 }  // namespace host::db

@@ -39,6 +39,13 @@ struct Block {
 
 class Drawing {
  public:
+  Drawing() = default;
+  // A copy holds the file's bytes of its own and its entities decoded.
+  Drawing(const Drawing &other);
+  Drawing &operator=(const Drawing &other);
+  Drawing(Drawing &&) noexcept = default;
+  Drawing &operator=(Drawing &&) noexcept = default;
+
   std::string path;              // where it was loaded from (may be empty)
   // The file's bytes, kept for lossless saving and for decoding entities late.
   std::unique_ptr<SourceText> source_text = std::make_unique<SourceText>();

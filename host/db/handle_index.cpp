@@ -40,6 +40,11 @@ void HandleIndex::build(std::vector<Entry> numbered) {
   numbered_ = std::move(numbered);
 }
 
+void HandleIndex::build_in_entity_order(size_t count) {
+  numbered_.clear();
+  in_entity_order_ = count;
+}
+
 void HandleIndex::add(std::string_view handle, int32_t index) {
   by_text_.emplace(dxf::cp932_upper(handle), index);
 }
@@ -48,19 +53,36 @@ void HandleIndex::set(std::string_view handle, int32_t index) {
   by_text_[dxf::cp932_upper(handle)] = index;
 }
 
-int32_t HandleIndex::find(std::string_view handle) const {
+int32_t HandleIndex::find(std::string_view handle, const std::vector<Entity> &entities) const {
   if (!by_text_.empty()) {
     auto it = by_text_.find(dxf::cp932_upper(handle));
     if (it != by_text_.end()) return it->second;
   }
   uint64_t value = 0;
   if (!plain_number(handle, value)) return -1;
+  if (in_entity_order_ > 0) {
+    size_t low = 0, high = std::min(in_entity_order_, entities.size());
+    while (low < high) {
+      const size_t mid = low + (high - low) / 2;
+      uint64_t there = 0;
+      plain_number(entities[mid].handle, there);
+      if (there < value)
+        low = mid + 1;
+      else
+        high = mid;
+    }
+    uint64_t there = 0;
+    if (low < entities.size() && low < in_entity_order_ && plain_number(entities[low].handle, there) && there == value)
+      return static_cast<int32_t>(low);
+    return -1;
+  }
   auto it = std::lower_bound(numbered_.begin(), numbered_.end(), Entry{value, INT32_MIN}, by_value);
   return it != numbered_.end() && it->value == value ? it->index : -1;
 }
 
 void HandleIndex::clear() {
   numbered_.clear();
+  in_entity_order_ = 0;
   by_text_.clear();
 }
 

@@ -66,11 +66,45 @@ bool parse_int(std::string_view s, int64_t &v) {
   return res.ec == std::errc() && res.ptr == s.data() + s.size();
 }
 
+// A decimal as CAD programs write most numbers ("-12.5"), read without a
+// call: at most 15 significant digits are an exact integer, a power of ten up
+// to 1e22 is exact, and one division of the two rounds correctly, so this is
+// the double from_chars gives. False for anything else, left to from_chars.
+bool plain_decimal(std::string_view s, double &v) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int kMostDigits = 15;
+  size_t i = 0;
+  const bool negative = !s.empty() && s[0] == '-';
+  if (negative) ++i;
+  uint64_t mantissa = 0;
+  int significant = 0, decimals = 0, digits = 0;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+    ++digits;
+    if (mantissa != 0 && ++significant > kMostDigits) return false;
+    if (point && ++decimals > 22) return false;
+  }
+  if (digits == 0) return false;
+  v = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+  if (negative) v = -v;
+  return true;
+}
+
 // A finite number: "nan" and "inf", which from_chars takes, are bad numbers.
 bool parse_real(std::string_view s, double &v) {
   s = trim(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty()) return false;
+  if (plain_decimal(s, v)) return true;
   auto res = std::from_chars(s.data(), s.data() + s.size(), v);
   return res.ec == std::errc() && res.ptr == s.data() + s.size() && std::isfinite(v);
 }
@@ -310,10 +344,7 @@ std::string_view without_leading_spaces(std::string_view value) {
 // A number as CAD programs write it; anything else is left to the plain path.
 bool fast_real(std::string_view value, double &v) {
   value = without_leading_spaces(value);
-  if (value == "0.0") {  // every z of a flat drawing
-    v = 0;
-    return true;
-  }
+  if (plain_decimal(value, v)) return true;
   auto res = std::from_chars(value.data(), value.data() + value.size(), v);
   return res.ec == std::errc() && res.ptr == value.data() + value.size() && std::isfinite(v);
 }
@@ -827,22 +858,39 @@ bool Parser::read_entities_fast(size_t at, uint32_t line) {
 
 void Parser::index_handles() {
   uint64_t max_handle = 0;
-  std::vector<db::HandleIndex::Entry> numbered;
-  numbered.reserve(d_.entities.size());
-  db::prefer_huge_pages_for(numbered);
-  for (size_t i = 0; i < d_.entities.size(); ++i) {
-    const std::string &h = d_.entities[i].handle;
-    if (h.empty()) continue;
+  // Most files write handles rising with the drawing order: then the
+  // entities are their own index.
+  bool rising = true;
+  uint64_t last = 0;
+  for (const Entity &e : d_.entities) {
     uint64_t v = 0;
-    if (db::HandleIndex::plain_number(h, v)) {
-      numbered.push_back({v, static_cast<int32_t>(i)});
-    } else {
-      std::from_chars(h.data(), h.data() + h.size(), v, 16);
-      d_.handle_index.add(h, static_cast<int32_t>(i));
+    if (!db::HandleIndex::plain_number(e.handle, v) || v <= last) {
+      rising = false;
+      break;
     }
-    if (v > max_handle) max_handle = v;
+    last = v;
   }
-  d_.handle_index.build(std::move(numbered));
+  if (rising) {
+    d_.handle_index.build_in_entity_order(d_.entities.size());
+    max_handle = last;
+  } else {
+    std::vector<db::HandleIndex::Entry> numbered;
+    numbered.reserve(d_.entities.size());
+    db::prefer_huge_pages_for(numbered);
+    for (size_t i = 0; i < d_.entities.size(); ++i) {
+      const std::string &h = d_.entities[i].handle;
+      if (h.empty()) continue;
+      uint64_t v = 0;
+      if (db::HandleIndex::plain_number(h, v)) {
+        numbered.push_back({v, static_cast<int32_t>(i)});
+      } else {
+        std::from_chars(h.data(), h.data() + h.size(), v, 16);
+        d_.handle_index.add(h, static_cast<int32_t>(i));
+      }
+      if (v > max_handle) max_handle = v;
+    }
+    d_.handle_index.build(std::move(numbered));
+  }
   uint64_t seed = 0;
   auto res = std::from_chars(handseed_.data(), handseed_.data() + handseed_.size(), seed, 16);
   if (res.ec != std::errc() || seed == 0) seed = max_handle + 1;

@@ -224,13 +224,19 @@ bool is_indexed(const db::Entity &entity) {
 }
 
 SpatialIndex::SpatialIndex(const db::Drawing &drawing)
-    : drawing_(drawing), packed_(std::make_unique<Packed>()), tree_(std::make_unique<Tree>()) {
-  rebuild();
-}
+    : drawing_(drawing), packed_(std::make_unique<Packed>()), tree_(std::make_unique<Tree>()) {}
 
 SpatialIndex::~SpatialIndex() = default;
 
 void SpatialIndex::rebuild() {
+  stale_ = true;
+  packed_ = std::make_unique<Packed>();
+  tree_ = std::make_unique<Tree>();
+  where_ = {};
+}
+
+void SpatialIndex::build() const {
+  stale_ = false;
   const size_t n = drawing_.entities.size();
   // The extents the reader found: for an entity still as read, its extent.
   // The same array then holds every indexed entity's extent until the packed
@@ -297,6 +303,7 @@ bool SpatialIndex::extent_forgetting_text(size_t index, geom::Box &box) const {
 }
 
 void SpatialIndex::remove(int32_t index) {
+  if (stale_) return;  // the build will take the entity as it is then
   if (index < 0 || static_cast<size_t>(index) >= where_.size()) return;
   const int32_t at = where_[static_cast<size_t>(index)];
   if (at >= 0) {
@@ -314,6 +321,7 @@ void SpatialIndex::remove(int32_t index) {
 }
 
 void SpatialIndex::update(int32_t index) {
+  if (stale_) return;
   if (index < 0 || static_cast<size_t>(index) >= drawing_.entities.size()) return;
   if (static_cast<size_t>(index) >= where_.size()) where_.resize(drawing_.entities.size(), kNowhere);
   remove(index);
@@ -326,6 +334,7 @@ void SpatialIndex::update(int32_t index) {
 }
 
 void SpatialIndex::query_box(const geom::Box &box, std::vector<int32_t> &out) const {
+  if (stale_) build();
   // Everything within the touch distance is a candidate; the exact tests decide.
   constexpr double g = 2 * geom::kTouchDistance;
   const geom::Box near{box.minx - g, box.miny - g, box.maxx + g, box.maxy + g};
@@ -334,6 +343,7 @@ void SpatialIndex::query_box(const geom::Box &box, std::vector<int32_t> &out) co
 }
 
 void SpatialIndex::query_segment(geom::Vec2 a, geom::Vec2 b, std::vector<int32_t> &out) const {
+  if (stale_) build();
   const geom::Segment s{a, b};
   packed_->query([&](const geom::Box &box) { return geom::segment_touches_box(s, box); }, out);
   if (!tree_->rtree.empty())
@@ -341,6 +351,7 @@ void SpatialIndex::query_segment(geom::Vec2 a, geom::Vec2 b, std::vector<int32_t
 }
 
 bool SpatialIndex::extent(int32_t index, geom::Box &out) const {
+  if (stale_) build();
   if (index < 0 || static_cast<size_t>(index) >= where_.size()) return false;
   const int32_t at = where_[static_cast<size_t>(index)];
   if (at >= 0) {
@@ -352,9 +363,13 @@ bool SpatialIndex::extent(int32_t index, geom::Box &out) const {
   return true;
 }
 
-size_t SpatialIndex::size() const { return packed_->live + tree_->rtree.size(); }
+size_t SpatialIndex::size() const {
+  if (stale_) build();
+  return packed_->live + tree_->rtree.size();
+}
 
 bool SpatialIndex::bounds(geom::Box &out) const {
+  if (stale_) build();
   geom::Box packed, tree;
   const bool have_packed = packed_->bounds(packed);
   const bool have_tree = !tree_->rtree.empty();

@@ -22,13 +22,15 @@ bool is_sub_entity(const db::Entity &entity);
 
 class SpatialIndex {
  public:
-  // Indexes every model-space entity of the drawing (bulk-loaded).
+  // Indexes every model-space entity of the drawing, in bulk when first
+  // asked: a session that never selects by geometry never pays for it.
   explicit SpatialIndex(const db::Drawing &drawing);
   ~SpatialIndex();
   SpatialIndex(const SpatialIndex &) = delete;
   SpatialIndex &operator=(const SpatialIndex &) = delete;
 
-  // Indexes the whole drawing again, e.g. after a block definition changed.
+  // Indexes the whole drawing again when next asked, e.g. after a block
+  // definition changed or another drawing was loaded.
   void rebuild();
   // Takes entities[index] as it is now: made, modified, deleted or undeleted.
   void update(int32_t index);
@@ -48,14 +50,17 @@ class SpatialIndex {
  private:
   struct Packed;
   struct Tree;
+  // Indexes the drawing as it is now.
+  void build() const;
   // The extent of entities[index], leaving the groups it decoded for that
   // undecoded again: building the index must not decode the whole drawing.
   bool extent_forgetting_text(size_t index, geom::Box &box) const;
   const db::Drawing &drawing_;
-  std::unique_ptr<Packed> packed_;  // built at once, entries removed in place
-  std::unique_ptr<Tree> tree_;      // what was indexed since
+  mutable bool stale_ = true;               // built when first asked
+  mutable std::unique_ptr<Packed> packed_;  // built at once, entries removed in place
+  mutable std::unique_ptr<Tree> tree_;      // what was indexed since
   // By entity index: its entry in packed_ (>= 0), in tree_ (kInTree), or none.
-  std::vector<int32_t> where_;
+  mutable std::vector<int32_t> where_;
 };
 
 }  // namespace host::select
