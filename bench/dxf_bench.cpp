@@ -150,7 +150,11 @@ void write_modified_drawing(benchmark::State &state) {
   host::db::Drawing d;
   std::string error;
   host::dxf::parse_dxf(drawing_text(), "bench.dxf", d, error);
-  for (host::db::Entity &e : d.entities) e.modified = true;
+  // As an edit would: an entity's groups are read before it is changed.
+  for (host::db::Entity &e : d.entities) {
+    e.groups();
+    e.modified = true;
+  }
   for (auto _ : state) benchmark::DoNotOptimize(host::dxf::write_dxf(d));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(d.source().size()));
 }

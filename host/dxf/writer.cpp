@@ -232,7 +232,9 @@ class Writer {
     std::string_view span = source_.substr(span_offset_, span_length_);
     span_length_ = 0;
     if (fd_ < 0) {
-      out_ += span;
+      // In pieces: one copy of many megabytes takes the slower uncached path.
+      constexpr size_t kPiece = 256u << 10;
+      for (size_t at = 0; at < span.size(); at += kPiece) out_.append(span.substr(at, kPiece));
       return;
     }
     flush_text();
@@ -289,9 +291,22 @@ bool Writer::run() {
       case Chunk::Kind::Entity:
         if (c.index >= 0) stored_entity(static_cast<size_t>(c.index));
         break;
-      case Chunk::Kind::Entities:
-        for (int32_t i = 0; c.index >= 0 && i < c.count; ++i) stored_entity(static_cast<size_t>(c.index) + i);
+      case Chunk::Kind::Entities: {
+        if (c.index < 0) break;
+        const size_t first = static_cast<size_t>(c.index);
+        const size_t last = std::min(d_.entities.size(), first + static_cast<size_t>(c.count));
+        constexpr size_t kAhead = 16;  // entities are read in order: fetch ahead of the misses
+        for (size_t i = first; i < last; ++i) {
+          if (i + kAhead < last) __builtin_prefetch(&d_.entities[i + kAhead].deleted);
+          const Entity &e = d_.entities[i];
+          if (!e.deleted && !e.modified && span_length_ > 0 && span_offset_ + span_length_ == e.raw_offset &&
+              e.raw_offset + e.raw_length <= source_.size())
+            span_length_ += e.raw_length;  // the common case: the next entity as read
+          else
+            stored_entity(i);
+        }
         break;
+      }
       case Chunk::Kind::ModelEnd:
         model_end(c);
         break;

@@ -1,8 +1,7 @@
-// The spatial index over the extents of model-space entities, so that a
-// window or fence query costs in proportion to what it finds, not to the
-// drawing. What is indexed at once (a drawing as read) goes into a packed
-// tree laid out in flat arrays; what changes afterwards into Boost.Geometry's
-// R-tree beside it.
+// An R-tree over the extents of model-space entities, so that a window or
+// fence query costs in proportion to what it finds, not to the drawing. It
+// is built when first asked: a session that never selects by geometry never
+// pays for it.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +21,7 @@ bool is_sub_entity(const db::Entity &entity);
 
 class SpatialIndex {
  public:
-  // Indexes every model-space entity of the drawing, in bulk when first
-  // asked: a session that never selects by geometry never pays for it.
+  // Indexes every model-space entity of the drawing (bulk-loaded).
   explicit SpatialIndex(const db::Drawing &drawing);
   ~SpatialIndex();
   SpatialIndex(const SpatialIndex &) = delete;
@@ -48,19 +46,18 @@ class SpatialIndex {
   bool bounds(geom::Box &out) const;
 
  private:
-  struct Packed;
   struct Tree;
   // Indexes the drawing as it is now.
   void build() const;
   // The extent of entities[index], leaving the groups it decoded for that
   // undecoded again: building the index must not decode the whole drawing.
   bool extent_forgetting_text(size_t index, geom::Box &box) const;
+
   const db::Drawing &drawing_;
-  mutable bool stale_ = true;               // built when first asked
-  mutable std::unique_ptr<Packed> packed_;  // built at once, entries removed in place
-  mutable std::unique_ptr<Tree> tree_;      // what was indexed since
-  // By entity index: its entry in packed_ (>= 0), in tree_ (kInTree), or none.
-  mutable std::vector<int32_t> where_;
+  mutable bool stale_ = true;
+  mutable std::unique_ptr<Tree> tree_;
+  mutable std::vector<geom::Box> extents_;   // by entity index, valid where indexed_ is set
+  mutable std::vector<uint8_t> indexed_;
 };
 
 }  // namespace host::select
