@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "cp932/cp932.h"
 #include "ui/string_list.h"
 
 namespace ui {
@@ -22,15 +23,10 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+// Section and key names compare without ASCII case; a double-byte
+// character's trail byte is no letter.
 bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
+  return a.size() == b.size() && cp932::upper(a) == cp932::upper(b);
 }
 
 // The section name of a "[name]" line; false for other lines.
