@@ -20,6 +20,7 @@
 #include "drawing/attributes.h"
 #include "drawing/groups.h"
 #include "drawing/text.h"
+#include "filesafe/atomic_write.h"
 
 namespace {
 
@@ -35,31 +36,6 @@ std::string handle_of(const sds_name entity) {
   return handle;
 }
 
-// Writes all of `text` to the descriptor; false on a failed write.
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// A new file written whole under a temporary name, then renamed over `path`.
-bool replace_file(const std::string &path, std::string_view text, std::string &error) {
-  const std::string temporary = path + ".tmp" + std::to_string(getpid());
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  bool ok = fd >= 0 && write_all(fd, text);
-  if (fd >= 0) ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    error = path + ": " + std::strerror(errno);
-    unlink(temporary.c_str());
-  }
-  return ok;
-}
-
 // Rows added at the end under an exclusive lock, so that hosts of a set
 // running side by side write one after another; the heading goes first into
 // an empty file.
@@ -71,8 +47,8 @@ bool append_file(const std::string &path, std::string_view heading, std::string_
   }
   struct stat st{};
   bool ok = flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0;
-  if (ok && st.st_size == 0) ok = write_all(fd, heading);
-  ok = ok && write_all(fd, rows);
+  if (ok && st.st_size == 0) ok = filesafe::write_all(fd, heading);
+  ok = ok && filesafe::write_all(fd, rows);
   if (!ok) error = path + ": " + std::strerror(errno);
   close(fd);
   return ok;
@@ -111,7 +87,8 @@ int export_devices(const std::string &path, std::string_view drawing_file, bool 
       fields.push_back(cp932::to_utf8(row.cells[static_cast<size_t>(c)]));
     rows += csv_record(fields);
   }
-  const bool ok = append ? append_file(path, heading, rows, error) : replace_file(path, heading + rows, error);
+  const bool ok = append ? append_file(path, heading, rows, error)
+                         : filesafe::write_file_atomically(path, heading + rows, error);
   return ok ? static_cast<int>(listing.rows.size()) : -1;
 }
 
