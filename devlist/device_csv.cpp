@@ -13,13 +13,14 @@
 #include <map>
 #include <sstream>
 
+#include "cp932/cp932.h"
+#include "devlist/csv.h"
 #include "dialogs/attall/device_list.h"
 #include "dialogs/attall/hand_over.h"
-#include "devlist/csv.h"
 #include "drawing/attributes.h"
 #include "drawing/groups.h"
 #include "drawing/text.h"
-#include "host/dxf/codepage.h"
+#include "filesafe/atomic_write.h"
 
 namespace {
 
@@ -35,31 +36,6 @@ std::string handle_of(const sds_name entity) {
   return handle;
 }
 
-// Writes all of `text` to the descriptor; false on a failed write.
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// A new file written whole under a temporary name, then renamed over `path`.
-bool replace_file(const std::string &path, std::string_view text, std::string &error) {
-  const std::string temporary = path + ".tmp" + std::to_string(getpid());
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  bool ok = fd >= 0 && write_all(fd, text);
-  if (fd >= 0) ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    error = path + ": " + std::strerror(errno);
-    unlink(temporary.c_str());
-  }
-  return ok;
-}
-
 // Rows added at the end under an exclusive lock, so that hosts of a set
 // running side by side write one after another; the heading goes first into
 // an empty file.
@@ -71,8 +47,8 @@ bool append_file(const std::string &path, std::string_view heading, std::string_
   }
   struct stat st{};
   bool ok = flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0;
-  if (ok && st.st_size == 0) ok = write_all(fd, heading);
-  ok = ok && write_all(fd, rows);
+  if (ok && st.st_size == 0) ok = filesafe::write_all(fd, heading);
+  ok = ok && filesafe::write_all(fd, rows);
   if (!ok) error = path + ": " + std::strerror(errno);
   close(fd);
   return ok;
@@ -88,7 +64,7 @@ std::string read_file(const std::string &path, bool &ok) {
 
 // A cell as the drawing holds it: code page 932, at most kTextSize - 1 bytes.
 std::string drawing_text(const std::string &field, bool utf8) {
-  const std::string cp932 = utf8 ? host::dxf::utf8_to_cp932(field) : field;
+  const std::string cp932 = utf8 ? cp932::from_utf8(field) : field;
   char buffer[kTextSize];
   copy_text(buffer, sizeof buffer, cp932.c_str());
   return buffer;
@@ -103,15 +79,16 @@ int export_devices(const std::string &path, std::string_view drawing_file, bool 
   std::string heading(kUtf8Bom);
   heading += csv_record(std::vector<std::string>(std::begin(kHeadings), std::end(kHeadings)));
   std::string rows;
-  const std::string file = host::dxf::cp932_to_utf8(drawing_file);
+  const std::string file = cp932::to_utf8(drawing_file);
   for (const DeviceRow &row : listing.rows) {
     const int record = record_number(row.cells[kRecordColumn]);
     std::vector<std::string> fields{file, handle_of(listing.devices[static_cast<size_t>(record - 1)].entity)};
     for (int c = kKindColumn; c <= kDrawingNumberColumn; ++c)
-      fields.push_back(host::dxf::cp932_to_utf8(row.cells[static_cast<size_t>(c)]));
+      fields.push_back(cp932::to_utf8(row.cells[static_cast<size_t>(c)]));
     rows += csv_record(fields);
   }
-  const bool ok = append ? append_file(path, heading, rows, error) : replace_file(path, heading + rows, error);
+  const bool ok = append ? append_file(path, heading, rows, error)
+                         : filesafe::write_file_atomically(path, heading + rows, error);
   return ok ? static_cast<int>(listing.rows.size()) : -1;
 }
 
@@ -129,14 +106,14 @@ bool import_devices(const std::string &path, std::string_view drawing_file, Devi
     return false;
   }
   // A spreadsheet that saved in the drawing's own code page is taken as it is.
-  const bool utf8 = host::dxf::is_valid_utf8(text);
+  const bool utf8 = cp932::is_valid_utf8(text);
 
   DeviceListing listing;
   read_device_list(nullptr, listing);
   std::map<std::string, size_t> by_handle;
   for (size_t i = 0; i < listing.devices.size(); ++i) by_handle[handle_of(listing.devices[i].entity)] = i;
 
-  const std::string file = host::dxf::cp932_to_utf8(drawing_file);
+  const std::string file = cp932::to_utf8(drawing_file);
   sds_name changed_types = {0, 0};
   sds_ssadd(nullptr, nullptr, changed_types);
   const auto note = [&](const CsvRecord &r, const std::string &text_cp932) {

@@ -24,8 +24,9 @@ struct DeviceImport {
 
 // Writes every device of the current drawing, in AttAll's order, as rows
 // naming `drawing_file`; appended (under a lock, the heading only into an
-// empty file) or as a new file written whole. The rows written, or -1 with
-// a message.
+// empty file) or as a new file that replaces `path` at once
+// (filesafe::write_file_atomically: a link at `path` stays a link, the file
+// keeps its mode). The rows written, or -1 with a message.
 int export_devices(const std::string &path, std::string_view drawing_file, bool append, std::string &error);
 // Reads the rows of `drawing_file` from the file and writes the cells that
 // differ from the drawing: comments, part number, specification and maker,

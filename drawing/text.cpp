@@ -3,15 +3,13 @@
 
 #include <cstring>
 
-bool is_lead_byte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
+#include "cp932/cp932.h"
 
 size_t copy_text(char *dst, size_t capacity, const char *src) {
   if (!dst || capacity == 0) return 0;
   size_t n = 0;
   while (src && src[n] != '\0') {
-    const size_t width = is_lead_byte(static_cast<unsigned char>(src[n])) && src[n + 1] != '\0' ? 2 : 1;
+    const size_t width = cp932::is_lead_byte(static_cast<unsigned char>(src[n])) && src[n + 1] != '\0' ? 2 : 1;
     if (n + width > capacity - 1) break;
     n += width;
   }

@@ -5,8 +5,6 @@
 
 constexpr size_t kTextSize = 128;
 
-// True when the byte starts a double-byte code page 932 character.
-bool is_lead_byte(unsigned char byte);
 // Copies src into dst (capacity bytes, NUL included), cut at a character
 // boundary when it does not fit; returns the bytes copied.
 size_t copy_text(char *dst, size_t capacity, const char *src);

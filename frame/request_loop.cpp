@@ -4,7 +4,7 @@
 
 #include "frame/function_table.h"
 
-char host_app_path[kAppPathSize];
+char host_app_path[SDS_APP_PATH_SIZE];
 sds_hwnd host_main_window = 0;
 
 namespace {

@@ -4,10 +4,8 @@
 
 #include "sds/sds.h"
 
-constexpr int kAppPathSize = 512;
-
 // The library's own path name; its folder holds the reference data files.
-extern char host_app_path[kAppPathSize];
+extern char host_app_path[SDS_APP_PATH_SIZE];
 // The host's main window, owner of every dialog.
 extern sds_hwnd host_main_window;
 

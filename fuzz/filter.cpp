@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "cp932/cp932.h"
 #include "fuzz/support/fuzz_support.h"
-#include "host/dxf/codepage.h"
 #include "host/lisp/interp.h"
 #include "host/sds/convert.h"
 #include "host/select/filter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string text(reinterpret_cast<const char *>(data), size);
-  if (host::dxf::is_valid_utf8(text)) text = host::dxf::utf8_to_cp932(text);
+  if (cp932::is_valid_utf8(text)) text = cp932::from_utf8(text);
   fuzzsupport::FuzzHost h;
   host::lisp::Value list;
   try {

@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "cp932/cp932.h"
 #include "fuzz/support/fuzz_support.h"
-#include "host/dxf/codepage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string text(reinterpret_cast<const char *>(data), size);
-  if (host::dxf::is_valid_utf8(text)) text = host::dxf::utf8_to_cp932(text);
+  if (cp932::is_valid_utf8(text)) text = cp932::from_utf8(text);
   fuzzsupport::FuzzHost h;
   std::string source;
   for (size_t start = 0; start < text.size();) {

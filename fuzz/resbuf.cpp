@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cp932/cp932.h"
 #include "fuzz/support/fuzz_support.h"
-#include "host/dxf/codepage.h"
 #include "host/lisp/interp.h"
 #include "host/sds/convert.h"
 #include "host/select/filter.h"
@@ -99,7 +99,7 @@ void check_group_round_trip(const struct resbuf *chain) {
 
 void lisp_text(const uint8_t *data, size_t size) {
   std::string text(reinterpret_cast<const char *>(data), size);
-  if (host::dxf::is_valid_utf8(text)) text = host::dxf::utf8_to_cp932(text);
+  if (cp932::is_valid_utf8(text)) text = cp932::from_utf8(text);
   std::vector<Value> forms;
   try {
     forms = host::lisp::read_all(text);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cp932/cp932.h"
 #include "launcher/menu_file.h"
 #include "ui/application.h"
 
@@ -30,15 +31,6 @@ constexpr const char *kCancelIntelliCad = "\x1B";   // Escape
 constexpr LPARAM kRepeatCount = 1;  // WM_CHAR's lParam
 // A window tree deeper than this is not a CAD program's: stop looking down.
 constexpr int kMaxWindowDepth = 64;
-
-std::string lower_ascii(std::string text) {
-  for (char &c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-// A lead byte of a code page 932 double-byte character.
-bool lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 BOOL take_autocad_window(HWND window, LPARAM) {
   char title[kTitleBuffer];
@@ -82,7 +74,7 @@ void post_characters(const std::string &text) {
 std::string item_file_extension(const std::string &file) {
   const size_t dot = file.find_last_of('.');
   if (dot == std::string::npos || file.find_first_of("\\:", dot) != std::string::npos) return {};
-  return upper_ascii(file.substr(dot));
+  return cp932::upper(file.substr(dot));
 }
 
 std::string launcher_folder() {
@@ -94,7 +86,7 @@ std::string launcher_folder() {
 std::string to_forward_slashes(const std::string &path) {
   std::string out = path;
   for (size_t i = 0; i < out.size(); ++i) {
-    if (lead_byte(static_cast<unsigned char>(out[i])) && i + 1 < out.size()) {
+    if (cp932::char_length(out, i) == 2) {
       ++i;  // its second byte may be 0x5C and stays
       continue;
     }
@@ -134,8 +126,8 @@ bool run_menu_item(const std::string &folder_given, const std::string &file, con
     if (extension == ".LSP" || extension.empty()) {
       send_to_cad("(if (= c:" + command + " nil)(load " + kQuote + path + kQuote + "))" + kCarriageReturn);
     } else if (extension == ".DLL") {
-      send_to_cad(std::string("(if (not (or (member ") + kQuote + upper_ascii(file) + kQuote + " (ads))(member " +
-                  kQuote + lower_ascii(file) + kQuote + " (ads))))(xload " + kQuote + path + kQuote + " nil))" +
+      send_to_cad(std::string("(if (not (or (member ") + kQuote + cp932::upper(file) + kQuote + " (ads))(member " +
+                  kQuote + cp932::lower(file) + kQuote + " (ads))))(xload " + kQuote + path + kQuote + " nil))" +
                   kCarriageReturn);
     } else if (extension == ".SCR") {
       send_to_cad(std::string("FILEDIA 0") + kCarriageReturn);

@@ -3,11 +3,11 @@
 
 #include <sys/stat.h>
 
+#include "cp932/cp932.h"
 #include "launcher/delivery.h"
 #include "launcher/menu_file.h"
 #include "launcher/settings.h"
 #include "ui/application.h"
-#include "ui/codepage.h"
 #include "ui/ini_file.h"
 #include "ui/message.h"
 #include "ui/string_list.h"
@@ -83,10 +83,10 @@ void TForm1::FormCreate() {
 
   const std::string menu = menu_file_path(program_path_, arguments_);
   if (!file_exists(menu)) {
-    ui::ShowMessage(ui::utf8_to_cp932(menu) + kMenuMissing);
+    ui::ShowMessage(cp932::from_utf8(menu) + kMenuMissing);
     return;
   }
-  SetCaption((" " + ui::utf8_to_cp932(file_name_of(menu))).c_str());
+  SetCaption((" " + cp932::from_utf8(file_name_of(menu))).c_str());
   ui::load_lines(menu, lines_);
   for (const MenuGroup &group : build_menu_tree(lines_)) {
     ui::TreeNode *node = TreeView1->AddChild(nullptr, group.caption.c_str());

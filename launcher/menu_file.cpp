@@ -1,6 +1,7 @@
 // Menu lines, fields and the tree.
 #include "launcher/menu_file.h"
 
+#include "cp932/cp932.h"
 #include "ui/string_list.h"
 
 namespace {
@@ -14,12 +15,6 @@ constexpr const char *kMenuExtensionUpper = ".TXT";
 bool blank(char c) { return static_cast<unsigned char>(c) <= kLastBlank; }
 
 }  // namespace
-
-std::string upper_ascii(std::string text) {
-  for (char &c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 std::string_view trim_field(std::string_view text) {
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -85,6 +80,6 @@ std::string change_file_ext(const std::string &path, const std::string &extensio
 std::string menu_file_path(const std::string &program_path, const std::vector<std::string> &arguments) {
   if (arguments.empty()) return change_file_ext(program_path, kMenuExtension);
   const std::string &argument = arguments.front();
-  if (upper_ascii(extract_file_ext(argument)) == kMenuExtensionUpper) return argument;
+  if (cp932::upper(extract_file_ext(argument)) == kMenuExtensionUpper) return argument;
   return argument + kMenuExtension;
 }

@@ -20,8 +20,6 @@ enum MenuField {
   kFieldSecondCommand = 7,
 };
 
-// The text with its ASCII letters upper-cased; other bytes stay.
-std::string upper_ascii(std::string text);
 // The text without its leading and trailing bytes up to 0x20.
 std::string_view trim_field(std::string_view text);
 // Field n (from 1) of the line, trimmed; empty when the line has fewer fields.

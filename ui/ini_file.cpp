@@ -1,14 +1,11 @@
 // Profile files: the line model, the lookups and the atomic rewrite.
 #include "ui/ini_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <limits>
 
+#include "cp932/cp932.h"
+#include "filesafe/atomic_write.h"
 #include "ui/string_list.h"
 
 namespace ui {
@@ -22,15 +19,10 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+// Section and key names compare without ASCII case; a double-byte
+// character's trail byte is no letter.
 bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
+  return a.size() == b.size() && cp932::upper(a) == cp932::upper(b);
 }
 
 // The section name of a "[name]" line; false for other lines.
@@ -151,21 +143,8 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
   set_profile_value(lines, section, key, value);
   std::string text;
   for (const std::string &line : lines) text += line + kLineEnd;
-  const std::string aside = path_ + ".new-" + std::to_string(getpid());
-  const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool written = done == text.size() && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !written || std::rename(aside.c_str(), path_.c_str()) != 0) {
-    ::unlink(aside.c_str());
-    return false;
-  }
+  std::string error;
+  if (!filesafe::write_file_atomically(path_, text, error)) return false;
   lines_ = std::move(lines);
   return true;
 }

@@ -25,8 +25,9 @@ class IniFile {
   // Any integer other than 0 reads as true.
   bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
 
-  // Each write replaces the file at once (written aside, then renamed over
-  // it); false when it cannot be written, the file then left as it was.
+  // Each write replaces the file at once (filesafe::write_file_atomically: a
+  // link at the path stays a link, the file keeps its mode); false when it
+  // cannot be written, the file then left as it was.
   bool WriteString(std::string_view section, std::string_view key, std::string_view value);
   bool WriteInteger(std::string_view section, std::string_view key, int value);
   bool WriteBool(std::string_view section, std::string_view key, bool value);

@@ -17,9 +17,10 @@ inline QColor to_qcolor(uint32_t bbggrr) {
   return QColor(bbggrr & 0xFF, (bbggrr >> 8) & 0xFF, (bbggrr >> 16) & 0xFF);
 }
 
-// Code page 932 bytes as Unicode; a byte that starts no character becomes U+FFFD.
-QString to_unicode(std::string_view cp932);
-// Unicode as code page 932 bytes; a character code page 932 lacks becomes "?".
+// Code page 932 bytes as Unicode and back, by cp932/'s one rule: a character
+// code page 932 lacks is the escape \U+XXXX in code page 932, a byte that
+// starts no character becomes U+FFFD.
+QString to_unicode(std::string_view cp932_text);
 std::string to_cp932(const QString &text);
 
 // The owner of new forms (set_application_window), or nullptr.

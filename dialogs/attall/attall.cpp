@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "cp932/cp932.h"
 #include "dialogs/attall/hand_over.h"
 #include "dialogs/attall/view.h"
 #include "dialogs/form_font.h"
@@ -225,7 +226,7 @@ void TattallForm1::FormDestroy() {}
 // --- The search ----------------------------------------------------------------------
 
 void TattallForm1::Edit3Change() {
-  const std::string text = upper_case_text(Edit3->Text());
+  const std::string text = cp932::upper(Edit3->Text());
   if (text.empty()) return;
   for (int r = kFirstRow; r < StringGrid1->RowCount(); ++r) {
     if (StringGrid1->Cell(kNameColumn, r).compare(0, text.size(), text) != 0) continue;

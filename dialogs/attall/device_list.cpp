@@ -99,16 +99,3 @@ int record_number(std::string_view text) {
   if (error != std::errc() || end != text.data() + text.size() || value < 1) return 0;
   return value;
 }
-
-std::string upper_case_text(std::string_view text) {
-  std::string out(text);
-  for (size_t i = 0; i < out.size(); ++i) {
-    const unsigned char byte = static_cast<unsigned char>(out[i]);
-    if (is_lead_byte(byte) && i + 1 < out.size()) {
-      ++i;  // the second byte of a double-byte character is no letter
-      continue;
-    }
-    if (byte >= 'a' && byte <= 'z') out[i] = static_cast<char>(byte - 'a' + 'A');
-  }
-  return out;
-}

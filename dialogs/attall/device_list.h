@@ -70,6 +70,3 @@ void sort_device_rows(std::vector<DeviceRow> &rows);
 std::string device_kind(std::string_view block_name);
 // The record number a row's column 12 holds; 0 when it holds none.
 int record_number(std::string_view text);
-// Text with its ASCII letters upper-cased; double-byte characters are kept
-// whole, their second bytes included.
-std::string upper_case_text(std::string_view text);

@@ -1,10 +1,10 @@
 // The device list's round trip through a spreadsheet, as LISP functions of
 // the host: (kvd_export_devices "devices.csv" [append]) and
 // (kvd_import_devices "devices.csv").
+#include "cp932/cp932.h"
 #include "devlist/device_csv.h"
 #include "host/app/builtin_args.h"
 #include "host/app/host.h"
-#include "host/dxf/codepage.h"
 
 namespace host::app {
 namespace {
@@ -16,7 +16,7 @@ using lisp::Value;
 
 std::string path_argument(const Args &a) {
   if (!lisp::is_type(a[0], Type::Str)) bad_argument("stringp", a[0]);
-  return dxf::cp932_to_utf8(a[0]->s);
+  return cp932::to_utf8(a[0]->s);
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ void Host::bind_device_builtins() {
     check_files_allowed(path);
     std::string error;
     const int rows = export_devices(path, variable("DWGNAME")->text, a.size() == 2 && !lisp::is_nil(a[1]), error);
-    if (rows < 0) throw lisp::LispError{"kvd_export_devices: " + dxf::utf8_to_cp932(error)};
+    if (rows < 0) throw lisp::LispError{"kvd_export_devices: " + cp932::from_utf8(error)};
     return lisp::make_int(rows);
   });
   // The attributes written; a line for every row skipped or cell not written.
@@ -40,7 +40,7 @@ void Host::bind_device_builtins() {
     DeviceImport report;
     std::string error;
     if (!import_devices(path, variable("DWGNAME")->text, report, error))
-      throw lisp::LispError{"kvd_import_devices: " + dxf::utf8_to_cp932(error)};
+      throw lisp::LispError{"kvd_import_devices: " + cp932::from_utf8(error)};
     new_line_if_needed();
     for (const auto &note : report.notes) print(note + "\n");
     print("Device list: " + std::to_string(report.rows) + " rows, " + std::to_string(report.cells_written) +

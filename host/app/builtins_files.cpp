@@ -2,9 +2,9 @@
 // 932 inside the host; a file is UTF-8 unless opened with "ansi".
 #include <cstdio>
 
+#include "cp932/cp932.h"
 #include "host/app/builtin_args.h"
 #include "host/app/host.h"
-#include "host/dxf/codepage.h"
 
 namespace host::app {
 namespace {
@@ -17,12 +17,6 @@ using lisp::Value;
 constexpr const char *kUtf8 = "UTF8";
 constexpr const char *kAnsi = "ANSI";
 
-std::string upper_ascii(std::string text) {
-  for (char &c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 }  // namespace
 
 void Host::bind_file_builtins() {
@@ -32,15 +26,15 @@ void Host::bind_file_builtins() {
     need(a, 2, 3);
     for (size_t i = 0; i < a.size(); ++i)
       if (!lisp::is_type(a[i], Type::Str)) bad_argument("stringp", a[i]);
-    const std::string mode = upper_ascii(a[1]->s);
+    const std::string mode = cp932::upper(a[1]->s);
     if (mode != "R" && mode != "W" && mode != "A") bad_argument("file mode", a[1]);
     bool utf8 = true;
     if (a.size() == 3) {
-      const std::string encoding = upper_ascii(a[2]->s);
+      const std::string encoding = cp932::upper(a[2]->s);
       if (encoding != kUtf8 && encoding != "UTF-8" && encoding != kAnsi) bad_argument("encoding", a[2]);
       utf8 = encoding != kAnsi;
     }
-    const std::string path = dxf::cp932_to_utf8(a[0]->s);
+    const std::string path = cp932::to_utf8(a[0]->s);
     check_files_allowed(path);
     const char *how = mode == "R" ? "rb" : mode == "W" ? "wb" : "ab";
     std::FILE *stream = std::fopen(path.c_str(), how);
@@ -71,7 +65,7 @@ void Host::bind_file_builtins() {
     }
     OpenFile &f = file_of(a[1]);
     if (f.reading) bad_argument("output file", a[1]);
-    const std::string text = (f.utf8 ? dxf::cp932_to_utf8(a[0]->s) : a[0]->s) + "\n";
+    const std::string text = (f.utf8 ? cp932::to_utf8(a[0]->s) : a[0]->s) + "\n";
     std::fwrite(text.data(), 1, text.size(), f.stream);
     return a[0];
   });
@@ -85,7 +79,7 @@ void Host::bind_file_builtins() {
     while ((c = std::fgetc(f.stream)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
     if (c == EOF && line.empty()) return nullptr;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (f.utf8 && dxf::is_valid_utf8(line)) line = dxf::utf8_to_cp932(line);
+    if (f.utf8 && cp932::is_valid_utf8(line)) line = cp932::from_utf8(line);
     return lisp::make_str(line);
   });
 }

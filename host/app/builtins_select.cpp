@@ -1,8 +1,8 @@
 // LISP functions for selection sets, picks, wild-cards, geometry, the
 // display and host commands.
-#include <cctype>
 #include <cmath>
 
+#include "cp932/cp932.h"
 #include "host/app/builtin_args.h"
 #include "host/app/host.h"
 #include "host/sds/convert.h"
@@ -73,8 +73,7 @@ void Host::bind_selection_builtins() {
     size_t i = 0;
     if (i < a.size() && lisp::is_type(a[i], Type::Str)) mode = a[i++]->s;
     std::vector<geom::Vec2> points;
-    std::string upper_mode = mode;
-    for (auto &c : upper_mode) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper_mode = cp932::upper(mode);
     if (upper_mode == "W" || upper_mode == "C") {
       if (a.size() < i + 2) throw LispError{"too few arguments"};
       for (int k = 0; k < 2; ++k, ++i) {

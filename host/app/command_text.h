@@ -1,5 +1,5 @@
-// Text helpers of the command line: names compare upper-cased, input is
-// taken without its surrounding blanks.
+// Text helpers of the command line: names compare upper-cased (cp932::upper),
+// input is taken without its surrounding blanks.
 #pragma once
 
 #include <cctype>
@@ -7,13 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace host::app {
+#include "cp932/cp932.h"
 
-inline std::string upper(std::string_view s) {
-  std::string out(s);
-  for (auto &c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
+namespace host::app {
 
 inline std::string_view trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -21,11 +17,12 @@ inline std::string_view trim(std::string_view s) {
   return s;
 }
 
-// A typed command name as the host looks it up: upper-cased, without the
-// "_" (the untranslated name) and "." (the built-in one) typed before it.
+// A typed command name as the host looks it up: upper-cased (ASCII letters
+// only, never a double-byte character's trail byte), without the "_" (the
+// untranslated name) and "." (the built-in one) typed before it.
 inline std::string command_name(std::string_view typed) {
   while (!typed.empty() && (typed.front() == '_' || typed.front() == '.')) typed.remove_prefix(1);
-  return upper(typed);
+  return cp932::upper(typed);
 }
 
 // The non-empty pieces of `text` between any of the separators.

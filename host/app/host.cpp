@@ -11,9 +11,9 @@
 #include <sstream>
 #include <utility>
 
+#include "cp932/cp932.h"
 #include "host/app/command_text.h"
 #include "host/db/entity_list.h"
-#include "host/dxf/codepage.h"
 #include "host/dxf/dxf.h"
 #include "host/sds/convert.h"
 
@@ -178,7 +178,7 @@ bool Host::modify_entity(const int32_t name[2], const std::string &type,
   const int32_t index = entity_index(name);
   if (index < 0) why = "entmod: no such entity";
   db::Entity *e = index >= 0 ? &drawing_.entities[index] : nullptr;
-  if (e && !type.empty() && upper(type) != upper(e->type)) why = "entmod: the entity type cannot change";
+  if (e && !type.empty() && cp932::upper(type) != cp932::upper(e->type)) why = "entmod: the entity type cannot change";
   if (why.empty()) journal_.note_change(drawing_, index);
   if (why.empty() && !db::apply_groups(*e, std::move(groups), why) && why.empty())
     why = "entmod: refused";
@@ -202,7 +202,7 @@ int32_t Host::make_entity(const std::string &type, std::vector<db::Group> groups
   db::Entity e;
   std::string why;
   journal_.note_making(drawing_);
-  if (!db::make_entity(drawing_, upper(type), std::move(groups), layer ? layer->text : "0", e, why)) {
+  if (!db::make_entity(drawing_, cp932::upper(type), std::move(groups), layer ? layer->text : "0", e, why)) {
     if (error) *error = why;
     return -1;
   }
@@ -380,19 +380,19 @@ int Host::define_function(Application &app, const char *name, int code) {
   // A copy of the function kept in a variable may outlive the application:
   // it finds the application by serial number, never by a stale pointer.
   const uint64_t serial = app.serial();
-  const std::string undefined = "no function definition: " + upper(name);
+  const std::string undefined = "no function definition: " + cp932::upper(name);
   lisp_.define(name, [this, serial, code, undefined](lisp::Interp &, lisp::Args &args) {
     Application *target = find_application(serial);
     if (!target) throw lisp::LispError{undefined};
     return call_function(*target, code, args);
   });
-  functions_[upper(name)] = {&app, code};
+  functions_[cp932::upper(name)] = {&app, code};
   return RTNORM;
 }
 
 int Host::undefine_function(Application &app, const char *name, int code) {
   undefined_log.emplace_back(name);
-  auto it = functions_.find(upper(name));
+  auto it = functions_.find(cp932::upper(name));
   if (it == functions_.end() || it->second.first != &app || it->second.second != code) return RTERROR;
   lisp_.unbind(name);
   functions_.erase(it);
@@ -430,7 +430,7 @@ void Host::run_command(std::string_view name, std::vector<std::string> answers) 
   answers_.assign(std::make_move_iterator(answers.begin()), std::make_move_iterator(answers.end()));
   if (!lisp::is_type(fn, lisp::Type::Subr) && !lisp::is_type(fn, lisp::Type::Lambda)) {
     new_line_if_needed();
-    print("Unknown command \"" + upper(name) + "\".\n");  // named as typed
+    print("Unknown command \"" + cp932::upper(name) + "\".\n");  // named as typed
     return_unused_answers();
     return;
   }
@@ -554,7 +554,7 @@ bool Host::read_lisp_file(const std::string &path, std::string &text, std::strin
   buffer << in.rdbuf();
   text = buffer.str();
   // Scripts are UTF-8, or code page 932 when they are not valid UTF-8.
-  if (dxf::is_valid_utf8(text)) text = dxf::utf8_to_cp932(text);
+  if (cp932::is_valid_utf8(text)) text = cp932::from_utf8(text);
   return true;
 }
 
@@ -614,12 +614,12 @@ void Host::reset_variables() {
 }
 
 const Variable *Host::variable(std::string_view name) const {
-  auto it = variables_.find(upper(name));
+  auto it = variables_.find(cp932::upper(name));
   return it == variables_.end() ? nullptr : &it->second;
 }
 
 bool Host::set_variable(std::string_view name, const Variable &value) {
-  auto it = variables_.find(upper(name));
+  auto it = variables_.find(cp932::upper(name));
   if (it == variables_.end() || it->second.read_only) return false;
   if (!assign_variable(it->second, value)) return false;
   if (it->first == kViewCentre || it->first == kViewSize) notify(DisplayChange::View);

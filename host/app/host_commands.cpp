@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "cp932/cp932.h"
 #include "host/app/command_text.h"
 #include "host/app/host.h"
-#include "host/dxf/codepage.h"
 
 namespace host::app {
 namespace {
@@ -62,7 +62,7 @@ bool Host::run_host_command(std::string_view line) {
     std::stringstream buffer;
     buffer << in.rdbuf();
     std::string text = buffer.str();
-    if (dxf::is_valid_utf8(text)) text = dxf::utf8_to_cp932(text);
+    if (cp932::is_valid_utf8(text)) text = cp932::from_utf8(text);
     std::istringstream lines(text);
     for (std::string script_line; std::getline(lines, script_line);) {
       if (!script_line.empty() && script_line.back() == '\r') script_line.pop_back();

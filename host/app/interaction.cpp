@@ -7,9 +7,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "cp932/cp932.h"
 #include "host/app/command_text.h"
 #include "host/app/host.h"
-#include "host/dxf/codepage.h"
 
 namespace host::app {
 namespace {
@@ -38,7 +38,7 @@ bool parse_corner(const std::string &text, geom::Vec2 &out) {
 
 bool read_terminal_line(Host &host, std::string &line) {
   if (host.read_terminal ? !host.read_terminal(line) : !std::getline(std::cin, line)) return false;
-  line = dxf::utf8_to_cp932(line);
+  line = cp932::from_utf8(line);
   return true;
 }
 
@@ -59,7 +59,7 @@ bool Host::next_answer(std::string_view prompt, std::string &out) {
   }
   if (!terminal_answers) return false;
   new_line_if_needed();
-  std::fputs(dxf::cp932_to_utf8(prompt).c_str(), stdout);
+  std::fputs(cp932::to_utf8(prompt).c_str(), stdout);
   std::fflush(stdout);
   return read_terminal_line(*this, out);
 }
@@ -68,7 +68,7 @@ int Host::apply_selection_answer(const std::string &text, std::vector<int32_t> &
                                  const std::function<bool(std::string_view, std::string &)> &more) {
   auto words = split(text, " \t");
   if (words.empty()) return 0;
-  const std::string head = upper(words[0]);
+  const std::string head = cp932::upper(words[0]);
   std::string error;
   std::vector<int32_t> found;
   if (head == "NONE") return -1;
@@ -224,7 +224,7 @@ int Host::pick_entity(std::string_view prompt, int32_t &index, db::Point &point)
 
 int Host::pick_by_name(const std::string &answer, int32_t &index, db::Point &point) {
   const auto words = split(answer, " \t");
-  if (words.empty() || upper(words[0]) == "NONE") return RTCAN;
+  if (words.empty() || cp932::upper(words[0]) == "NONE") return RTCAN;
   index = find_entity(words[0]);
   if (index < 0 || drawing_.entities[index].deleted) {
     print("; no entity with handle " + words[0] + "\n");
@@ -276,7 +276,7 @@ int Host::run_command_values(const std::vector<lisp::Value> &values) {
   // The one command a host stand-in needs: ZOOM Center point size, or
   // Extents. An empty input for the size keeps the magnification.
   auto text_of = [](const lisp::Value &v) {
-    return lisp::is_type(v, lisp::Type::Str) ? upper(v->s) : std::string("\x01");
+    return lisp::is_type(v, lisp::Type::Str) ? cp932::upper(v->s) : std::string("\x01");
   };
   if (values.empty()) return RTNORM;
   std::string name = text_of(values[0]);
@@ -321,7 +321,7 @@ bool Host::zoom_extents() {
 void Host::zoom_command() {
   std::string option, centre, size;
   if (!next_answer(kZoomPrompt, option)) return;
-  const std::string o = upper(option);
+  const std::string o = cp932::upper(option);
   if (o == "E" || o == "EXTENTS") {
     zoom_extents();
     return;

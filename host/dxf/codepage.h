@@ -1,5 +1,6 @@
 // Text conversions between code page 932 (how the host holds text), UTF-8
-// (terminal, R2007+ files) and other Windows code pages of older files.
+// (terminal, R2007+ files) and other Windows code pages of older files. The
+// code page 932 ones are cp932/'s, under the names the reader and writer use.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "cp932/cp932.h"
 #include "host/geom/geom.h"
 
 namespace host::geom {
@@ -441,8 +442,6 @@ class ShapeBuilder {
   std::vector<const db::Block *> stack_;  // blocks being expanded: a block inside itself is skipped
 };
 
-bool is_lead_byte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 }  // namespace
 
 double text_advance(std::string_view text, double single_byte) {
@@ -466,7 +465,7 @@ double text_advance(std::string_view text, double single_byte) {
         continue;
       }
     }
-    if (is_lead_byte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
+    if (cp932::char_length(text, i) == 2) {
       units += kDoubleByteAdvance;
       i += 2;
     } else {

@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <deque>
 
+#include "cp932/cp932.h"
 #include "host/app/host.h"
-#include "host/dxf/codepage.h"
 #include "host/gui/main_window.h"
 
 namespace host::gui {
@@ -152,7 +152,7 @@ void CommandLoop::answer_view_from_terminal() {
   if (!drawing_window_ || !drawing_window_->view()->asking()) return;
   for (auto it = queue_.begin(); it != queue_.end(); ++it) {
     if (it->from_window) continue;
-    const std::string line = dxf::utf8_to_cp932(it->event.text);
+    const std::string line = cp932::from_utf8(it->event.text);
     queue_.erase(it);
     host_.clear_line_state();
     drawing_window_->view()->answer_typed(line);
@@ -210,7 +210,7 @@ void CommandLoop::run_one(const Input &input) {
     show_prompt();
     prompt_shown_ = false;
     host_.clear_line_state();
-    host_.run_input(dxf::utf8_to_cp932(input.event.text));
+    host_.run_input(cp932::from_utf8(input.event.text));
     return;
   }
   if (input.event.kind == app::TypedEvent::Cancel) {

@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "cp932/cp932.h"
 #include "host/app/host.h"
-#include "host/dxf/codepage.h"
 
 namespace host::gui {
 namespace {
@@ -49,7 +49,7 @@ void drop_platform_notices(QtMsgType type, const QMessageLogContext &context, co
 
 std::string cp932_of(const QString &text) {
   const QByteArray utf8 = text.toUtf8();
-  return dxf::utf8_to_cp932(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+  return cp932::from_utf8(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
 }  // namespace

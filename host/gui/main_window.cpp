@@ -13,7 +13,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "host/dxf/codepage.h"
+#include "cp932/cp932.h"
 
 namespace host::gui {
 namespace {
@@ -27,7 +27,7 @@ constexpr int kWidth = 1024, kHeight = 720;
 constexpr int kHistoryLines = 4;      // the command line's history shows this many lines
 constexpr int kHistoryKept = 2000;    // lines of output kept
 
-QString from_cp932(std::string_view cp932) { return QString::fromStdString(dxf::cp932_to_utf8(cp932)); }
+QString from_cp932(std::string_view cp932) { return QString::fromStdString(cp932::to_utf8(cp932)); }
 
 }  // namespace
 
@@ -117,16 +117,16 @@ void MainWindow::line_entered() {
   recalled_ = lines_.size();
   const std::string utf8 = text.toStdString();
   if (view_->asking()) {
-    view_->answer_typed(dxf::utf8_to_cp932(utf8));
+    view_->answer_typed(cp932::from_utf8(utf8));
     return;
   }
   host_.new_line_if_needed();
-  show_output(std::string(kCommandPrompt) + " " + dxf::utf8_to_cp932(utf8) + "\n");
+  show_output(std::string(kCommandPrompt) + " " + cp932::from_utf8(utf8) + "\n");
   if (typed_line) {
     typed_line(utf8);
     return;
   }
-  host_.run_input(dxf::utf8_to_cp932(utf8));
+  host_.run_input(cp932::from_utf8(utf8));
   update_title();
 }
 

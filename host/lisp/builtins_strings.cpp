@@ -148,7 +148,7 @@ void define_string_builtins(Interp &interp) {
     need_count(a, 1, 2);
     const std::string &s = need_str(a[0]);
     bool lower = a.size() == 2 && a[1];
-    return make_str(lower ? to_lower_ascii(s) : to_upper_ascii(s));
+    return make_str(lower ? cp932::lower(s) : cp932::upper(s));
   });
   interp.define("ITOA", [](Interp &, Args &a) {
     need_count(a, 1, 1);

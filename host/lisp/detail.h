@@ -6,24 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "cp932/cp932.h"
 #include "host/lisp/interp.h"
 #include "host/lisp/value.h"
 
 namespace host::lisp::detail {
 
-// Code page 932 lead bytes; the byte after one belongs to the same character
-// whatever it is (it may be '\\' 0x5C).
-inline bool is_lead_byte(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-// Bytes of the character starting at text[i]: 2 for a complete double-byte one.
-inline size_t char_length(std::string_view text, size_t i) {
-  return is_lead_byte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
-}
-// ASCII letters changed, double-byte characters left whole.
-std::string to_upper_ascii(std::string_view text);
-std::string to_lower_ascii(std::string_view text);
-void upper_ascii_in_place(std::string &text);
+// Code page 932 character steps: the byte after a lead byte belongs to the
+// same character whatever it is (it may be '\\' 0x5C).
+using cp932::char_length;
+using cp932::is_lead_byte;
 
 // Throws LispError with `message`.
 [[noreturn]] void fail(std::string message);

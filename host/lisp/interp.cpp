@@ -555,23 +555,23 @@ Value Interp::apply(const Value &fn, Args &args) {
 }
 
 void Interp::set_global(std::string_view name, Value value) {
-  globals_[detail::to_upper_ascii(name)] = std::move(value);
+  globals_[cp932::upper(name)] = std::move(value);
 }
 
 Value Interp::get_global(std::string_view name) const {
-  auto it = globals_.find(detail::to_upper_ascii(name));
+  auto it = globals_.find(cp932::upper(name));
   return it == globals_.end() ? nullptr : it->second;
 }
 
 bool Interp::is_bound(std::string_view name) const { return get_global(name) != nullptr; }
 
 void Interp::unbind(std::string_view name) {
-  auto it = globals_.find(detail::to_upper_ascii(name));
+  auto it = globals_.find(cp932::upper(name));
   if (it != globals_.end()) it->second = nullptr;
 }
 
 void Interp::define(std::string_view name, Builtin fn) {
-  std::string upper = detail::to_upper_ascii(name);
+  std::string upper = cp932::upper(name);
   set_global(upper, make_subr(upper, std::move(fn)));
 }
 

@@ -143,7 +143,7 @@ bool parse_number(std::string_view token, Value &out) {
 Value parse_atom(std::string_view token) {
   Value number;
   if (parse_number(token, number)) return number;
-  std::string name = to_upper_ascii(token);
+  std::string name = cp932::upper(token);
   if (name == "NIL") return nullptr;
   return make_sym(std::move(name));
 }

@@ -1,33 +1,8 @@
-// Shared by the built-ins: code page 932 case changes and argument checks that
-// raise the dialect's error messages.
+// Shared by the built-ins: argument checks that raise the dialect's error
+// messages.
 #include "host/lisp/detail.h"
 
 namespace host::lisp::detail {
-
-namespace {
-
-void change_case(std::string &text, char from_first, char from_last, int delta) {
-  for (size_t i = 0; i < text.size(); i += char_length(text, i)) {
-    char c = text[i];
-    if (c >= from_first && c <= from_last) text[i] = static_cast<char>(c + delta);
-  }
-}
-
-}  // namespace
-
-void upper_ascii_in_place(std::string &text) { change_case(text, 'a', 'z', 'A' - 'a'); }
-
-std::string to_upper_ascii(std::string_view text) {
-  std::string out(text);
-  upper_ascii_in_place(out);
-  return out;
-}
-
-std::string to_lower_ascii(std::string_view text) {
-  std::string out(text);
-  change_case(out, 'A', 'Z', 'a' - 'A');
-  return out;
-}
 
 void fail(std::string message) { throw LispError{std::move(message)}; }
 

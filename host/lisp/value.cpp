@@ -66,8 +66,7 @@ Value make_str(std::string v) {
 
 Value make_sym(std::string name) {
   auto o = new_object(Type::Sym);
-  detail::upper_ascii_in_place(name);
-  o->s = std::move(name);
+  o->s = cp932::upper(name);
   return o;
 }
 
@@ -111,7 +110,7 @@ Value make_file(int32_t id) {
 
 Value make_subr(std::string name, Builtin fn) {
   auto o = new_object(Type::Subr);
-  o->s = detail::to_upper_ascii(name);
+  o->s = cp932::upper(name);
   o->fn = std::move(fn);
   return o;
 }

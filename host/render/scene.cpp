@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "host/dxf/codepage.h"
+#include "cp932/cp932.h"
 #include "host/dxf/tables.h"
 #include "host/render/palette.h"
 
@@ -42,7 +42,7 @@ const db::Entity &Scene::entity(int32_t index) const { return drawing_.entities[
 void Scene::rebuild() {
   layers_.clear();
   for (const dxf::Layer &l : dxf::read_layers(drawing_))
-    layers_[dxf::cp932_upper(l.name)] = {aci_colour(l.colour), l.off, l.frozen};
+    layers_[cp932::upper(l.name)] = {aci_colour(l.colour), l.off, l.frozen};
   items_.assign(drawing_.entities.size(), Item{});
   parts_.clear();
   segments_.clear();
@@ -81,7 +81,7 @@ int32_t Scene::owner_of(int32_t index) const {
 }
 
 LayerLook Scene::layer(const std::string &name) const {
-  auto it = layers_.find(dxf::cp932_upper(name));
+  auto it = layers_.find(cp932::upper(name));
   if (it != layers_.end()) return it->second;
   return {aci_colour(kWhite), false, false};
 }

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "host/dxf/codepage.h"
+#include "cp932/cp932.h"
 
 namespace host::render {
 namespace {
@@ -15,7 +15,7 @@ constexpr char16_t kDiameter = u'\u00D8';
 constexpr size_t kCodeDigits = 3;
 
 QString unicode(const std::string &cp932) {
-  const std::string utf8 = dxf::cp932_to_utf8(cp932);
+  const std::string utf8 = cp932::to_utf8(cp932);
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
@@ -43,7 +43,7 @@ ShownText shown_text(std::string_view cp932) {
   };
   for (size_t i = 0; i < cp932.size();) {
     // A double-byte character's trail byte may be '%': step over it whole.
-    const size_t length = dxf::cp932_char_length(cp932, i);
+    const size_t length = cp932::char_length(cp932, i);
     if (length == 1 && cp932.compare(i, 2, "%%") == 0 && i + 2 < cp932.size()) {
       const char code = static_cast<char>(std::tolower(static_cast<unsigned char>(cp932[i + 2])));
       if (code == 'u' || code == 'o') {

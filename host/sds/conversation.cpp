@@ -11,8 +11,6 @@ using host::app::Host;
 
 namespace {
 
-constexpr size_t kAppPathSize = 512;
-
 // The application on whose behalf an operation runs; nullptr outside one.
 Application *caller() { return Host::current().active(); }
 
@@ -32,7 +30,7 @@ void SDS_GetGlobals(char *app_path, sds_hwnd *main_window, int32_t *reserved) {
   Application *app = caller();
   if (app_path) {
     const std::string path = app ? app->path() : std::string();
-    const size_t n = std::min(path.size(), kAppPathSize - 1);
+    const size_t n = std::min(path.size(), size_t{SDS_APP_PATH_SIZE} - 1);
     std::memcpy(app_path, path.data(), n);
     app_path[n] = '\0';
   }

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <numbers>
 
+#include "cp932/cp932.h"
 #include "host/app/host.h"
 #include "host/sds/convert.h"
 #include "sds/sds.h"
@@ -44,11 +45,7 @@ int sds_ssget(const char *mode, const void *pt1, const void *pt2, const struct r
   if (!host::sds::chain_to_filter(filter, groups, error)) return RTERROR;
   std::vector<host::geom::Vec2> points;
   const std::string m = mode ? mode : "";
-  const std::string upper_mode = [&] {
-    std::string u = m;
-    for (auto &c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-  }();
+  const std::string upper_mode = cp932::upper(m);
   if (upper_mode == "W" || upper_mode == "C") {
     if (!pt1 || !pt2) return RTERROR;
     points = {vec(static_cast<const double *>(pt1)), vec(static_cast<const double *>(pt2))};

@@ -11,13 +11,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "cp932/cp932.h"
 #include "launcher/delivery.h"
 #include "launcher/form1.h"
 #include "launcher/settings.h"
 #include "launcher_fixture.h"
 #include "recording_desktop.h"
 #include "ui/application.h"
-#include "ui/codepage.h"
 
 namespace {
 
@@ -133,8 +133,8 @@ TEST_F(LauncherForm, a_missing_menu_file_is_reported_and_leaves_a_working_empty_
   MessageBoxes boxes;
   auto form = open({folder.path + "/menu.dat"});
   ASSERT_EQ(boxes.texts.size(), 1u);
-  EXPECT_EQ(ui::utf8_to_cp932(boxes.texts[0].toStdString()),
-            folder.path + "/menu.dat.txt" + ui::utf8_to_cp932("ﾌｧｲﾙが見つかりません．"));
+  EXPECT_EQ(cp932::from_utf8(boxes.texts[0].toStdString()),
+            folder.path + "/menu.dat.txt" + cp932::from_utf8("ﾌｧｲﾙが見つかりません．"));
   EXPECT_EQ(form->widget()->windowTitle(), " Quillrun 1.0");
   EXPECT_EQ(launchertest::tree_of(*form)->topLevelItemCount(), 0);
   launchertest::click_empty_space(*form);
@@ -166,8 +166,8 @@ TEST_F(LauncherForm, the_tree_follows_the_menu_file_and_the_argument_rules) {
 
 TEST_F(LauncherForm, a_click_shows_the_description_and_a_double_click_runs_every_matching_line) {
   // Code page 932 captions and descriptions; the item has two identical lines.
-  const std::string group = ui::utf8_to_cp932("機器");
-  const std::string line = group + "\t" + ui::utf8_to_cp932("一覧") + "\t" + ui::utf8_to_cp932("説明です") +
+  const std::string group = cp932::from_utf8("機器");
+  const std::string line = group + "\t" + cp932::from_utf8("一覧") + "\t" + cp932::from_utf8("説明です") +
                            "\tC:\\lisp\tlist.lsp\tLIST\r\n";
   folder.write("tabrun.txt", line + "G\tother\tsecond item\r\n" + line);
   auto form = open();

@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "cp932/cp932.h"
 #include "host/app/host.h"
-#include "host/dxf/codepage.h"
 
 namespace testhost {
 
-inline std::string cp932(std::string_view utf8) { return host::dxf::utf8_to_cp932(utf8); }
-inline std::string utf8(std::string_view cp932) { return host::dxf::cp932_to_utf8(cp932); }
+inline std::string cp932(std::string_view utf8) { return cp932::from_utf8(utf8); }
+inline std::string utf8(std::string_view cp932) { return cp932::to_utf8(cp932); }
 
 struct Session {
   host::app::Host host;

@@ -81,7 +81,9 @@ TEST(Text, code_page_932_converts_both_ways_and_marks_what_it_cannot) {
   EXPECT_EQ(ui::to_unicode("\x94\xd5\x31"), QStringLiteral("盤1"));
   EXPECT_EQ(ui::to_cp932(QStringLiteral("ｺﾋﾟｰ①")), "\xba\xcb\xdf\xb0\x87\x40");
   EXPECT_EQ(ui::to_unicode("A\x81"), QStringLiteral("A\uFFFD"));      // lead byte cut off
-  EXPECT_EQ(ui::to_cp932(QStringLiteral("a😀b")), "a?b");              // not in code page 932
+  // Not in code page 932: the escape drawings hold, which reads back as the character.
+  EXPECT_EQ(ui::to_cp932(QStringLiteral("a😀b")), "a\\U+D83D\\U+DE00b");
+  EXPECT_EQ(ui::to_unicode("a\\U+D83D\\U+DE00b"), QStringLiteral("a😀b"));
 }
 
 TEST(StringGrid, click_is_raised_on_every_move_of_the_current_cell) {

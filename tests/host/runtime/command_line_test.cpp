@@ -143,6 +143,25 @@ TEST(CommandLine, a_word_that_only_starts_like_a_number_is_a_command) {
   }
 }
 
+TEST(CommandLine, a_command_named_in_double_byte_characters_runs_as_typed) {
+  // Their trail bytes may look like letters (テ is 0x83 0x65, "e"; ヂ 0x83 0x61,
+  // "a"): upper-cased, テスト would become ウスエ. Only single-byte letters change.
+  const struct {
+    const char *defined, *typed, *printed;
+  } cases[] = {
+      {"テスト", "テスト", "ran\n\"ran\"\n"},
+      {"テスト", "_テスト", "ran\n\"ran\"\n"},
+      {"kvdヂ", "KVDヂ", "ran\n\"ran\"\n"},
+      {"KVDヂ", "kvdヂ", "ran\n\"ran\"\n"},
+      {"テスト", "テスx", "Unknown command \"テスX\".\n"},
+  };
+  for (const auto &c : cases) {
+    CommandLine cl;
+    cl.type({std::string("(defun c:") + c.defined + " () (princ \"ran\"))"});
+    EXPECT_EQ(cl.type({c.typed}), c.printed) << c.defined << " typed as " << c.typed;
+  }
+}
+
 // An R12 drawing written without handles, as old programs write them.
 constexpr const char *kNoHandles =
     "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"

@@ -3,7 +3,9 @@
 // line breaks), imported back with exactly the edited attributes written, by
 // the rules of "更新", as one undo step.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -73,6 +75,46 @@ TEST(DeviceCsv, export_writes_attall_columns_with_a_byte_order_mark_and_cr_lf) {
   EXPECT_EQ(s.run("(kvd_export_devices \"" + csv + "\" T)"), "3\n");
   EXPECT_EQ(read(csv), first + first.substr(first.find("\r\n") + 2));
   std::remove(csv.c_str());
+}
+
+TEST(DeviceCsv, export_replaces_the_file_a_link_leads_to_and_keeps_its_mode) {
+  namespace fs = std::filesystem;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const struct {
+    const char *name;
+    const char *link_to;  // nullptr: a plain file at the path
+    bool existing;        // the file written is there before, with mode 0604
+    mode_t mode;          // the written file's mode afterwards
+  } cases[] = {
+      {"plain", nullptr, true, 0604},
+      {"relative link", "real.csv", true, 0604},
+      {"link to a missing file", "real.csv", false, 0666 & ~mask},
+  };
+  Devices d;
+  testhost::Session s;
+  testdrawing::OpenDrawing drawing(s, d.b, "devices_link.dxf");
+  const fs::path folder = testsupport::temp_path("devices_link");
+  for (const auto &c : cases) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path path = folder / "f.csv";
+    const fs::path written = c.link_to ? folder / c.link_to : path;
+    if (c.existing) {
+      std::ofstream(written) << "old";
+      ::chmod(written.c_str(), 0604);
+    }
+    if (c.link_to) fs::create_symlink(c.link_to, path);
+    EXPECT_EQ(s.run("(kvd_export_devices \"" + path.string() + "\")"), "3\n") << c.name;
+    EXPECT_EQ(fs::is_symlink(path), c.link_to != nullptr) << c.name;
+    EXPECT_EQ(read(written).rfind("\xEF\xBB\xBF", 0), 0u) << c.name;
+    struct stat st {};
+    ASSERT_EQ(::stat(written.c_str(), &st), 0) << c.name;
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
+    // Nothing else: no temporary file left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), c.link_to ? 2 : 1) << c.name;
+  }
+  fs::remove_all(folder);
 }
 
 TEST(DeviceCsv, an_edited_export_imports_back_with_exactly_the_edited_attributes_changed) {

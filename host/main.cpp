@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "cp932/cp932.h"
 #include "host/app/each.h"
 #include "host/app/host.h"
-#include "host/dxf/codepage.h"
 #include "host/gui/command_loop.h"
 #include "host/gui/gui.h"
 #include "host/gui/host_display.h"
@@ -139,7 +139,7 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
       if (!value(o.window.class_name)) return false;
     } else if (arg == "--window-title") {
       if (!value(v)) return false;
-      o.window.title = host::dxf::utf8_to_cp932(v);
+      o.window.title = cp932::from_utf8(v);
     } else if (arg == "--screenshot") {
       if (!value(o.gui.screenshot)) return false;
       o.single_only = true;
@@ -228,7 +228,7 @@ int main(int argc, char **argv) {
 
   host::app::Host host;
   host.echo = [](std::string_view cp932) {
-    const std::string text = host::dxf::cp932_to_utf8(cp932);
+    const std::string text = cp932::to_utf8(cp932);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
   };
@@ -262,7 +262,7 @@ int main(int argc, char **argv) {
   for (const auto &step : options.steps) {
     if (!step.script) {
       // Each -e is whole: an expression it leaves unfinished is an error.
-      host.run_input(host::dxf::utf8_to_cp932(step.text));
+      host.run_input(cp932::from_utf8(step.text));
       host.end_input();
       continue;
     }
