@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "filesafe/atomic_write.h"
 #include "host/dxf/codepage.h"
 #include "host/dxf/dxf.h"
 #include "host/dxf/dxf_text.h"
@@ -112,16 +113,6 @@ bool hold_as_saved(db::Group &group) {
 }
 
 namespace {
-
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 // Emits the drawing into a string, or straight into a file: untouched
 // stretches of the source go out as one piece each, without a copy.
@@ -238,11 +229,11 @@ class Writer {
       return;
     }
     flush_text();
-    if (ok_ && !write_all(fd_, span)) ok_ = false;
+    if (ok_ && !filesafe::write_all(fd_, span)) ok_ = false;
   }
   void flush_text() {
     if (fd_ < 0 || out_.empty()) return;
-    if (ok_ && !write_all(fd_, out_)) ok_ = false;
+    if (ok_ && !filesafe::write_all(fd_, out_)) ok_ = false;
     out_.clear();
   }
   void stored_entity(size_t index) {
@@ -338,90 +329,9 @@ std::string write_dxf(const db::Drawing &drawing) {
 }
 
 
-namespace {
-
-constexpr int kMaxLinkDepth = 40;  // as the kernel's own limit on a path's links
-constexpr mode_t kNewFileMode = 0666;
-
-std::string folder_of(const std::string &path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The file a save replaces: `path`, or the file its symbolic links lead to, so
-// that the link stays a link. A link to a missing file leads to that name.
-bool resolve_save_target(const std::string &path, std::string &target, std::string &error) {
-  target = path;
-  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
-    ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
-    if (n < 0) {
-      error = path + ": cannot save: " + std::strerror(errno);
-      return false;
-    }
-    if (static_cast<size_t>(n) >= link.size()) continue;  // the link changed meanwhile; read it again
-    link.resize(static_cast<size_t>(n));
-    target = !link.empty() && link.front() == '/' ? link : folder_of(target) + "/" + link;
-  }
-  error = path + ": cannot save: " + std::strerror(ELOOP);
-  return false;
-}
-
-// The mode of the drawing being replaced; a new file gets the usual one.
-mode_t save_mode(const std::string &target) {
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return kNewFileMode & ~mask;
-}
-
-// Makes a rename in the folder durable. A folder that cannot be opened for
-// reading, or a file system without folder syncs, is no failure.
-bool sync_folder(const std::string &folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return true;
-  bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
-  int saved_errno = errno;
-  ::close(fd);
-  errno = saved_errno;
-  return ok;
-}
-
-}  // namespace
-
 bool save_dxf(const db::Drawing &drawing, const std::string &path, std::string &error) {
-  std::string target;
-  if (!resolve_save_target(path, target, error)) return false;
-  std::string temp = target + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    error = path + ": cannot save: " + std::strerror(errno);
-    return false;
-  }
-  bool ok = ::fchmod(fd, save_mode(target)) == 0 && Writer(drawing, fd).run() && ::fsync(fd) == 0;
-  int saved_errno = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved_errno = errno;
-  }
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    saved_errno = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    error = path + ": cannot save: " + std::strerror(saved_errno);
-    return false;
-  }
-  if (!sync_folder(folder_of(target))) {
-    error = path + ": saved, but the folder could not be synced: " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  // Streamed into the file: untouched stretches go from the source as they are.
+  return filesafe::write_file_atomically(path, [&](int fd) { return Writer(drawing, fd).run(); }, error);
 }
 
 }  // namespace host::dxf
