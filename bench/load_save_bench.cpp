@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -34,6 +35,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -69,6 +71,12 @@ constexpr uint64_t kFirstEntity = 0x100;
 
 // The runs.
 constexpr int kDefaultRounds = 5;
+// A pause before each run, so that every process starts alike: a virtual
+// machine that hands freed memory back to its host after a moment makes a
+// process started right after another one find its memory ready, and one
+// started later fetch it again. After the pause every run is the latter,
+// the case a designer opening a drawing meets.
+constexpr int kDefaultSettleSeconds = 3;
 constexpr double kBytesPerMB = 1e6;
 constexpr const char *kChangedValue = "CHANGED";
 constexpr const char *kDdBlockSize = "bs=4M";
@@ -587,6 +595,7 @@ struct Setup {
   std::string dxflib;  // "" when dxflib_parse is missing
   std::string attribute_handle;
   int rounds = kDefaultRounds;
+  int settle_seconds = kDefaultSettleSeconds;
 };
 
 std::string change_attribute_expression(const std::string &handle) {
@@ -655,6 +664,7 @@ bool run_rounds(const Setup &s, Samples &samples) {
       const Program program = static_cast<Program>(p);
       if (!runs(program, s)) continue;
       fs::remove(s.output);
+      std::this_thread::sleep_for(std::chrono::seconds(s.settle_seconds));
       const Usage usage = run_child(command_of(program, s), s.work);
       samples[p].push_back(usage);
       std::printf(" %s %.2f s;", kProgramNames[p], usage.wall);
@@ -820,7 +830,7 @@ bool executable(const std::string &path) { return ::access(path.c_str(), X_OK) =
 [[noreturn]] void usage_error(const std::string &message) {
   std::fprintf(stderr,
                "%s\nusage: load_save_bench [--rounds N] [--kvdhost PATH] [--dxflib PATH] "
-               "[--file DRAWING.dxf]\n",
+               "[--file DRAWING.dxf] [--settle SECONDS]\n",
                message.c_str());
   std::exit(2);
 }
@@ -828,6 +838,7 @@ bool executable(const std::string &path) { return ::access(path.c_str(), X_OK) =
 struct Options {
   std::string kvdhost, dxflib, file;
   int rounds = kDefaultRounds;
+  int settle_seconds = kDefaultSettleSeconds;
 };
 
 Options parse_options(int argc, char **argv) {
@@ -849,6 +860,9 @@ Options parse_options(int argc, char **argv) {
     else if (arg == "--rounds") {
       o.rounds = std::atoi(value.c_str());
       if (o.rounds < 1) usage_error("--rounds needs a number of at least 1");
+    } else if (arg == "--settle") {
+      o.settle_seconds = std::atoi(value.c_str());
+      if (o.settle_seconds < 0) usage_error("--settle needs a number of seconds");
     } else
       usage_error("unknown option " + arg);
   }
@@ -865,6 +879,7 @@ fs::path work_folder() {
 Setup make_setup(const Options &o) {
   Setup s;
   s.rounds = o.rounds;
+  s.settle_seconds = o.settle_seconds;
   s.work = work_folder();
   if (!executable(o.kvdhost)) fail("no kvdhost at " + o.kvdhost + " (give one with --kvdhost)");
   s.kvdhost = o.kvdhost;

@@ -229,7 +229,11 @@ class Writer {
       return;
     }
     flush_text();
-    if (ok_ && !filesafe::write_all(fd_, span)) ok_ = false;
+    // In pieces the size a copy program uses: one write of hundreds of
+    // megabytes was measured at half the speed.
+    constexpr size_t kWritePiece = 4u << 20;
+    for (size_t at = 0; ok_ && at < span.size(); at += kWritePiece)
+      if (!filesafe::write_all(fd_, span.substr(at, kWritePiece))) ok_ = false;
   }
   void flush_text() {
     if (fd_ < 0 || out_.empty()) return;
