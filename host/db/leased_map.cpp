@@ -27,6 +27,7 @@ struct Slot {
   std::atomic<int> fd{-1};
   std::atomic<char *> data{nullptr};
   std::atomic<size_t> size{0};
+  std::atomic<unsigned> copies{0};  // times the mapping was copied out
 };
 Slot g_slots[kSlots];
 
@@ -59,6 +60,7 @@ void on_lease_break(int, siginfo_t *info, void *) {
     const int fd = slot.fd.load();
     if (fd >= 0 && fd == info->si_fd) {
       copy_out(slot);
+      slot.copies.fetch_add(1);
       ::fcntl(fd, F_SETLEASE, F_UNLCK);
     }
     slot.busy.fetch_sub(1);
@@ -97,6 +99,7 @@ bool LeasedMap::map(int fd, size_t size) {
   // In the table before the lease exists, so that no break can miss it.
   s.data.store(static_cast<char *>(p));
   s.size.store(size);
+  s.copies.store(0);
   s.fd.store(fd);
   data_ = static_cast<char *>(p);
   size_ = size;
@@ -130,6 +133,13 @@ void LeasedMap::release() {
   data_ = nullptr;
   size_ = 0;
 }
+
+int LeasedMap::file_while_leased() const {
+  if (slot_ < 0 || g_slots[slot_].copies.load() != 0) return -1;
+  return fd_;
+}
+
+unsigned LeasedMap::breaks() const { return slot_ < 0 ? 0 : g_slots[slot_].copies.load(); }
 
 LeasedMap::~LeasedMap() {
   const int fd = fd_;

@@ -24,6 +24,12 @@ class LeasedMap {
 
   const char *data() const { return data_; }
   size_t size() const { return size_; }
+  // The file's descriptor while the lease holds and the file is as mapped,
+  // to copy from inside the kernel; -1 otherwise.
+  int file_while_leased() const;
+  // How often the lease was broken (and the mapping copied) so far: a copy
+  // from the file that began before a break may hold what another program wrote.
+  unsigned breaks() const;
 
  private:
   // Unmaps and lets the lease go; the descriptor stays open.

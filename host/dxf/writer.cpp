@@ -118,8 +118,9 @@ namespace {
 // stretches of the source go out as one piece each, without a copy.
 class Writer {
  public:
-  // fd -1: into the string take() returns.
-  Writer(const Drawing &d, int fd) : d_(d), source_(d.source()), fd_(fd) {}
+  // fd -1: into the string take() returns. `from_file`: the source file's
+  // descriptor, to copy untouched stretches from inside the kernel, or -1.
+  Writer(const Drawing &d, int fd, int from_file = -1) : d_(d), source_(d.source()), fd_(fd), from_file_(from_file) {}
 
   // False when writing to the file failed (errno tells why).
   bool run();
@@ -220,6 +221,7 @@ class Writer {
   }
   void end_span() {
     if (span_length_ == 0) return;
+    const size_t span_start = span_offset_;
     std::string_view span = source_.substr(span_offset_, span_length_);
     span_length_ = 0;
     if (fd_ < 0) {
@@ -229,11 +231,29 @@ class Writer {
       return;
     }
     flush_text();
+    size_t done = from_file_ >= 0 ? copy_from_file(span_start, span.size()) : 0;
     // In pieces the size a copy program uses: one write of hundreds of
     // megabytes was measured at half the speed.
     constexpr size_t kWritePiece = 4u << 20;
-    for (size_t at = 0; ok_ && at < span.size(); at += kWritePiece)
+    for (size_t at = done; ok_ && at < span.size(); at += kWritePiece)
       if (!filesafe::write_all(fd_, span.substr(at, kWritePiece))) ok_ = false;
+  }
+  // Copies source bytes [offset, offset + length) from the file inside the
+  // kernel, without passing them through this process; how many it copied
+  // (fewer where the file system cannot, the rest to be written).
+  size_t copy_from_file(size_t offset, size_t length) {
+    auto in = static_cast<off_t>(offset);
+    size_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::copy_file_range(from_file_, &in, fd_, nullptr, length - done, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        from_file_ = -1;  // not here: written instead from now on
+        break;
+      }
+      done += static_cast<size_t>(n);
+    }
+    return done;
   }
   void flush_text() {
     if (fd_ < 0 || out_.empty()) return;
@@ -271,6 +291,7 @@ class Writer {
   const Drawing &d_;
   std::string_view source_;
   int fd_;
+  int from_file_;
   bool ok_ = true;
   std::string out_;
   size_t span_offset_ = 0, span_length_ = 0;
@@ -334,8 +355,20 @@ std::string write_dxf(const db::Drawing &drawing) {
 
 
 bool save_dxf(const db::Drawing &drawing, const std::string &path, std::string &error) {
-  // Streamed into the file: untouched stretches go from the source as they are.
-  return filesafe::write_file_atomically(path, [&](int fd) { return Writer(drawing, fd).run(); }, error);
+  // Streamed into the file: untouched stretches go from the source as they
+  // are, copied file to file while the source is leased and unchanged.
+  const db::LeasedMap &mapped = drawing.source_text->mapped;
+  return filesafe::write_file_atomically(
+      path,
+      [&](int fd) {
+        const unsigned breaks = mapped.breaks();
+        if (!Writer(drawing, fd, mapped.file_while_leased()).run()) return false;
+        if (mapped.breaks() == breaks) return true;
+        // Another program opened the source meanwhile: write it all again
+        // from the copy the break left us.
+        return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && Writer(drawing, fd).run();
+      },
+      error);
 }
 
 }  // namespace host::dxf

@@ -148,7 +148,8 @@ TEST(Store, entities_read_late_are_right_after_their_neighbours_change) {
 
 // Another program truncates the drawing's file or writes over it while the
 // host has it loaded: a small file was read whole, a large one is mapped and
-// copied aside before the other program may go on.
+// copied aside before the other program may go on. Left alone, a mapped
+// file is saved by copying from it.
 TEST(Store, a_file_changed_on_disk_after_loading_changes_nothing_loaded) {
   struct Case {
     const char *name;
@@ -158,6 +159,7 @@ TEST(Store, a_file_changed_on_disk_after_loading_changes_nothing_loaded) {
   const Case cases[] = {
       {"read, truncated", 2000, "truncate -s 0 FILE"},
       {"read, written over", 2000, "dd if=/dev/zero of=FILE bs=4096 count=64 conv=notrunc status=none"},
+      {"mapped, left alone", 150000, "test -f FILE"},
       {"mapped, truncated", 150000, "truncate -s 0 FILE"},
       {"mapped, written over", 150000, "dd if=/dev/zero of=FILE bs=1M count=20 conv=notrunc status=none"},
   };
