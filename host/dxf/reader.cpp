@@ -438,7 +438,7 @@ void scan_part(std::string_view text, size_t pos, size_t join_at, Sink &sink, Pa
     bool is_line = type == "LINE";
     int seen = 0;  // LINE: 1 after 10, 2 after 10 20, 3 after 11, 4 after 11 21
     bool just_first10 = false, just_first11 = false;
-    bool first10 = true, first11 = true, have_handle = false;
+    bool first10 = true, first11 = true;
     db::Box box{kNone, kNone, kNone, kNone};
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     part.lines += 2;
@@ -498,14 +498,14 @@ void scan_part(std::string_view text, size_t pos, size_t join_at, Sink &sink, Pa
           break;
         }
         case Check::None:
-          if (code == 5 && !have_handle) {
+          // The first 5 and 330 that say something, as the plain reading takes them.
+          if (code == 5 && handle.empty()) {
             if (!plain_ascii(value)) {
               part.ok = false;
               return;
             }
             handle = value;
-            have_handle = true;
-          } else if (code == 330 && !part.has_owner && space == db::Space::Model) {
+          } else if (code == 330 && !part.has_owner && space == db::Space::Model && !value.empty()) {
             if (!plain_ascii(value)) {
               part.ok = false;
               return;

@@ -118,8 +118,12 @@ TEST(Store, unusual_values_are_read_the_plain_way_with_the_same_result) {
       "  0\nTEXT\n  5\n2\xE4\n  1\nx\n",                         // a handle that is not ASCII
       "  0\nLINE\n 62\n 3\n",                                   // an integer with a space
       "  0\nLINE\n 10\n1\n 11\n2\n 20\n3\n 21\n4\n",            // an x without its y
+      "  0\nLINE\n  5\n\n  5\n2A\n330\n\n330\n1F\n",                // an empty handle and owner before real ones
   };
   for (const char *body : bodies) expect_same_reading(head + body + tail, body);
+  Drawing d = parse(head + bodies[6] + tail, ReadPath::Fast);
+  EXPECT_EQ(d.entities[0].handle, "2A");
+  EXPECT_EQ(d.model_space_owner, "1F");
 }
 
 TEST(Store, entities_read_late_are_right_after_their_neighbours_change) {
