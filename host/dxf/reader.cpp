@@ -569,14 +569,7 @@ class Parser {
   }
 
   bool next_line(std::string_view &out) {
-    if (pos_ >= text_.size()) return false;
-    const char *b = text_.data() + pos_;
-    size_t rest = text_.size() - pos_;
-    const void *nl = std::memchr(b, '\n', rest);
-    size_t len = nl ? static_cast<size_t>(static_cast<const char *>(nl) - b) : rest;
-    out = std::string_view(b, len);
-    if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
-    pos_ += nl ? len + 1 : len;
+    if (!take_line(text_, pos_, out)) return false;
     ++line_;
     return true;
   }
