@@ -84,6 +84,8 @@ void sqcnt_in_all(benchmark::State &state) {
   const lisp::Args args{lisp::make_str("KVDCR*"), lisp::make_str("KVDPL*"), lisp::make_str("KVDPB*"),
                         lisp::make_str("KVDRY*"), lisp::make_str("*"), lisp::make_str("E")};
   size_t listed = 0;
+  lisp::Value warm;
+  s.host->invoke(*s.app, kGetSqcntInAllCode, args, warm);  // the entities it reads decoded before timing
   for (auto _ : state) {
     lisp::Value result;
     s.host->invoke(*s.app, kGetSqcntInAllCode, args, result);
@@ -103,6 +105,8 @@ void sqtype2(benchmark::State &state) {
   }
   const lisp::Args args{lisp::make_str("KVD*"), lisp::make_str(s.last_in_set_e), lisp::make_str("E-1")};
   bool found = false;
+  lisp::Value warm;
+  s.host->invoke(*s.app, kGetSqtype2Code, args, warm);  // the entities it reads decoded before timing
   for (auto _ : state) {
     lisp::Value result;
     s.host->invoke(*s.app, kGetSqtype2Code, args, result);
