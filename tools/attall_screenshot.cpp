@@ -17,8 +17,9 @@
 #include <filesystem>
 #include <string>
 
-#include "host/app/host.h"
-#include "host/gui/gui.h"
+#include "kvdhost/app/host.h"
+#include "kvdhost/gui/gui.h"
+#include "ui/picture.h"
 
 namespace {
 
@@ -42,9 +43,9 @@ int first_row_of(QAbstractItemView &grid, const char *kind) {
 
 // The list framed over the device list framed, where it stands on the screen.
 QImage composed(QDialog &attall, QDialog &list) {
-  QImage picture = host::gui::framed_picture(&attall);
+  QImage picture = ui::framed_picture(&attall);
   QPainter painter(&picture);
-  painter.drawImage(list.geometry().topLeft() - attall.geometry().topLeft(), host::gui::framed_picture(&list));
+  painter.drawImage(list.geometry().topLeft() - attall.geometry().topLeft(), ui::framed_picture(&list));
   return picture;
 }
 
@@ -56,7 +57,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  host::gui::quiet_platform_notices();
+  ui::quiet_platform_notices();
   QApplication application(argc, argv);
   host::gui::use_classic_style();
 

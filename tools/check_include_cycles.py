@@ -1,9 +1,12 @@
 #!/usr/bin/python3
-"""Fails when an include cycle appears between the repository's folders.
+"""Fails when an include cycle appears between the repository's folders, or
+an include points up: from a shared library into a program, or from one
+program into another.
 
-Each source file belongs to a folder at two levels: its top-level folder
-(host, dialogs, frame, ...) and its second-level one (host/db, dialogs/attall;
-a file directly in a top-level folder counts as that folder). Folder A
+Each source file belongs to a folder at three levels: its program or library
+(kvdut, kvdhost, tabrun, ui, cp932, ...), its top-level folder (kvdhost/db,
+kvdut/dialogs, ui) and its second-level one (kvdut/dialogs/attall; a file
+directly in a folder counts as that folder). Folder A
 depends on folder B when a file of A includes a header of B. A cycle is a set
 of folders that depend on each other, directly or through others (a strongly
 connected component of that graph); each is printed with the includes that
@@ -22,20 +25,18 @@ import sys
 
 # Each entry: the folders of one cycle, as the check finds it, and why it is there.
 KNOWN_CYCLES = {
+    'program': [],
     'top': [
-        ({'frame', 'dialogs'},
-         'frame/dialog_commands.cpp opens the dialogs; dialogs/refdata/pick_list.cpp includes '
-         'frame/dialog_commands.h and frame/request_loop.h'),
+        ({'kvdhost/app', 'kvdhost/sds'}, 'kvdhost/sds calls into the host of kvdhost/app, which converts with kvdhost/sds'),
     ],
     'second': [
-        ({'frame', 'dialogs/attall', 'dialogs/refdata', 'dialogs/typened'},
-         'frame/dialog_commands.cpp -> dialogs/attall, dialogs/typened -> dialogs/refdata/pick_list.cpp -> frame'),
-        ({'host/db', 'host/dxf'},
-         'host/db/new_drawing.cpp parses DXF; host/db/drawing.cpp and entity_list.cpp take '
-         'code page 932 upper-casing from host/dxf/codepage.h, which cp932/ now offers'),
-        ({'host/app', 'host/sds'}, 'host/sds calls into the host of host/app, which converts with host/sds'),
+        ({'kvdhost/app', 'kvdhost/sds'}, 'kvdhost/sds calls into the host of kvdhost/app, which converts with kvdhost/sds'),
     ],
 }
+
+# The programs, each a folder of folders; everything else at the root is a
+# library they share, and no library includes a program.
+PROGRAMS = {'kvdut', 'kvdhost', 'tabrun'}
 
 LEFT_OUT = {'tests', 'fuzz', 'bench', 'tools', 'docs', 'examples', 'lisp'}
 SOURCE = re.compile(r'\.(c|cc|cpp|h|hpp)$')
@@ -57,8 +58,13 @@ def source_files(root):
 
 
 def folder_of(path, level):
+    """The folder a file counts in: at the program level its root folder; below
+    that, a program's folders count one level deeper than a library's."""
     parts = path.split('/')[:-1]
-    return '/'.join(parts[:1 if level == 'top' else 2])
+    depth = {'program': 1, 'top': 1, 'second': 2}[level]
+    if level != 'program' and parts and parts[0] in PROGRAMS:
+        depth += 1
+    return '/'.join(parts[:depth])
 
 
 def resolve(root, including, header):
@@ -162,13 +168,26 @@ def check_level(level, edges):
     return failures
 
 
+def check_direction(edges):
+    """Prints every include that points up; the number of them."""
+    failures = 0
+    for source, target in edges:
+        a, b = source.split('/')[0], target.split('/')[0]
+        if a == b or b not in PROGRAMS:
+            continue
+        failures += 1
+        kind = 'a shared library' if a not in PROGRAMS else 'another program'
+        print(f'include from {kind} into a program: {source} includes {target}')
+    return failures
+
+
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..'))
     edges = include_edges(root)
     if not edges:
         print(f'no includes found under {root}')
         return 1
-    failures = sum(check_level(level, edges) for level in ('top', 'second'))
+    failures = check_direction(edges) + sum(check_level(level, edges) for level in ('program', 'top', 'second'))
     print('include cycles: ' + (f'{failures} not allowed' if failures else 'only the known ones'))
     return 1 if failures else 0
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/app/host.h"
-#include "host/db/drawing.h"
-#include "host/dxf/dxf.h"
+#include "kvdhost/app/host.h"
+#include "kvdhost/db/drawing.h"
+#include "kvdhost/dxf/dxf.h"
 
 namespace fuzzsupport {
 

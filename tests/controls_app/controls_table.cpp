@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "controls_app/controls_form.h"
-#include "frame/function_table.h"
-#include "frame/request_loop.h"
+#include "kvdut/frame/application_table.h"
+#include "kvdut/frame/request_loop.h"
 #include "ui/form_owner.h"
 
 namespace {
@@ -39,6 +39,7 @@ int spare(struct resbuf *) { return sds_retnil(); }
 
 }  // namespace
 
+constexpr int kFunctionCount = 16;
 const FunctionEntry kFunctionTable[kFunctionCount] = {
     {"c:uiform", show_modal},  {"c:uimodeless", show_modeless}, {"uiforms", count_forms}, {"ui_3", spare},
     {"ui_4", spare},           {"ui_5", spare},                 {"ui_6", spare},          {"ui_7", spare},
@@ -46,4 +47,6 @@ const FunctionEntry kFunctionTable[kFunctionCount] = {
     {"ui_12", spare},          {"ui_13", spare},                {"ui_14", spare},         {"ui_15", spare},
 };
 
-void release_function_state() { ui::free_kept_forms(); }
+void release_forms() { ui::free_kept_forms(); }
+
+const ApplicationTable kApplication = {kFunctionTable, kFunctionCount, "\ncontrols: %d functions\n", release_forms};

@@ -3,7 +3,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "frame/function_table.h"
+#include "kvdut/frame/application_table.h"
 
 namespace {
 
@@ -36,6 +36,7 @@ int spare(struct resbuf *) { return sds_retnil(); }
 
 }  // namespace
 
+constexpr int kFunctionCount = 16;
 const FunctionEntry kFunctionTable[kFunctionCount] = {
     {"probe_echo", echo_arguments},
     {"probe_fail", fail_silently},
@@ -55,4 +56,4 @@ const FunctionEntry kFunctionTable[kFunctionCount] = {
     {"probe_15", spare},
 };
 
-void release_function_state() {}
+const ApplicationTable kApplication = {kFunctionTable, kFunctionCount, "\nprobe: %d functions\n", nullptr};

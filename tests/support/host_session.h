@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cp932/cp932.h"
-#include "host/app/host.h"
+#include "kvdhost/app/host.h"
 
 namespace testhost {
 

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "dialogs/dialog_driver.h"
+#include "kvdut/dialogs/dialog_driver.h"
 #include "ui/edit.h"
 #include "ui/form.h"
 #include "ui/internal.h"

@@ -16,7 +16,7 @@
 
 #include <stdexcept>
 
-#include "dialogs/dialog_driver.h"
+#include "kvdut/dialogs/dialog_driver.h"
 #include "ui/edit.h"
 #include "ui/exception.h"
 #include "ui/form.h"

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "dialogs/dialog_driver.h"
+#include "kvdut/dialogs/dialog_driver.h"
 #include "ui/form.h"
 #include "ui/internal.h"
 #include "ui/message.h"

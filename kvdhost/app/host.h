@@ -1,0 +1,315 @@
+// The host's long-lived state: the drawing, LISP, host variables, loaded
+// applications, typed input and the command line's output.
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kvdhost/app/application.h"
+#include "kvdhost/db/drawing.h"
+#include "kvdhost/db/undo_journal.h"
+#include "kvdhost/lisp/interp.h"
+#include "kvdhost/select/selection.h"
+#include "sds/sds.h"
+
+namespace host::app {
+
+// A host variable as getvar hands it out.
+struct Variable {
+  int type = RTNONE;   // RTSTR, RTSHORT, RTREAL, RT3DPOINT
+  std::string text;
+  int32_t integer = 0;
+  double real = 0;
+  db::Point point{};
+  bool read_only = false;
+};
+
+// A temporary vector drawn by grdraw, kept until the next full redraw.
+struct TempVector {
+  db::Point from{}, to{};
+  int colour = 0;
+  int highlight = 0;
+};
+
+// What the display follows: one entity changed (made, modified, deleted),
+// the whole drawing was replaced, the view moved (VIEWCTR, VIEWSIZE), or what
+// is shown over the drawing changed (highlights, temporary vectors).
+enum class DisplayChange { Entity, Drawing, View, Overlay };
+
+// Which values of a line's expressions are printed: each one's, as for what
+// the user types, or only the last one's, as for text a program typed.
+enum class PrintValues { Each, Last };
+
+// A question a running command asks in the host's window, and what the user
+// did: picked an entity (or, selecting, a click, window or crossing gave
+// entities), typed an answer at the command line, or cancelled.
+struct WindowPrompt {
+  enum Kind { Pick, Select } kind = Pick;
+  std::string text;  // the prompt (code page 932)
+};
+struct WindowAnswer {
+  enum Kind { Picked, Typed, Cancelled } kind = Cancelled;
+  std::vector<int32_t> entities;  // Picked: one for a pick, any number selecting
+  db::Point point{};              // Picked: where the pick was made
+  std::string text;               // Typed (code page 932)
+};
+
+class Host {
+ public:
+  static constexpr int32_t kDrawingNumber = 1;  // first word of every entity name
+  static constexpr int32_t kSelectionSetTag = 0x5353;  // first word of every selection set's name
+
+  Host();   // becomes the current host
+  ~Host();  // unloads every application first
+
+  // The host that the exported sds_* operations act on.
+  static Host &current();
+
+  // --- Drawing ---
+  // Replaces the drawing; false with the reader's message.
+  bool open_drawing(const std::string &path, std::string &error);
+  bool save_drawing(const std::string &path, std::string &error);
+  db::Drawing &drawing() { return drawing_; }
+  const db::Drawing &drawing() const { return drawing_; }
+  // The entity index a name refers to, or -1 when unknown or deleted.
+  int32_t entity_index(const sds_name name, bool allow_deleted = false) const;
+  // entmod: replaces the groups of the named entity (its type must stay); the
+  // error, if any, is printed by the caller. False when refused.
+  bool modify_entity(const int32_t name[2], const std::string &type,
+                     std::vector<db::Group> groups, std::string *error = nullptr);
+  // entmake: appends a new entity; its index, or -1.
+  int32_t make_entity(const std::string &type, std::vector<db::Group> groups,
+                      std::string *error = nullptr);
+  // entdel: deletes the entity with its attributes or vertices, or restores it.
+  bool delete_entity(const int32_t name[2]);
+  // Keeps derived state (the spatial index) current after a change.
+  void entity_changed(int32_t index);
+  // The steps of work that U undoes and REDO redoes.
+  db::UndoJournal &journal() { return journal_; }
+  // Undoes (or redoes) up to `count` steps, printing a line for each; the
+  // number of steps taken.
+  int undo_steps(int count, bool redo);
+  // The LISP value naming an entity.
+  lisp::Value entity_value(int32_t index) const;
+  // How an entity is named in output and answers: its handle, or "@" and its
+  // index in hex for an entity without one (R12 files without handles).
+  std::string entity_label(int32_t index) const;
+  // The entity such a label names (handle case-insensitive), or -1.
+  int32_t find_entity(std::string_view label) const;
+  // True when the drawing changed since it was loaded or last saved.
+  bool modified() const { return modified_; }
+  // The drawing is now the file at `path` (after Save As): DWGNAME follows.
+  void set_drawing_path(const std::string &path);
+  // The extent of everything in model space; false for an empty drawing.
+  bool drawing_extents(geom::Box &out) const;
+
+  // --- Selection, picks and the display ---
+  select::SelectionEngine &selection() { return *selection_; }
+  const select::SelectionEngine &selection() const { return *selection_; }
+  select::SelectionSets &sets() { return sets_; }
+  // ssget: RTNORM with a new set's id; RTERROR when nothing passed or the
+  // request is malformed; RTCAN when an interactive selection was cancelled.
+  // An empty mode is the interactive selection; its set too is in drawing order.
+  int select_entities(std::string_view mode, const std::vector<geom::Vec2> &points,
+                      const std::vector<db::Group> &filter, int64_t &set_id);
+  // entsel: RTNORM with the picked entity and point, RTCAN when cancelled.
+  int pick_entity(std::string_view prompt, int32_t &index, db::Point &point);
+  // redraw: mode 3 highlights, 4 unhighlights the entity; index -1 with mode 0
+  // redraws everything and drops the temporary vectors.
+  int redraw(int32_t index, int mode);
+  // Runs a host command from its typed values ("ZOOM" "C" point size-or-"",
+  // "ZOOM" "E").
+  int run_command_values(const std::vector<lisp::Value> &values);
+  // grdraw: a temporary vector, shown until the next full redraw.
+  void add_temp_vector(const TempVector &vector);
+  // The view: VIEWCTR and VIEWSIZE at once.
+  void set_view(db::Point centre, double size);
+  // The view around the whole drawing (for a view of view_aspect); false
+  // when the drawing is empty.
+  bool zoom_extents();
+  double view_aspect = 0;  // the window's width by its height; 0 without a window
+
+  std::deque<std::string> pick_answers;    // --pick: a handle or "none"
+  std::deque<std::string> select_answers;  // --select: all, none, handles, W/C corners
+  bool terminal_answers = false;           // -i: ask on the terminal when none is queued
+  // The next terminal line (UTF-8) for such a question; false when the
+  // terminal's input has ended. Unset: read standard input directly.
+  std::function<bool(std::string &)> read_terminal;
+  // Set while the host has a window: picks and interactive selections are
+  // asked there, after the answers given on the command line and queued.
+  std::function<WindowAnswer(const WindowPrompt &)> ask_window;
+  // Told of every change the display follows (the index for an entity).
+  std::function<void(DisplayChange, int32_t)> display_changed;
+  std::set<int32_t> highlighted;
+  std::vector<TempVector> temp_vectors;
+  std::vector<std::pair<int32_t, int>> redraw_log;  // every redraw: entity (-1 none), mode
+  uint64_t selections_made = 0;  // every ssget that reached the selection engine
+
+  // --- Applications ---
+  // Loads an application and sends the load request; false with a message.
+  bool load_application(const std::string &path, std::string &error);
+  // Sends the unload request and closes the application; false when not loaded.
+  bool unload_application(std::string_view path);
+  void unload_all();
+  const std::vector<std::unique_ptr<Application>> &applications() const { return apps_; }
+  // The application whose coroutine is running (or starting), or nullptr.
+  Application *active() const { return active_; }
+  // Sends a request to an application as the host's main loop does.
+  int send_request(Application &app, int code);
+  // Sends a function-call request for `code` with the arguments; returns the
+  // reply status and sets `result` to the handler's LISP value (nil if none).
+  int invoke(Application &app, int code, const lisp::Args &args, lisp::Value &result);
+  // Calls an application's function as LISP does; the result or a LispError
+  // with the application's failure message. An application that ended during
+  // the call (sds_exit, or an exception that left it) is unloaded with its functions.
+  lisp::Value call_function(Application &app, int code, const lisp::Args &args);
+  // The loaded application with this serial number, or nullptr.
+  Application *find_application(uint64_t serial) const;
+  // Registration from sds_defun/sds_undef.
+  int define_function(Application &app, const char *name, int code);
+  int undefine_function(Application &app, const char *name, int code);
+
+  // --- Command line ---
+  // Runs one line of input: LISP expressions (values printed on lines of
+  // their own, as `print` says), a number, or a command name followed by
+  // words, which answer the command's questions in turn (what it leaves is
+  // typed input after it); then the typed-input queue. An expression left
+  // unfinished waits for the next lines (input_unfinished).
+  void run_input(std::string_view cp932_line, PrintValues print = PrintValues::Each);
+  // An expression is waiting for more lines.
+  bool input_unfinished() const { return !unfinished_input_.empty(); }
+  // Drops the unfinished expression (Escape); false when there was none.
+  bool cancel_unfinished_input();
+  // At the end of input: an unfinished expression is reported and dropped.
+  void end_input();
+  // Runs a LISP file; false with a message when it cannot be read.
+  bool run_script(const std::string &path, std::string &error);
+  // Text typed by sds_sendmessage, run after the current request returns.
+  void queue_input(std::string text);
+  void run_typed_input();
+  // Takes the oldest typed input waiting; false when none is.
+  bool take_typed_input(std::string &text);
+  // Told each time input is typed, so that a command loop waiting for input
+  // can run what a window typed between commands.
+  std::function<void()> typed_input_queued;
+  lisp::Interp &lisp() { return lisp_; }
+
+  // --- Output ---
+  // Writes code page 932 text to the command line.
+  void print(std::string_view cp932);
+  // How many "; error:" lines the command line has shown.
+  int errors_printed() const { return errors_printed_; }
+  // Everything printed, in code page 932 (tests read it).
+  const std::string &transcript() const { return transcript_; }
+  void clear_transcript() { transcript_.clear(); }
+  // Starts a new line unless the output is at the start of one.
+  void new_line_if_needed();
+  // The terminal's own echo of typed input ended the line.
+  void clear_line_state() { at_line_start_ = true; }
+  // Where printed text goes besides the transcript (the terminal, as UTF-8).
+  std::function<void(std::string_view)> echo;
+
+  // --- Variables ---
+  const Variable *variable(std::string_view name) const;
+  // Sets a variable; false when it is unknown, read-only or of another type.
+  bool set_variable(std::string_view name, const Variable &value);
+
+  sds_hwnd main_window = 0;
+  // Test hook: sds_defun refuses (answers 0) once this many names were accepted.
+  int defun_limit = -1;
+  // False refuses every file the command line names (LOAD, XLOAD, SCRIPT), for
+  // fuzzing the command line with input that must stay inside the process.
+  bool files_allowed = true;
+  // Every sds_undef, in order (name as given).
+  std::vector<std::string> undefined_log;
+
+ private:
+  void reset_variables();
+  // Withdraws the application's functions and closes it.
+  void remove_application(Application &app);
+  // Gives a variable a value of its own type; false otherwise.
+  static bool assign_variable(Variable &variable, const Variable &value);
+  void print_value(const lisp::Value &value);
+  void print_error(std::string_view message);
+  void bind_builtins();
+  void bind_selection_builtins();
+  void bind_file_builtins();
+  // A LISP error when files are turned off (as for fuzzing).
+  void check_files_allowed(const std::string &path) const;
+  void close_files();
+  void run_command(std::string_view name, std::vector<std::string> answers);
+  // The host's own commands on a line: a variable's name and its new value,
+  // SCRIPT with a file, ZOOM with its answers; false when the line is none of them.
+  bool run_host_command(std::string_view line);
+  // ZOOM: Center point [size], or Extents, from the command's answers.
+  void zoom_command();
+  // The next answer to a question of the running command: a word typed
+  // after its name, else a terminal line (with -i); false when none comes.
+  bool next_answer(std::string_view prompt, std::string &out);
+  // A pick answered in words ("2F", "@1A", "none"): RTNORM, RTCAN or RTERROR.
+  int pick_by_name(const std::string &answer, int32_t &index, db::Point &point);
+  // Words that still answer questions of the running command go back to
+  // the typed-input queue, ahead of what was queued before.
+  void return_unused_answers();
+  void notify(DisplayChange change, int32_t index = -1) {
+    if (display_changed) display_changed(change, index);
+  }
+  // U, UNDO [count] and REDO; false for another command name.
+  bool run_undo_command(std::string_view name, std::string_view rest);
+  // One line of input as run_input runs it, inside its undo step.
+  void run_line(std::string_view line, PrintValues print);
+  // A LISP file's text in code page 932; false with a message.
+  static bool read_lisp_file(const std::string &path, std::string &text, std::string &error);
+
+  // The answer to an interactive selection: true with the chosen entities.
+  bool interactive_selection(std::vector<int32_t> &out);
+  // True when a user's selection can give this entity: not deleted, not in a
+  // block definition, not an ATTRIB, VERTEX or SEQEND of another entity.
+  bool can_be_picked(int32_t index) const;
+  // The selection answered in the window, highlighting what is chosen.
+  bool window_selection(std::vector<int32_t> &out);
+  // One line answering "Select objects:" (all, none, handles, W/C corners),
+  // read further through `more` for the corners of a bare W or C:
+  // 1 taken, 0 finished (empty), -1 cancelled, -2 not understood.
+  int apply_selection_answer(const std::string &text, std::vector<int32_t> &out,
+                             const std::function<bool(std::string_view, std::string &)> &more);
+
+  db::Drawing drawing_;
+  db::UndoJournal journal_;
+  int input_depth_ = 0;  // run_input calls in progress: the outermost makes an undo step
+  Host *previous_;  // the current host before this one, restored when it goes
+  std::unique_ptr<select::SelectionEngine> selection_;
+  select::SelectionSets sets_;
+  lisp::Interp lisp_;
+  std::map<std::string, Variable> variables_;
+  std::vector<std::unique_ptr<Application>> apps_;
+  // Upper-cased LISP name -> the application and code that registered it.
+  std::map<std::string, std::pair<Application *, int>> functions_;
+  Application *active_ = nullptr;
+  std::deque<std::string> typed_input_;
+  std::deque<std::string> answers_;   // words typed after the running command's name
+  std::string unfinished_input_;      // lines of an expression not yet complete
+  bool modified_ = false;
+  std::string transcript_;
+  bool at_line_start_ = true;
+  int defuns_accepted_ = 0;
+  bool running_typed_input_ = false;
+  int errors_printed_ = 0;
+  // Files opened by LISP's open, by the id their value holds.
+  struct OpenFile {
+    std::FILE *stream = nullptr;
+    bool utf8 = true;      // the file's text is UTF-8 (else code page 932 as is)
+    bool reading = false;
+  };
+  std::map<int32_t, OpenFile> files_;
+  int32_t next_file_ = 1;
+};
+
+}  // namespace host::app

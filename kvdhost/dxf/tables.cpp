@@ -1,0 +1,112 @@
+// Reading the LAYER table: a walk over the group pairs of the TABLES section
+// that stops at its end; nothing else of the file is looked at.
+#include "cp932/cp932.h"
+#include "kvdhost/dxf/tables.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "kvdhost/dxf/codepage.h"
+
+namespace host::dxf {
+namespace {
+
+constexpr int kFrozen = 1;
+constexpr int kLowestColour = 1, kHighestColour = 255;
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// The group pairs of DXF text, one at a time.
+class Groups {
+ public:
+  explicit Groups(std::string_view text) : text_(text) {}
+  // False at the end of the text or at a code line that is not a number.
+  bool next(int &code, std::string_view &value) {
+    std::string_view code_line, value_line;
+    if (!line(code_line) || !line(value_line)) return false;
+    code_line = trim(code_line);
+    const auto [end, ec] = std::from_chars(code_line.data(), code_line.data() + code_line.size(), code);
+    value = trim(value_line);
+    return ec == std::errc() && end == code_line.data() + code_line.size();
+  }
+
+ private:
+  bool line(std::string_view &out) {
+    if (pos_ >= text_.size()) return false;
+    const size_t end = text_.find('\n', pos_);
+    out = text_.substr(pos_, end == std::string_view::npos ? std::string_view::npos : end - pos_);
+    pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+    return true;
+  }
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+bool to_cp932(std::string_view raw, db::Encoding encoding, std::string_view codepage, std::string &out) {
+  switch (encoding) {
+    case db::Encoding::Cp932: out = decode_unicode_escapes(raw); return true;
+    case db::Encoding::Utf8: out = decode_unicode_escapes(cp932::from_utf8(raw)); return true;
+    case db::Encoding::Other: return codepage_to_cp932(codepage, raw, out);
+  }
+  return false;
+}
+
+int to_int(std::string_view text) {
+  int value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+}  // namespace
+
+std::vector<Layer> read_layers(std::string_view text, db::Encoding encoding, std::string_view codepage) {
+  std::vector<Layer> layers;
+  Groups groups(text);
+  int code = 0;
+  std::string_view value;
+  bool in_tables = false, table_named_next = false, in_layers = false, in_record = false;
+  Layer layer;
+  auto finish_record = [&] {
+    if (in_record && !layer.name.empty()) layers.push_back(layer);
+    in_record = false;
+  };
+  while (groups.next(code, value)) {
+    if (code == 0) {
+      finish_record();
+      if (value == "ENDSEC" && in_tables) break;
+      if (value == "ENDTAB") in_layers = false;
+      table_named_next = in_tables && value == "TABLE";
+      if (value == "LAYER" && in_layers) {
+        in_record = true;
+        layer = Layer{};
+      }
+      continue;
+    }
+    if (code == 2 && !in_tables && value == "TABLES") {
+      in_tables = true;
+    } else if (code == 2 && table_named_next) {
+      in_layers = value == "LAYER";
+      table_named_next = false;
+    } else if (in_record && code == 2) {
+      if (!to_cp932(value, encoding, codepage, layer.name)) layer.name.clear();
+    } else if (in_record && code == 62) {
+      const int colour = to_int(value);
+      layer.off = colour < 0;
+      layer.colour = std::abs(colour);
+      if (layer.colour < kLowestColour || layer.colour > kHighestColour) layer.colour = Layer{}.colour;
+    } else if (in_record && code == 70) {
+      layer.frozen = to_int(value) & kFrozen;
+    }
+  }
+  return layers;
+}
+
+std::vector<Layer> read_layers(const db::Drawing &drawing) {
+  return read_layers(drawing.source(), drawing.encoding, drawing.codepage);
+}
+
+}  // namespace host::dxf

@@ -1,0 +1,27 @@
+// The drawing's tables that the display needs, read from the file's own
+// text: the layers with their colours and states.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kvdhost/db/drawing.h"
+
+namespace host::dxf {
+
+// A layer as the LAYER table defines it.
+struct Layer {
+  std::string name;    // code page 932
+  int colour = 7;      // the standard colour index, 1..255
+  bool off = false;    // a negative colour: not shown
+  bool frozen = false; // flag 1: not shown, not even inside blocks
+};
+
+// The layers of the drawing's LAYER table, in table order; empty when the
+// file has none. Malformed records are skipped.
+std::vector<Layer> read_layers(const db::Drawing &drawing);
+// The same from DXF text in the given encoding ($DWGCODEPAGE for Other).
+std::vector<Layer> read_layers(std::string_view text, db::Encoding encoding, std::string_view codepage);
+
+}  // namespace host::dxf

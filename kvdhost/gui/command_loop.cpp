@@ -1,0 +1,257 @@
+// The command loop: terminal input through a notifier on standard input,
+// typed input through the window endpoint and from the host's typed-input
+// queue, one queue for all.
+#include "kvdhost/gui/command_loop.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMainWindow>
+#include <QSocketNotifier>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <deque>
+
+#include "cp932/cp932.h"
+#include "kvdhost/app/host.h"
+#include "kvdhost/gui/main_window.h"
+
+namespace host::gui {
+namespace {
+
+constexpr const char *kPrompt = "Command: ";
+constexpr const char *kUnfinishedPrompt = "(_> ";  // an expression waits for its next lines
+constexpr const char *kCancelled = "*Cancel*";
+constexpr size_t kReadChunk = 4096;
+
+class CommandLoop : public QObject {
+ public:
+  CommandLoop(app::Host &host, QMainWindow *main_window, const CommandLoopOptions &options);
+  ~CommandLoop() override;
+  void run();
+
+ protected:
+  // The main window hidden by closing it (not by minimizing) ends the loop.
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+ private:
+  struct Input {
+    bool from_window;
+    app::TypedEvent event;  // terminal input is always a line (UTF-8)
+  };
+
+  void read_terminal();
+  // What a window typed between commands (a modeless form's handler), run
+  // as if typed once that handler has returned.
+  void take_typed_input();
+  // The next terminal line for a prompt inside a running command; false when
+  // the terminal's input has ended.
+  bool next_terminal_line(std::string &line);
+  void answer_view_from_terminal();
+  void queue(Input input);
+  void drain();
+  void run_one(const Input &input);
+  void show_prompt();
+  void echo_typed(const std::string &text);
+  void finish();
+
+  app::Host &host_;
+  QMainWindow *main_window_;
+  MainWindow *drawing_window_;  // the drawing view and its command line, or nullptr
+  const bool terminal_;
+  const int terminal_fd_;
+  std::unique_ptr<WindowEndpoint> endpoint_;
+  QSocketNotifier *terminal_notifier_ = nullptr;
+  std::string terminal_bytes_;
+  bool terminal_ended_ = false;
+  std::deque<Input> queue_;
+  bool busy_ = false;
+  bool prompt_shown_ = false;
+  QEventLoop loop_;
+  QEventLoop *waiting_for_line_ = nullptr;
+};
+
+CommandLoop::CommandLoop(app::Host &host, QMainWindow *main_window, const CommandLoopOptions &options)
+    : host_(host), main_window_(main_window),
+      drawing_window_(dynamic_cast<MainWindow *>(main_window)),
+      terminal_(options.terminal), terminal_fd_(options.terminal_fd) {
+  // The loop decides when the run ends, not the closing of a dialog; the
+  // main window's closing is seen on the window itself, as the application
+  // reports no last window closed outside its own exec().
+  QApplication::setQuitOnLastWindowClosed(false);
+  if (main_window_) main_window_->installEventFilter(this);
+  host_.typed_input_queued = [this] {
+    QMetaObject::invokeMethod(this, [this] { take_typed_input(); }, Qt::QueuedConnection);
+  };
+  if (options.serve_window) {
+    std::string error;
+    const app::Variable *name = host_.variable("DWGNAME");
+    endpoint_ = WindowEndpoint::open(
+        options.window, name ? name->text : std::string(), main_window_,
+        [this](const app::TypedEvent &event) { queue({true, event}); }, error);
+    if (!endpoint_) std::fprintf(stderr, "kvdhost: the window is not registered: %s\n", error.c_str());
+  }
+  // The window's command line is typed input of the user's own, as the terminal's.
+  if (drawing_window_)
+    drawing_window_->typed_line = [this](const std::string &line) { queue({false, {app::TypedEvent::Line, line}}); };
+  if (terminal_) {
+    terminal_notifier_ = new QSocketNotifier(terminal_fd_, QSocketNotifier::Read, this);
+    connect(terminal_notifier_, &QSocketNotifier::activated, this, [this] { read_terminal(); });
+    host_.read_terminal = [this](std::string &line) { return next_terminal_line(line); };
+  }
+}
+
+CommandLoop::~CommandLoop() {
+  host_.read_terminal = nullptr;
+  if (drawing_window_) drawing_window_->typed_line = nullptr;
+  host_.typed_input_queued = nullptr;
+}
+
+void CommandLoop::run() {
+  if (!terminal_ && !main_window_) return;
+  if (terminal_) show_prompt();
+  loop_.exec();
+}
+
+bool CommandLoop::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == main_window_ && event->type() == QEvent::Hide && !main_window_->isVisible()) finish();
+  return false;
+}
+
+// Every line read is queued before any runs: a command that asks the terminal
+// a question takes its answer from the lines that came with it.
+void CommandLoop::read_terminal() {
+  char chunk[kReadChunk];
+  const ssize_t n = ::read(terminal_fd_, chunk, sizeof chunk);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n <= 0) {
+    terminal_ended_ = true;
+    terminal_notifier_->setEnabled(false);
+    // A last line without its line end still counts.
+    if (!terminal_bytes_.empty()) queue_.push_back({false, {app::TypedEvent::Line, std::move(terminal_bytes_)}});
+    terminal_bytes_.clear();
+  } else {
+    terminal_bytes_.append(chunk, static_cast<size_t>(n));
+    size_t end;
+    while ((end = terminal_bytes_.find('\n')) != std::string::npos) {
+      std::string line = terminal_bytes_.substr(0, end);
+      terminal_bytes_.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      queue_.push_back({false, {app::TypedEvent::Line, std::move(line)}});
+    }
+  }
+  if (waiting_for_line_) waiting_for_line_->quit();
+  answer_view_from_terminal();
+  drain();
+}
+
+// A question the view asks takes a terminal line as its answer too.
+void CommandLoop::answer_view_from_terminal() {
+  if (!drawing_window_ || !drawing_window_->view()->asking()) return;
+  for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+    if (it->from_window) continue;
+    const std::string line = cp932::from_utf8(it->event.text);
+    queue_.erase(it);
+    host_.clear_line_state();
+    drawing_window_->view()->answer_typed(line);
+    return;
+  }
+}
+
+bool CommandLoop::next_terminal_line(std::string &line) {
+  while (true) {
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+      if (it->from_window) continue;
+      line = std::move(it->event.text);
+      queue_.erase(it);
+      return true;
+    }
+    if (terminal_ended_) return false;
+    QEventLoop wait;
+    waiting_for_line_ = &wait;
+    wait.exec();
+    waiting_for_line_ = nullptr;
+  }
+}
+
+// A command that is running takes what was typed during it when it ends.
+void CommandLoop::take_typed_input() {
+  if (busy_) return;
+  std::string text;
+  while (host_.take_typed_input(text)) queue_.push_back({true, {app::TypedEvent::Line, std::move(text)}});
+  drain();
+}
+
+void CommandLoop::queue(Input input) {
+  queue_.push_back(std::move(input));
+  drain();
+}
+
+void CommandLoop::drain() {
+  // Input that comes while a command runs (from a dialog's event loop, or a
+  // prompt's wait) waits for it to end.
+  if (busy_) return;
+  busy_ = true;
+  while (!queue_.empty()) {
+    const Input input = std::move(queue_.front());
+    queue_.pop_front();
+    run_one(input);
+  }
+  busy_ = false;
+  if (!terminal_) return;
+  show_prompt();
+  if (terminal_ended_) finish();
+}
+
+void CommandLoop::run_one(const Input &input) {
+  if (!input.from_window) {
+    show_prompt();
+    prompt_shown_ = false;
+    host_.clear_line_state();
+    host_.run_input(cp932::from_utf8(input.event.text));
+    return;
+  }
+  if (input.event.kind == app::TypedEvent::Cancel) {
+    host_.cancel_unfinished_input();
+    echo_typed(kCancelled);
+    return;
+  }
+  echo_typed(input.event.text);
+  host_.run_input(input.event.text, app::PrintValues::Last);
+}
+
+void CommandLoop::show_prompt() {
+  if (!terminal_ || prompt_shown_) return;
+  host_.new_line_if_needed();
+  std::fputs(host_.input_unfinished() ? kUnfinishedPrompt : kPrompt, stdout);
+  std::fflush(stdout);
+  prompt_shown_ = true;
+}
+
+// Typed input shows on the command line as if typed there.
+void CommandLoop::echo_typed(const std::string &text) {
+  if (prompt_shown_) {
+    host_.clear_line_state();
+    host_.print(text + "\n");
+  } else {
+    host_.new_line_if_needed();
+    host_.print(kPrompt + text + "\n");
+  }
+  prompt_shown_ = false;
+}
+
+void CommandLoop::finish() {
+  if (waiting_for_line_) waiting_for_line_->quit();
+  loop_.quit();
+}
+
+}  // namespace
+
+void run_command_loop(app::Host &host, QMainWindow *main_window, const CommandLoopOptions &options) {
+  CommandLoop loop(host, main_window, options);
+  loop.run();
+}
+
+}  // namespace host::gui

@@ -1,0 +1,81 @@
+// Picture files: an image drawn in memory and saved, or a PDF page drawn
+// through the painter.
+#include "kvdhost/render/picture.h"
+
+#include <QPageSize>
+#include <QPdfWriter>
+
+#include <charconv>
+#include <cmath>
+
+namespace host::render {
+namespace {
+
+constexpr int kPdfResolution = 96;  // dots per inch: a PDF page has the picture's size on screen
+
+bool whole_number(std::string_view text, int &out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool real_number(std::string_view text, double &out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
+}
+
+bool ends_with_pdf(const std::string &path) {
+  if (path.size() < 4) return false;
+  std::string tail = path.substr(path.size() - 4);
+  for (auto &c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".pdf";
+}
+
+}  // namespace
+
+bool parse_size(std::string_view text, int &width, int &height) {
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string_view::npos) return false;
+  return whole_number(text.substr(0, x), width) && whole_number(text.substr(x + 1), height) && width >= 1 &&
+         height >= 1 && width <= kLargestPicture && height <= kLargestPicture;
+}
+
+bool parse_view(std::string_view text, geom::Vec2 &centre, double &size) {
+  const size_t first = text.find(',');
+  if (first == std::string_view::npos) return false;
+  const size_t second = text.find(',', first + 1);
+  if (second == std::string_view::npos) return false;
+  return real_number(text.substr(0, first), centre.x) &&
+         real_number(text.substr(first + 1, second - first - 1), centre.y) &&
+         real_number(text.substr(second + 1), size) && size > 0;
+}
+
+bool save_picture(const Scene &scene, const select::SpatialIndex &index, const View &view, const Overlay &overlay,
+                  const std::string &path, std::string &error) {
+  Renderer renderer;
+  const QString file = QString::fromLocal8Bit(path.c_str());
+  if (ends_with_pdf(path)) {
+    QPdfWriter pdf(file);
+    pdf.setResolution(kPdfResolution);
+    pdf.setPageMargins({});
+    // Points are 1/72 inch: the page is drawn in pixels of 1/96.
+    pdf.setPageSize(QPageSize(QSizeF(view.width * 72.0 / kPdfResolution, view.height * 72.0 / kPdfResolution),
+                              QPageSize::Point));
+    QPainter painter;
+    if (!painter.begin(&pdf)) {
+      error = path + ": cannot write the PDF";
+      return false;
+    }
+    renderer.draw(painter, scene, index, view, overlay);
+    painter.end();
+    return true;
+  }
+  QImage image(view.width, view.height, QImage::Format_RGB32);
+  renderer.draw(image, scene, index, view, overlay);
+  if (!image.save(file)) {
+    error = path + ": cannot write the picture (unknown format or no access)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace host::render

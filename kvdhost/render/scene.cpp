@@ -1,0 +1,307 @@
+// Making the scene: each entity through the geometry's shapes, texts by
+// their boxes, block references as placements of their block's parts.
+#include "kvdhost/render/scene.h"
+
+#include <algorithm>
+
+#include "cp932/cp932.h"
+#include "kvdhost/dxf/tables.h"
+#include "kvdhost/render/palette.h"
+
+namespace host::render {
+namespace {
+
+constexpr const char *kLayerZero = "0";
+constexpr int kMaxBlockDepth = 32;          // blocks nested deeper than this are not drawn
+constexpr size_t kKeptDroppedParts = 1 << 20;  // parts of remade items left before all is made again
+constexpr uint8_t kNotMade = 0, kBeingMade = 1, kMade = 2;
+// ATTRIB and ATTDEF flags (group 70).
+constexpr int64_t kInvisible = 1, kConstant = 2;
+
+int64_t integer_of(const db::Entity &e, int code, int64_t fallback) {
+  const db::Group *g = e.find(code);
+  if (!g || g->kind == db::ValueKind::String || g->kind == db::ValueKind::Point) return fallback;
+  return g->kind == db::ValueKind::Real ? static_cast<int64_t>(g->real) : g->integer;
+}
+
+std::string layer_name(const db::Entity &e) {
+  const db::Group *g = e.find(8);
+  return g && g->kind == db::ValueKind::String ? g->text : std::string(kLayerZero);
+}
+
+bool is_reference(const std::string &type) { return type == "INSERT" || type == "DIMENSION"; }
+
+}  // namespace
+
+Scene::Scene(const db::Drawing &drawing, const select::SpatialIndex &index) : drawing_(drawing), index_(index) {
+  rebuild();
+}
+
+const db::Entity &Scene::entity(int32_t index) const { return drawing_.entities[index]; }
+
+void Scene::rebuild() {
+  layers_.clear();
+  for (const dxf::Layer &l : dxf::read_layers(drawing_))
+    layers_[cp932::upper(l.name)] = {aci_colour(l.colour), l.off, l.frozen};
+  items_.assign(drawing_.entities.size(), Item{});
+  parts_.clear();
+  segments_.clear();
+  arcs_.clear();
+  points_.clear();
+  areas_.clear();
+  area_corners_.clear();
+  texts_.clear();
+  instances_.clear();
+  blocks_.assign(drawing_.blocks.size(), BlockParts{});
+  block_state_.assign(drawing_.blocks.size(), kNotMade);
+  block_height_.assign(drawing_.blocks.size(), 0);
+  dropped_parts_ = 0;
+  for (size_t i = 0; i < items_.size(); ++i) build_item(static_cast<int32_t>(i));
+}
+
+void Scene::entity_changed(int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= drawing_.entities.size()) return;
+  const db::Entity &e = entity(index);
+  // Any reference may show a block's entity: everything is made again.
+  if (e.space == db::Space::Block) {
+    rebuild();
+    return;
+  }
+  if (db::Drawing::is_sub_entity(e.type)) index = owner_of(index);
+  if (index < 0) return;
+  if (items_.size() < drawing_.entities.size()) items_.resize(drawing_.entities.size());
+  dropped_parts_ += items_[index].part_count;
+  build_item(index);
+  if (dropped_parts_ > kKeptDroppedParts && dropped_parts_ > parts_.size() / 2) rebuild();
+}
+
+int32_t Scene::owner_of(int32_t index) const {
+  while (index >= 0 && db::Drawing::is_sub_entity(entity(index).type)) --index;
+  return index;
+}
+
+LayerLook Scene::layer(const std::string &name) const {
+  auto it = layers_.find(cp932::upper(name));
+  if (it != layers_.end()) return it->second;
+  return {aci_colour(kWhite), false, false};
+}
+
+bool Scene::item_shown(int32_t index) const {
+  return index >= 0 && static_cast<size_t>(index) < items_.size() && items_[index].shown;
+}
+
+bool Scene::extent(geom::Box &out) const { return index_.bounds(out); }
+
+Paint Scene::paint_of(const db::Entity &e, bool in_block) const {
+  const std::string layer_of = layer_name(e);
+  const bool zero = in_block && layer_of == kLayerZero;
+  Paint paint;
+  paint.on_reference_layer = zero;
+  const int64_t number = integer_of(e, 62, kByLayer);
+  const db::Group *true_colour = e.find(420);
+  if (true_colour && number != kByBlock && true_colour->kind != db::ValueKind::String) {
+    paint.colour = 0xFF000000 | static_cast<QRgb>(integer_of(e, 420, 0) & 0xFFFFFF);
+  } else if (number == kByBlock) {
+    paint.colour = aci_colour(kWhite);
+    if (in_block) paint.from = ColourFrom::Reference;
+  } else if (number == kByLayer) {
+    paint.colour = layer(layer_of).colour;
+    if (zero) paint.from = ColourFrom::ReferenceLayer;
+  } else {
+    paint.colour = aci_colour(static_cast<int>(std::abs(number)));
+  }
+  return paint;
+}
+
+void Scene::build_item(int32_t index) {
+  Item &item = items_[index];
+  item = Item{};
+  geom::Box box;
+  if (!index_.extent(index, box)) return;  // not drawn in model space
+  const db::Entity &e = entity(index);
+  const LayerLook look = layer(layer_name(e));
+  // An INSERT on a layer that is off still shows what lies on other layers.
+  if (look.frozen || (look.off && !is_reference(e.type))) return;
+  if (is_reference(e.type)) {
+    const db::Block *block = geom::referenced_block(drawing_, e);
+    if (block) build_block(static_cast<int32_t>(block - drawing_.blocks.data()), 0);
+  }
+  item.box = box;
+  item.first_part = static_cast<uint32_t>(parts_.size());
+  item.part_count = append_parts(index, false);
+  item.dot = paint_of(e, false).colour;
+  item.shown = item.part_count > 0;
+}
+
+bool Scene::build_block(int32_t block, int depth) {
+  if (block_state_[block] == kMade) return true;
+  if (block_state_[block] == kBeingMade || depth >= kMaxBlockDepth) return false;
+  block_state_[block] = kBeingMade;
+  const db::Block &definition = drawing_.blocks[block];
+  // The blocks it shows are made first, so that its own parts stay together.
+  int height = 0;
+  for (int32_t i : definition.entities) {
+    if (i < 0 || static_cast<size_t>(i) >= drawing_.entities.size() || !is_reference(entity(i).type)) continue;
+    const db::Block *inner = geom::referenced_block(drawing_, entity(i));
+    if (!inner) continue;
+    const auto inner_index = static_cast<int32_t>(inner - drawing_.blocks.data());
+    if (build_block(inner_index, depth + 1)) height = std::max(height, block_height_[inner_index] + 1);
+  }
+  block_height_[block] = height;
+  BlockParts parts;
+  parts.first_part = static_cast<uint32_t>(parts_.size());
+  for (int32_t i : definition.entities) {
+    if (i < 0 || static_cast<size_t>(i) >= drawing_.entities.size()) continue;
+    const db::Entity &e = entity(i);
+    if (e.deleted || db::Drawing::is_sub_entity(e.type)) continue;
+    parts.part_count += append_parts(i, true);
+  }
+  grow_box(parts.box, parts.has_box, parts.first_part, parts.part_count);
+  if (parts.part_count > 0) parts.dot = parts_[parts.first_part].paint;
+  blocks_[block] = parts;
+  block_state_[block] = kMade;
+  return true;
+}
+
+void Scene::add_part(Part::Kind kind, const Paint &paint, uint32_t first, uint32_t count, uint32_t since) {
+  if (count == 0) return;
+  // The entity's previous part of this kind and paint just grows.
+  if (parts_.size() > since) {
+    Part &last = parts_.back();
+    if (last.kind == kind && last.paint.colour == paint.colour && last.paint.from == paint.from &&
+        last.paint.on_reference_layer == paint.on_reference_layer && last.first + last.count == first) {
+      last.count += count;
+      return;
+    }
+  }
+  parts_.push_back({kind, paint, first, count});
+}
+
+uint32_t Scene::append_parts(int32_t index, bool in_block) {
+  const db::Entity &e = entity(index);
+  const auto since = static_cast<uint32_t>(parts_.size());
+  const std::string layer_of = layer_name(e);
+  const LayerLook look = layer(layer_of);
+  const bool zero = in_block && layer_of == kLayerZero;
+  if (in_block && !zero && (look.frozen || (look.off && !is_reference(e.type)))) return 0;
+  const Paint paint = paint_of(e, in_block);
+
+  if (e.type == "TEXT" || e.type == "ATTDEF") {
+    const int64_t flags = integer_of(e, 70, 0);
+    // A block's attribute definitions show only when constant.
+    if (e.type == "ATTDEF" && (!(flags & kConstant) || (flags & kInvisible))) return 0;
+    append_text(geom::text_shape(e, geom::kGothicSingleByteAdvance), e, paint, since);
+  } else if (is_reference(e.type)) {
+    append_reference(index, e, paint, look, zero, since);
+  } else if (e.type != "MTEXT") {
+    append_shape(geom::entity_shape(drawing_, index), paint, since);
+  }
+  return static_cast<uint32_t>(parts_.size()) - since;
+}
+
+void Scene::append_reference(int32_t index, const db::Entity &e, const Paint &paint, const LayerLook &look,
+                             bool zero, uint32_t since) {
+  const db::Block *block = geom::referenced_block(drawing_, e);
+  if (block) {
+    const auto b = static_cast<int32_t>(block - drawing_.blocks.data());
+    if (block_state_[b] == kMade && block_height_[b] < kMaxBlockDepth) {
+      Instance instance;
+      instance.block = b;
+      instance.colour = paint;
+      instance.layer_colour = {look.colour, zero ? ColourFrom::ReferenceLayer : ColourFrom::Own, zero};
+      instance.on_layer_zero = zero;
+      instance.layer_off = !zero && look.off;
+      const auto first = static_cast<uint32_t>(instances_.size());
+      // A DIMENSION's picture is drawn where it stands.
+      const std::vector<geom::Affine> places =
+          e.type == "INSERT" ? geom::insert_placements(drawing_, e) : std::vector<geom::Affine>{geom::Affine{}};
+      for (const geom::Affine &place : places) {
+        instance.place = place;
+        instances_.push_back(instance);
+      }
+      add_part(Part::Instances, paint, first, static_cast<uint32_t>(places.size()), since);
+    }
+  }
+  if (e.type != "INSERT") return;
+  // The attributes that follow, each on its own layer; BYBLOCK ones take the INSERT's colour.
+  for (size_t j = static_cast<size_t>(index) + 1; j < drawing_.entities.size(); ++j) {
+    const db::Entity &a = entity(static_cast<int32_t>(j));
+    if (a.type != "ATTRIB") break;
+    if (a.deleted || (integer_of(a, 70, 0) & kInvisible) || layer(layer_name(a)).hidden()) continue;
+    Paint attribute = paint_of(a, false);
+    if (integer_of(a, 62, kByLayer) == kByBlock) attribute = paint;
+    append_text(geom::text_shape(a, geom::kGothicSingleByteAdvance), a, attribute, since);
+  }
+}
+
+void Scene::append_shape(const geom::Shape &shape, const Paint &paint, uint32_t since) {
+  auto first = static_cast<uint32_t>(segments_.size());
+  segments_.insert(segments_.end(), shape.segments.begin(), shape.segments.end());
+  add_part(Part::Segments, paint, first, static_cast<uint32_t>(shape.segments.size()), since);
+  first = static_cast<uint32_t>(arcs_.size());
+  arcs_.insert(arcs_.end(), shape.arcs.begin(), shape.arcs.end());
+  add_part(Part::Arcs, paint, first, static_cast<uint32_t>(shape.arcs.size()), since);
+  first = static_cast<uint32_t>(points_.size());
+  points_.insert(points_.end(), shape.points.begin(), shape.points.end());
+  add_part(Part::Points, paint, first, static_cast<uint32_t>(shape.points.size()), since);
+  first = static_cast<uint32_t>(areas_.size());
+  for (const auto &outline : shape.areas) {
+    areas_.push_back({static_cast<uint32_t>(area_corners_.size()), static_cast<uint32_t>(outline.size())});
+    area_corners_.insert(area_corners_.end(), outline.begin(), outline.end());
+  }
+  add_part(Part::Areas, paint, first, static_cast<uint32_t>(shape.areas.size()), since);
+}
+
+void Scene::append_text(const geom::Shape &box, const db::Entity &text, const Paint &paint, uint32_t since) {
+  const db::Group *value = text.find(1);
+  if (box.areas.empty() || box.areas[0].size() != 4 || !value || value->kind != db::ValueKind::String) return;
+  const auto &c = box.areas[0];
+  const auto first = static_cast<uint32_t>(texts_.size());
+  texts_.push_back({value->text, c[0], {c[1].x - c[0].x, c[1].y - c[0].y}, {c[3].x - c[0].x, c[3].y - c[0].y}});
+  add_part(Part::Texts, paint, first, 1, since);
+}
+
+void Scene::grow_box(geom::Box &box, bool &has_box, uint32_t first_part, uint32_t count) const {
+  for (uint32_t p = first_part; p < first_part + count; ++p) {
+    const Part &part = parts_[p];
+    for (uint32_t k = part.first; k < part.first + part.count; ++k) {
+      switch (part.kind) {
+        case Part::Segments:
+          geom::extend_box(box, has_box, segments_[k].a);
+          geom::extend_box(box, has_box, segments_[k].b);
+          break;
+        case Part::Arcs: {
+          const geom::Box a = geom::arc_extent(arcs_[k]);
+          geom::extend_box(box, has_box, {a.minx, a.miny});
+          geom::extend_box(box, has_box, {a.maxx, a.maxy});
+          break;
+        }
+        case Part::Points: geom::extend_box(box, has_box, points_[k]); break;
+        case Part::Areas:
+          for (uint32_t v = areas_[k].first; v < areas_[k].first + areas_[k].count; ++v)
+            geom::extend_box(box, has_box, area_corners_[v]);
+          break;
+        case Part::Texts: {
+          const TextRun &t = texts_[k];
+          geom::extend_box(box, has_box, t.origin);
+          geom::extend_box(box, has_box, {t.origin.x + t.along.x + t.up.x, t.origin.y + t.along.y + t.up.y});
+          geom::extend_box(box, has_box, {t.origin.x + t.along.x, t.origin.y + t.along.y});
+          geom::extend_box(box, has_box, {t.origin.x + t.up.x, t.origin.y + t.up.y});
+          break;
+        }
+        case Part::Instances: {
+          const Instance &in = instances_[k];
+          const BlockParts &inner = blocks_[in.block];
+          if (!inner.has_box) break;
+          const geom::Box &b = inner.box;
+          for (geom::Vec2 corner : {geom::Vec2{b.minx, b.miny}, geom::Vec2{b.maxx, b.miny},
+                                    geom::Vec2{b.maxx, b.maxy}, geom::Vec2{b.minx, b.maxy}})
+            geom::extend_box(box, has_box, in.place.apply(corner));
+          break;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace host::render

@@ -1,0 +1,158 @@
+// What the display draws, made from the drawing once and kept current entity
+// by entity: each model-space entity's parts in the coordinates it is written
+// in with their colours resolved, and each block definition once, drawn
+// through the placements of the references that show it.
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kvdhost/db/drawing.h"
+#include "kvdhost/geom/geom.h"
+#include "kvdhost/select/spatial_index.h"
+
+namespace host::render {
+
+// Where a part takes its colour from: its own (resolved when the scene is
+// made), the block reference that shows it (BYBLOCK), or that reference's
+// layer (BYLAYER on layer "0" inside a block).
+enum class ColourFrom : uint8_t { Own, Reference, ReferenceLayer };
+
+struct Paint {
+  QRgb colour = 0;  // ColourFrom::Own
+  ColourFrom from = ColourFrom::Own;
+  bool on_reference_layer = false;  // on layer "0" in a block: hidden with the reference's layer
+};
+
+// One kind of primitive of one entity in one paint: a range of the scene's
+// list of that kind.
+struct Part {
+  enum Kind : uint8_t { Segments, Arcs, Points, Areas, Texts, Instances };
+  Kind kind = Segments;
+  Paint paint;
+  uint32_t first = 0, count = 0;
+};
+
+// A filled outline: a range of the scene's area corners.
+struct Area {
+  uint32_t first = 0, count = 0;
+};
+
+// A TEXT, ATTRIB or constant ATTDEF: its value and its box, from the start of
+// the baseline (`origin`) along the whole text (`along`) and up its height
+// (`up`). The shown characters are set into the box.
+struct TextRun {
+  std::string value;  // code page 932, control codes included
+  geom::Vec2 origin, along, up;
+};
+
+// A block reference's placement of its block, and what its parts inherit.
+struct Instance {
+  int32_t block = -1;          // into the scene's blocks
+  geom::Affine place;          // block coordinates to the reference's own
+  Paint colour;                // the reference's colour, for BYBLOCK parts
+  Paint layer_colour;          // its layer's colour, for BYLAYER parts on layer "0"
+  bool on_layer_zero = false;  // it passes the layer it is shown on down instead
+  bool layer_off = false;      // its own layer is off: its layer "0" parts hide
+};
+
+// What a model-space entity draws.
+struct Item {
+  geom::Box box;              // its extent, as the spatial index keeps it
+  uint32_t first_part = 0;    // its parts
+  uint32_t part_count = 0;
+  QRgb dot = 0;               // the colour it shows as when smaller than a pixel
+  bool shown = false;         // drawn at all: it has an extent, its layer is shown
+};
+
+// A block definition's parts in block coordinates, and their extent.
+struct BlockParts {
+  uint32_t first_part = 0, part_count = 0;
+  geom::Box box;
+  bool has_box = false;
+  Paint dot;                  // the paint of its first part, for a reference smaller than a pixel
+};
+
+// The state of a layer the display needs.
+struct LayerLook {
+  QRgb colour = 0;
+  bool off = false, frozen = false;
+  bool hidden() const { return off || frozen; }
+};
+
+class Scene {
+ public:
+  // Makes the scene of the drawing; the index gives each entity's extent.
+  Scene(const db::Drawing &drawing, const select::SpatialIndex &index);
+
+  // Everything again (the drawing was replaced or a block changed).
+  void rebuild();
+  // Keeps the scene current after drawing.entities[index] was made,
+  // modified or deleted (an attribute or vertex updates its owner).
+  void entity_changed(int32_t index);
+
+  const std::vector<Item> &items() const { return items_; }
+  const std::vector<Part> &parts() const { return parts_; }
+  const std::vector<geom::Segment> &segments() const { return segments_; }
+  const std::vector<geom::Arc> &arcs() const { return arcs_; }
+  const std::vector<geom::Vec2> &points() const { return points_; }
+  const std::vector<Area> &areas() const { return areas_; }
+  const std::vector<geom::Vec2> &area_corners() const { return area_corners_; }
+  const std::vector<TextRun> &texts() const { return texts_; }
+  const std::vector<Instance> &instances() const { return instances_; }
+  const std::vector<BlockParts> &blocks() const { return blocks_; }
+  // The box around every shown item; false when nothing is shown.
+  bool extent(geom::Box &out) const;
+  // The look of a layer by name (code page 932, any case); unknown layers
+  // are white and shown.
+  LayerLook layer(const std::string &name) const;
+  // True when entities[index] is on a layer that is shown (off and frozen
+  // layers hide an entity from view and from picks).
+  bool item_shown(int32_t index) const;
+
+ private:
+  void build_item(int32_t index);
+  // Appends the parts of entities[index] (in a block when `in_block`); the
+  // number of parts appended. The blocks it shows must be made already.
+  uint32_t append_parts(int32_t index, bool in_block);
+  // Appends a part, or grows the last one when it is of the same kind and
+  // paint and was appended since part `since` (the same entity's).
+  void add_part(Part::Kind kind, const Paint &paint, uint32_t first, uint32_t count, uint32_t since);
+  void append_reference(int32_t index, const db::Entity &reference, const Paint &paint, const LayerLook &look,
+                        bool on_layer_zero, uint32_t since);
+  void append_shape(const geom::Shape &shape, const Paint &paint, uint32_t since);
+  void append_text(const geom::Shape &box, const db::Entity &text, const Paint &paint, uint32_t since);
+  // Makes the parts of block `block` on first use, `depth` references down;
+  // false while it is being made (a block inside itself shows nothing of
+  // itself) or when it lies too deep.
+  bool build_block(int32_t block, int depth);
+  Paint paint_of(const db::Entity &entity, bool in_block) const;
+  void grow_box(geom::Box &box, bool &has_box, uint32_t first_part, uint32_t count) const;
+  int32_t owner_of(int32_t index) const;
+  // The entity as it is now.
+  const db::Entity &entity(int32_t index) const;
+
+  const db::Drawing &drawing_;
+  const select::SpatialIndex &index_;
+  std::unordered_map<std::string, LayerLook> layers_;  // by upper-cased name
+  std::vector<Item> items_;
+  std::vector<Part> parts_;
+  std::vector<geom::Segment> segments_;
+  std::vector<geom::Arc> arcs_;
+  std::vector<geom::Vec2> points_;
+  std::vector<Area> areas_;
+  std::vector<geom::Vec2> area_corners_;
+  std::vector<TextRun> texts_;
+  std::vector<Instance> instances_;
+  std::vector<BlockParts> blocks_;
+  std::vector<uint8_t> block_state_;  // not made, being made, made
+  std::vector<int> block_height_;     // how deep the references inside a made block go
+  size_t dropped_parts_ = 0;          // parts of items made again, no longer used
+};
+
+}  // namespace host::render
