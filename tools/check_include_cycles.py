@@ -26,12 +26,8 @@ import sys
 # Each entry: the folders of one cycle, as the check finds it, and why it is there.
 KNOWN_CYCLES = {
     'program': [],
-    'top': [
-        ({'kvdhost/app', 'kvdhost/sds'}, 'kvdhost/sds calls into the host of kvdhost/app, which converts with kvdhost/sds'),
-    ],
-    'second': [
-        ({'kvdhost/app', 'kvdhost/sds'}, 'kvdhost/sds calls into the host of kvdhost/app, which converts with kvdhost/sds'),
-    ],
+    'top': [],
+    'second': [],
 }
 
 # The programs, each a folder of folders; everything else at the root is a

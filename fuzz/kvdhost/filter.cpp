@@ -8,7 +8,7 @@
 #include "cp932/cp932.h"
 #include "fuzz/support/fuzz_support.h"
 #include "kvdhost/lisp/interp.h"
-#include "kvdhost/sds/convert.h"
+#include "kvdhost/values/convert.h"
 #include "kvdhost/select/filter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   std::vector<host::db::Group> groups;
   std::string error;
-  if (!host::sds::list_to_filter(list, groups, error)) return 0;
+  if (!host::values::list_to_filter(list, groups, error)) return 0;
   host::select::Filter filter;
   const bool valid = filter.compile(groups, error);
   size_t passed = 0;

@@ -13,7 +13,7 @@
 #include "cp932/cp932.h"
 #include "fuzz/support/fuzz_support.h"
 #include "kvdhost/lisp/interp.h"
-#include "kvdhost/sds/convert.h"
+#include "kvdhost/values/convert.h"
 #include "kvdhost/select/filter.h"
 #include "sds/sds.h"
 
@@ -48,21 +48,21 @@ struct resbuf *chain_from(Bytes in) {
     short type = 0;
     if (selector < std::size(kTypes)) type = kTypes[selector];
     else if (!in.take(&type, sizeof type)) break;
-    struct resbuf *rb = host::sds::new_node(type);
+    struct resbuf *rb = host::values::new_node(type);
     (head ? last->rbnext : head) = rb;
     last = rb;
-    switch (host::sds::rb_kind(type)) {
-      case host::sds::RbKind::Real: in.take(&rb->resval.rreal, sizeof rb->resval.rreal); break;
-      case host::sds::RbKind::Point: in.take(rb->resval.rpoint, sizeof rb->resval.rpoint); break;
-      case host::sds::RbKind::Short: in.take(&rb->resval.rint, sizeof rb->resval.rint); break;
-      case host::sds::RbKind::Long: in.take(&rb->resval.rlong, sizeof rb->resval.rlong); break;
-      case host::sds::RbKind::Name: in.take(rb->resval.rlname, sizeof rb->resval.rlname); break;
-      case host::sds::RbKind::String: {
+    switch (host::values::rb_kind(type)) {
+      case host::values::RbKind::Real: in.take(&rb->resval.rreal, sizeof rb->resval.rreal); break;
+      case host::values::RbKind::Point: in.take(rb->resval.rpoint, sizeof rb->resval.rpoint); break;
+      case host::values::RbKind::Short: in.take(&rb->resval.rint, sizeof rb->resval.rint); break;
+      case host::values::RbKind::Long: in.take(&rb->resval.rlong, sizeof rb->resval.rlong); break;
+      case host::values::RbKind::Name: in.take(rb->resval.rlname, sizeof rb->resval.rlname); break;
+      case host::values::RbKind::String: {
         uint8_t length = 0;
         in.take(&length, 1);
         std::string text(length, '\0');
         if (!in.take(text.data(), length)) text.clear();
-        rb->resval.rstring = host::sds::copy_string(text.c_str());  // up to a NUL, as C strings go
+        rb->resval.rstring = host::values::copy_string(text.c_str());  // up to a NUL, as C strings go
         break;
       }
       default: break;
@@ -73,11 +73,11 @@ struct resbuf *chain_from(Bytes in) {
 
 // A value's printed form after one more trip through a chain must not change.
 void check_value_round_trip(const Value &v) {
-  struct resbuf *chain = host::sds::value_to_chain(v);
-  const Value once = host::sds::node_to_value(chain);
+  struct resbuf *chain = host::values::value_to_chain(v);
+  const Value once = host::values::node_to_value(chain);
   sds_relrb(chain);
-  chain = host::sds::value_to_chain(once);
-  const Value twice = host::sds::node_to_value(chain);
+  chain = host::values::value_to_chain(once);
+  const Value twice = host::values::node_to_value(chain);
   sds_relrb(chain);
   if (host::lisp::print_value(once, true) != host::lisp::print_value(twice, true))
     fuzzsupport::fail("a value changes on its second trip through result buffers");
@@ -88,9 +88,9 @@ void check_group_round_trip(const struct resbuf *chain) {
   std::vector<host::db::Group> groups, again;
   std::string type, again_type, error;
   int32_t name[2] = {0, 0}, again_name[2] = {0, 0};
-  if (!host::sds::chain_to_groups(chain, groups, type, name, error)) return;
-  struct resbuf *made = host::sds::groups_to_chain(name, type, groups);
-  const bool ok = host::sds::chain_to_groups(made, again, again_type, again_name, error);
+  if (!host::values::chain_to_groups(chain, groups, type, name, error)) return;
+  struct resbuf *made = host::values::groups_to_chain(name, type, groups);
+  const bool ok = host::values::chain_to_groups(made, again, again_type, again_name, error);
   sds_relrb(made);
   if (!ok) fuzzsupport::fail("groups from a chain do not convert back: " + error);
   if (std::string diff = fuzzsupport::group_difference(groups, again); !diff.empty())
@@ -111,21 +111,21 @@ void lisp_text(const uint8_t *data, size_t size) {
     std::vector<host::db::Group> groups, again;
     std::string type, error;
     Value ename;
-    if (!host::sds::list_to_groups(v, groups, type, ename, error)) continue;
-    const Value listed = host::sds::groups_to_list(ename, type, groups);
-    if (!host::sds::list_to_groups(listed, again, type, ename, error))
+    if (!host::values::list_to_groups(v, groups, type, ename, error)) continue;
+    const Value listed = host::values::groups_to_list(ename, type, groups);
+    if (!host::values::list_to_groups(listed, again, type, ename, error))
       fuzzsupport::fail("an entity list does not convert back: " + error);
     if (std::string diff = fuzzsupport::group_difference(groups, again); !diff.empty())
       fuzzsupport::fail("groups change on a trip through an entity list: " + diff);
     const sds_name name = {host::app::Host::kDrawingNumber, 0};
-    struct resbuf *chain = host::sds::groups_to_chain(name, type, groups);
+    struct resbuf *chain = host::values::groups_to_chain(name, type, groups);
     check_group_round_trip(chain);
     // An application sees the same values, each point with a z and each text
     // up to its first NUL (result buffers hold C strings).
     std::string chain_type;
     int32_t chain_name[2];
     again.clear();
-    if (!host::sds::chain_to_groups(chain, again, chain_type, chain_name, error))
+    if (!host::values::chain_to_groups(chain, again, chain_type, chain_name, error))
       fuzzsupport::fail("an entity list's chain does not convert back: " + error);
     sds_relrb(chain);
     for (host::db::Group &g : groups) {
@@ -141,15 +141,15 @@ void lisp_text(const uint8_t *data, size_t size) {
 
 void chain_bytes(fuzzsupport::FuzzHost &h, const uint8_t *data, size_t size) {
   struct resbuf *chain = chain_from({data, size});
-  check_value_round_trip(host::sds::chain_to_list(chain));
-  check_value_round_trip(host::sds::node_to_value(chain));
-  struct resbuf *copy = host::sds::copy_chain(chain);
+  check_value_round_trip(host::values::chain_to_list(chain));
+  check_value_round_trip(host::values::node_to_value(chain));
+  struct resbuf *copy = host::values::copy_chain(chain);
   sds_relrb(copy);
   check_group_round_trip(chain);
 
   std::vector<host::db::Group> filter_groups;
   std::string error;
-  if (host::sds::chain_to_filter(chain, filter_groups, error)) {
+  if (host::values::chain_to_filter(chain, filter_groups, error)) {
     host::select::Filter filter;
     filter.compile(filter_groups, error);
     for (const host::db::Entity &e : h.host.drawing().entities) filter.matches(e);

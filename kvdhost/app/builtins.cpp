@@ -4,7 +4,7 @@
 #include "kvdhost/app/builtin_args.h"
 #include "kvdhost/app/host.h"
 #include "kvdhost/db/entity_list.h"
-#include "kvdhost/sds/convert.h"
+#include "kvdhost/values/convert.h"
 
 namespace host::app {
 namespace {
@@ -74,7 +74,7 @@ void Host::bind_builtins() {
     const int32_t index = index_of(a[0]);
     if (index < 0) return nullptr;
     const db::Entity &e = drawing_.entities[index];
-    return sds::groups_to_list(entity_value(index), e.type, db::entity_view(e));
+    return values::groups_to_list(entity_value(index), e.type, db::entity_view(e));
   });
   lisp_.define("entnext", [this](Interp &, Args &a) -> Value {
     need(a, 0, 1);
@@ -104,7 +104,7 @@ void Host::bind_builtins() {
     std::vector<db::Group> groups;
     std::string type, error;
     Value ename;
-    if (!sds::list_to_groups(a[0], groups, type, ename, error)) throw LispError{error};
+    if (!values::list_to_groups(a[0], groups, type, ename, error)) throw LispError{error};
     if (!lisp::is_type(ename, Type::Ename)) return nullptr;
     return modify_entity(ename->name, type, std::move(groups)) ? a[0] : nullptr;
   });
@@ -113,7 +113,7 @@ void Host::bind_builtins() {
     std::vector<db::Group> groups;
     std::string type, error;
     Value ename;
-    if (!sds::list_to_groups(a[0], groups, type, ename, error)) throw LispError{error};
+    if (!values::list_to_groups(a[0], groups, type, ename, error)) throw LispError{error};
     return make_entity(type, std::move(groups)) >= 0 ? a[0] : nullptr;
   });
   lisp_.define("entdel", [this](Interp &, Args &a) -> Value {

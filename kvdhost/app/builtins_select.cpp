@@ -5,7 +5,7 @@
 #include "cp932/cp932.h"
 #include "kvdhost/app/builtin_args.h"
 #include "kvdhost/app/host.h"
-#include "kvdhost/sds/convert.h"
+#include "kvdhost/values/convert.h"
 
 namespace host::app {
 namespace {
@@ -91,7 +91,7 @@ void Host::bind_selection_builtins() {
     std::vector<db::Group> filter;
     if (i < a.size()) {
       std::string error;
-      if (!lisp::is_nil(a[i]) && (!is_filter(a[i]) || !sds::list_to_filter(a[i], filter, error)))
+      if (!lisp::is_nil(a[i]) && (!is_filter(a[i]) || !values::list_to_filter(a[i], filter, error)))
         throw LispError{error.empty() ? "bad argument type: filter " + lisp::print_value(a[i], true) : error};
       ++i;
     }

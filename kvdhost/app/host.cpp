@@ -15,12 +15,10 @@
 #include "kvdhost/app/command_text.h"
 #include "kvdhost/db/entity_list.h"
 #include "kvdhost/dxf/dxf.h"
-#include "kvdhost/sds/convert.h"
+#include "kvdhost/values/convert.h"
 
 namespace host::app {
 namespace {
-
-Host *g_current = nullptr;
 
 constexpr const char *kRequestError = "ADS request error";
 constexpr const char *kViewCentre = "VIEWCTR";
@@ -39,22 +37,25 @@ std::string folder_of(const std::string &path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Makes `app` (of this host) the caller of sds_* operations for the scope.
+pieces::Pieces pieces_of(Host &host) { return {&host, &host, &host, &host, &host}; }
+
+// Makes `app` (of `host`) the caller of sds_* operations for the scope, and
+// `host` the one they act on.
 class ActiveScope {
  public:
-  ActiveScope(Application *&slot, Application *app)
-      : slot_(slot), saved_(slot), saved_host_(g_current) {
+  ActiveScope(Host &host, Application *&slot, Application *app)
+      : slot_(slot), saved_(slot), saved_pieces_(pieces::make_current(pieces_of(host))) {
     slot_ = app;
   }
   ~ActiveScope() {
     slot_ = saved_;
-    g_current = saved_host_;
+    pieces::make_current(saved_pieces_);
   }
 
  private:
   Application *&slot_;
   Application *saved_;
-  Host *saved_host_;
+  pieces::Pieces saved_pieces_;
 };
 
 // Input for LISP: an expression, a quoted datum, a string, "!symbol", or a
@@ -74,8 +75,7 @@ bool is_lisp_input(std::string_view line, bool transparent) {
 
 }  // namespace
 
-Host::Host() : drawing_(dxf::new_drawing()), previous_(g_current) {
-  g_current = this;
+Host::Host() : drawing_(dxf::new_drawing()), previous_(pieces::make_current(pieces_of(*this))) {
   selection_ = std::make_unique<select::SelectionEngine>(drawing_);
   reset_variables();
   lisp_.output = [this](std::string_view text) { print(text); };
@@ -93,10 +93,8 @@ Host::Host() : drawing_(dxf::new_drawing()), previous_(g_current) {
 Host::~Host() {
   unload_all();
   close_files();
-  if (g_current == this) g_current = previous_;
+  if (pieces::current_pieces().drawing == this) pieces::make_current(previous_);
 }
-
-Host &Host::current() { return *g_current; }
 
 // --- Drawing ---------------------------------------------------------------
 
@@ -279,8 +277,7 @@ bool Host::load_application(const std::string &path, std::string &error) {
   apps_.push_back(std::move(app));
   bool started;
   {
-    ActiveScope scope(active_, raw);
-    g_current = this;
+    ActiveScope scope(*this, active_, raw);
     started = raw->start();
   }
   if (!started) {
@@ -318,8 +315,7 @@ void Host::remove_application(Application &app) {
   }
   auto it = std::find_if(apps_.begin(), apps_.end(), [&](const auto &a) { return a.get() == &app; });
   if (it == apps_.end()) return;
-  ActiveScope scope(active_, &app);
-  g_current = this;
+  ActiveScope scope(*this, active_, &app);
   apps_.erase(it);
 }
 
@@ -334,8 +330,7 @@ void Host::unload_all() {
 }
 
 int Host::send_request(Application &app, int code) {
-  ActiveScope scope(active_, &app);
-  g_current = this;
+  ActiveScope scope(*this, active_, &app);
   return app.request(code);
 }
 
@@ -344,7 +339,7 @@ int Host::invoke(Application &app, int code, const lisp::Args &args, lisp::Value
   if (app.running()) return RSERR;
   struct resbuf *head = nullptr, *last = nullptr;
   for (const auto &arg : args) {
-    struct resbuf *chain = sds::value_to_chain(arg);
+    struct resbuf *chain = values::value_to_chain(arg);
     (head ? last->rbnext : head) = chain;
     for (last = chain; last->rbnext;) last = last->rbnext;
   }

@@ -12,31 +12,20 @@
 #include <string_view>
 #include <vector>
 
-#include "kvdhost/app/application.h"
 #include "kvdhost/db/drawing.h"
 #include "kvdhost/db/undo_journal.h"
 #include "kvdhost/lisp/interp.h"
+#include "kvdhost/pieces/application.h"
+#include "kvdhost/pieces/pieces.h"
 #include "kvdhost/select/selection.h"
 #include "sds/sds.h"
 
 namespace host::app {
 
-// A host variable as getvar hands it out.
-struct Variable {
-  int type = RTNONE;   // RTSTR, RTSHORT, RTREAL, RT3DPOINT
-  std::string text;
-  int32_t integer = 0;
-  double real = 0;
-  db::Point point{};
-  bool read_only = false;
-};
-
-// A temporary vector drawn by grdraw, kept until the next full redraw.
-struct TempVector {
-  db::Point from{}, to{};
-  int colour = 0;
-  int highlight = 0;
-};
+using pieces::Application;
+using pieces::describe_exception;
+using pieces::TempVector;
+using pieces::Variable;
 
 // What the display follows: one entity changed (made, modified, deleted),
 // the whole drawing was replaced, the view moved (VIEWCTR, VIEWSIZE), or what
@@ -61,34 +50,38 @@ struct WindowAnswer {
   std::string text;               // Typed (code page 932)
 };
 
-class Host {
+// The host's long-lived state, and the pieces the exported operations see.
+class Host final : public pieces::DrawingSession,
+                   public pieces::Applications,
+                   public pieces::CommandLine,
+                   public pieces::Variables,
+                   public pieces::Interaction {
  public:
-  static constexpr int32_t kDrawingNumber = 1;  // first word of every entity name
-  static constexpr int32_t kSelectionSetTag = 0x5353;  // first word of every selection set's name
+  static constexpr int32_t kDrawingNumber = pieces::kDrawingNumber;
+  static constexpr int32_t kSelectionSetTag = pieces::kSelectionSetTag;
 
-  Host();   // becomes the current host
+  Host();   // becomes the host the exported operations act on
   ~Host();  // unloads every application first
-
-  // The host that the exported sds_* operations act on.
-  static Host &current();
+  Host(const Host &) = delete;
+  Host &operator=(const Host &) = delete;
 
   // --- Drawing ---
   // Replaces the drawing; false with the reader's message.
   bool open_drawing(const std::string &path, std::string &error);
   bool save_drawing(const std::string &path, std::string &error);
   db::Drawing &drawing() { return drawing_; }
-  const db::Drawing &drawing() const { return drawing_; }
+  const db::Drawing &drawing() const override { return drawing_; }
   // The entity index a name refers to, or -1 when unknown or deleted.
-  int32_t entity_index(const sds_name name, bool allow_deleted = false) const;
+  int32_t entity_index(const sds_name name, bool allow_deleted = false) const override;
   // entmod: replaces the groups of the named entity (its type must stay); the
   // error, if any, is printed by the caller. False when refused.
   bool modify_entity(const int32_t name[2], const std::string &type,
-                     std::vector<db::Group> groups, std::string *error = nullptr);
+                     std::vector<db::Group> groups, std::string *error = nullptr) override;
   // entmake: appends a new entity; its index, or -1.
   int32_t make_entity(const std::string &type, std::vector<db::Group> groups,
-                      std::string *error = nullptr);
+                      std::string *error = nullptr) override;
   // entdel: deletes the entity with its attributes or vertices, or restores it.
-  bool delete_entity(const int32_t name[2]);
+  bool delete_entity(const int32_t name[2]) override;
   // Keeps derived state (the spatial index) current after a change.
   void entity_changed(int32_t index);
   // The steps of work that U undoes and REDO redoes.
@@ -97,10 +90,10 @@ class Host {
   // number of steps taken.
   int undo_steps(int count, bool redo);
   // The LISP value naming an entity.
-  lisp::Value entity_value(int32_t index) const;
+  lisp::Value entity_value(int32_t index) const override;
   // How an entity is named in output and answers: its handle, or "@" and its
   // index in hex for an entity without one (R12 files without handles).
-  std::string entity_label(int32_t index) const;
+  std::string entity_label(int32_t index) const override;
   // The entity such a label names (handle case-insensitive), or -1.
   int32_t find_entity(std::string_view label) const;
   // True when the drawing changed since it was loaded or last saved.
@@ -113,22 +106,22 @@ class Host {
   // --- Selection, picks and the display ---
   select::SelectionEngine &selection() { return *selection_; }
   const select::SelectionEngine &selection() const { return *selection_; }
-  select::SelectionSets &sets() { return sets_; }
+  select::SelectionSets &sets() override { return sets_; }
   // ssget: RTNORM with a new set's id; RTERROR when nothing passed or the
   // request is malformed; RTCAN when an interactive selection was cancelled.
   // An empty mode is the interactive selection; its set too is in drawing order.
   int select_entities(std::string_view mode, const std::vector<geom::Vec2> &points,
-                      const std::vector<db::Group> &filter, int64_t &set_id);
+                      const std::vector<db::Group> &filter, int64_t &set_id) override;
   // entsel: RTNORM with the picked entity and point, RTCAN when cancelled.
-  int pick_entity(std::string_view prompt, int32_t &index, db::Point &point);
+  int pick_entity(std::string_view prompt, int32_t &index, db::Point &point) override;
   // redraw: mode 3 highlights, 4 unhighlights the entity; index -1 with mode 0
   // redraws everything and drops the temporary vectors.
-  int redraw(int32_t index, int mode);
+  int redraw(int32_t index, int mode) override;
   // Runs a host command from its typed values ("ZOOM" "C" point size-or-"",
   // "ZOOM" "E").
-  int run_command_values(const std::vector<lisp::Value> &values);
+  int run_command_values(const std::vector<lisp::Value> &values) override;
   // grdraw: a temporary vector, shown until the next full redraw.
-  void add_temp_vector(const TempVector &vector);
+  void add_temp_vector(const TempVector &vector) override;
   // The view: VIEWCTR and VIEWSIZE at once.
   void set_view(db::Point centre, double size);
   // The view around the whole drawing (for a view of view_aspect); false
@@ -160,7 +153,7 @@ class Host {
   void unload_all();
   const std::vector<std::unique_ptr<Application>> &applications() const { return apps_; }
   // The application whose coroutine is running (or starting), or nullptr.
-  Application *active() const { return active_; }
+  Application *active() const override { return active_; }
   // Sends a request to an application as the host's main loop does.
   int send_request(Application &app, int code);
   // Sends a function-call request for `code` with the arguments; returns the
@@ -173,8 +166,9 @@ class Host {
   // The loaded application with this serial number, or nullptr.
   Application *find_application(uint64_t serial) const;
   // Registration from sds_defun/sds_undef.
-  int define_function(Application &app, const char *name, int code);
-  int undefine_function(Application &app, const char *name, int code);
+  int define_function(Application &app, const char *name, int code) override;
+  int undefine_function(Application &app, const char *name, int code) override;
+  sds_hwnd main_window_id() const override { return main_window; }
 
   // --- Command line ---
   // Runs one line of input: LISP expressions (values printed on lines of
@@ -192,7 +186,7 @@ class Host {
   // Runs a LISP file; false with a message when it cannot be read.
   bool run_script(const std::string &path, std::string &error);
   // Text typed by sds_sendmessage, run after the current request returns.
-  void queue_input(std::string text);
+  void queue_input(std::string text) override;
   void run_typed_input();
   // Takes the oldest typed input waiting; false when none is.
   bool take_typed_input(std::string &text);
@@ -200,10 +194,12 @@ class Host {
   // can run what a window typed between commands.
   std::function<void()> typed_input_queued;
   lisp::Interp &lisp() { return lisp_; }
+  // sds_putsym: a global LISP symbol's value.
+  void set_symbol(const std::string &name, lisp::Value value) override { lisp_.set_global(name, std::move(value)); }
 
   // --- Output ---
   // Writes code page 932 text to the command line.
-  void print(std::string_view cp932);
+  void print(std::string_view cp932) override;
   // How many "; error:" lines the command line has shown.
   int errors_printed() const { return errors_printed_; }
   // Everything printed, in code page 932 (tests read it).
@@ -217,9 +213,9 @@ class Host {
   std::function<void(std::string_view)> echo;
 
   // --- Variables ---
-  const Variable *variable(std::string_view name) const;
+  const Variable *variable(std::string_view name) const override;
   // Sets a variable; false when it is unknown, read-only or of another type.
-  bool set_variable(std::string_view name, const Variable &value);
+  bool set_variable(std::string_view name, const Variable &value) override;
 
   sds_hwnd main_window = 0;
   // Test hook: sds_defun refuses (answers 0) once this many names were accepted.
@@ -284,7 +280,7 @@ class Host {
   db::Drawing drawing_;
   db::UndoJournal journal_;
   int input_depth_ = 0;  // run_input calls in progress: the outermost makes an undo step
-  Host *previous_;  // the current host before this one, restored when it goes
+  pieces::Pieces previous_;  // the current host's pieces before this one, restored when it goes
   std::unique_ptr<select::SelectionEngine> selection_;
   select::SelectionSets sets_;
   lisp::Interp lisp_;

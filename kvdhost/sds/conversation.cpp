@@ -2,17 +2,17 @@
 // LISP value.
 #include <cstring>
 
-#include "kvdhost/app/host.h"
-#include "kvdhost/sds/convert.h"
+#include "kvdhost/pieces/pieces.h"
+#include "kvdhost/values/convert.h"
 #include "sds/sds.h"
 
-using host::app::Application;
-using host::app::Host;
+using host::pieces::Application;
+using host::pieces::applications;
 
 namespace {
 
 // The application on whose behalf an operation runs; nullptr outside one.
-Application *caller() { return Host::current().active(); }
+Application *caller() { return applications().active(); }
 
 int set_result(host::lisp::Value value) {
   Application *app = caller();
@@ -34,7 +34,7 @@ void SDS_GetGlobals(char *app_path, sds_hwnd *main_window, int32_t *reserved) {
     std::memcpy(app_path, path.data(), n);
     app_path[n] = '\0';
   }
-  if (main_window) *main_window = Host::current().main_window;
+  if (main_window) *main_window = applications().main_window_id();
   if (reserved) *reserved = 0;
 }
 
@@ -55,13 +55,13 @@ void sds_exit(int) {
 int sds_defun(const char *name, short code) {
   Application *app = caller();
   if (!app || !name) return 0;
-  return Host::current().define_function(*app, name, code);
+  return applications().define_function(*app, name, code);
 }
 
 int sds_undef(const char *name, short code) {
   Application *app = caller();
   if (!app || !name) return RTERROR;
-  return Host::current().undefine_function(*app, name, code);
+  return applications().undefine_function(*app, name, code);
 }
 
 int sds_getfuncode(void) {
@@ -74,7 +74,7 @@ struct resbuf *sds_getargs(void) {
   Application *app = caller();
   if (!app) return nullptr;
   ++app->argument_fetches;
-  return host::sds::copy_chain(app->arguments);
+  return host::values::copy_chain(app->arguments);
 }
 
 void sds_fail(const char *message) {
@@ -103,10 +103,10 @@ int sds_retname(const sds_name name, int type) {
   rb.restype = static_cast<short>(type);
   rb.resval.rlname[0] = name[0];
   rb.resval.rlname[1] = name[1];
-  return set_result(host::sds::node_to_value(&rb));
+  return set_result(host::values::node_to_value(&rb));
 }
 
-int sds_retlist(const struct resbuf *list) { return set_result(host::sds::chain_to_list(list)); }
-int sds_retval(const struct resbuf *value) { return set_result(host::sds::node_to_value(value)); }
+int sds_retlist(const struct resbuf *list) { return set_result(host::values::chain_to_list(list)); }
+int sds_retval(const struct resbuf *value) { return set_result(host::values::node_to_value(value)); }
 
 }  // extern "C"

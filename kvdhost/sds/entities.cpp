@@ -1,17 +1,18 @@
 // The exported entity operations over the drawing database.
 #include <string>
 
-#include "kvdhost/app/host.h"
 #include "kvdhost/db/entity_list.h"
-#include "kvdhost/sds/convert.h"
+#include "kvdhost/pieces/pieces.h"
+#include "kvdhost/values/convert.h"
 #include "sds/sds.h"
 
-using host::app::Host;
+using host::pieces::drawing_session;
+using host::pieces::DrawingSession;
 
 namespace {
 
 void set_name(sds_name out, int32_t index) {
-  out[0] = Host::kDrawingNumber;
+  out[0] = host::pieces::kDrawingNumber;
   out[1] = index;
 }
 
@@ -20,22 +21,22 @@ void set_name(sds_name out, int32_t index) {
 extern "C" {
 
 struct resbuf *sds_entget(const sds_name entity) {
-  Host &host = Host::current();
-  const int32_t index = host.entity_index(entity);
+  DrawingSession &session = drawing_session();
+  const int32_t index = session.entity_index(entity);
   if (index < 0) return nullptr;
-  const auto &e = host.drawing().entities[index];
-  return host::sds::groups_to_chain(entity, e.type, host::db::entity_view(e));
+  const auto &e = session.drawing().entities[index];
+  return host::values::groups_to_chain(entity, e.type, host::db::entity_view(e));
 }
 
 int sds_entnext(const sds_name entity, sds_name next) {
   if (!next) return RTERROR;
-  Host &host = Host::current();
+  DrawingSession &session = drawing_session();
   int32_t from = -1;
   if (entity && (entity[0] != 0 || entity[1] != 0)) {
-    from = host.entity_index(entity, true);
+    from = session.entity_index(entity, true);
     if (from < 0) return RTERROR;
   }
-  const int32_t index = host.drawing().next_in_order(from);
+  const int32_t index = session.drawing().next_in_order(from);
   if (index < 0) return RTERROR;
   set_name(next, index);
   return RTNORM;
@@ -43,7 +44,7 @@ int sds_entnext(const sds_name entity, sds_name next) {
 
 int sds_entlast(sds_name result) {
   if (!result) return RTERROR;
-  const int32_t index = Host::current().drawing().last_in_order();
+  const int32_t index = drawing_session().drawing().last_in_order();
   if (index < 0) return RTERROR;
   set_name(result, index);
   return RTNORM;
@@ -53,24 +54,24 @@ int sds_entmod(const struct resbuf *list) {
   std::vector<host::db::Group> groups;
   std::string type, error;
   int32_t name[2] = {0, 0};
-  if (!host::sds::chain_to_groups(list, groups, type, name, error)) return RTERROR;
-  return Host::current().modify_entity(name, type, std::move(groups)) ? RTNORM : RTERROR;
+  if (!host::values::chain_to_groups(list, groups, type, name, error)) return RTERROR;
+  return drawing_session().modify_entity(name, type, std::move(groups)) ? RTNORM : RTERROR;
 }
 
 int sds_entupd(const sds_name entity) {
-  return Host::current().entity_index(entity) >= 0 ? RTNORM : RTERROR;
+  return drawing_session().entity_index(entity) >= 0 ? RTNORM : RTERROR;
 }
 
 int sds_entmake(const struct resbuf *list) {
   std::vector<host::db::Group> groups;
   std::string type, error;
   int32_t name[2] = {0, 0};
-  if (!list || !host::sds::chain_to_groups(list, groups, type, name, error)) return RTERROR;
-  return Host::current().make_entity(type, std::move(groups)) >= 0 ? RTNORM : RTERROR;
+  if (!list || !host::values::chain_to_groups(list, groups, type, name, error)) return RTERROR;
+  return drawing_session().make_entity(type, std::move(groups)) >= 0 ? RTNORM : RTERROR;
 }
 
 int sds_entdel(const sds_name entity) {
-  return Host::current().delete_entity(entity) ? RTNORM : RTERROR;
+  return drawing_session().delete_entity(entity) ? RTNORM : RTERROR;
 }
 
 }  // extern "C"

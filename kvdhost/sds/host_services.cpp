@@ -4,23 +4,22 @@
 #include <cstdio>
 #include <string>
 
-#include "kvdhost/app/host.h"
-#include "kvdhost/sds/convert.h"
+#include "kvdhost/pieces/pieces.h"
+#include "kvdhost/values/convert.h"
 #include "sds/sds.h"
 
-using host::app::Host;
-using host::app::Variable;
+using host::pieces::Variable;
 
 extern "C" {
 
 int sds_getvar(const char *name, struct resbuf *result) {
   if (!name || !result) return RTERROR;
-  const Variable *v = Host::current().variable(name);
+  const Variable *v = host::pieces::variables().variable(name);
   if (!v) return RTERROR;
   result->rbnext = nullptr;
   result->restype = static_cast<short>(v->type);
   switch (v->type) {
-    case RTSTR: result->resval.rstring = host::sds::copy_string(v->text); break;
+    case RTSTR: result->resval.rstring = host::values::copy_string(v->text); break;
     case RTSHORT: result->resval.rint = static_cast<short>(v->integer); break;
     case RTLONG: result->resval.rlong = v->integer; break;
     case RTREAL: result->resval.rreal = v->real; break;
@@ -46,7 +45,7 @@ int sds_setvar(const char *name, const struct resbuf *value) {
       break;
     default: return RTERROR;
   }
-  return Host::current().set_variable(name, v) ? RTNORM : RTERROR;
+  return host::pieces::variables().set_variable(name, v) ? RTNORM : RTERROR;
 }
 
 int sds_printf(const char *format, ...) {
@@ -64,22 +63,22 @@ int sds_printf(const char *format, ...) {
   std::vsnprintf(text.data(), text.size(), format, again);
   va_end(again);
   text.resize(static_cast<size_t>(n));
-  Host::current().print(text);
+  host::pieces::command_line().print(text);
   return n;
 }
 
 int sds_putsym(const char *name, struct resbuf *value) {
   if (!name || !*name) return RTERROR;
-  Host::current().lisp().set_global(name, host::sds::node_to_value(value));
+  host::pieces::command_line().set_symbol(name, host::values::node_to_value(value));
   return RTNORM;
 }
 
 int sds_sendmessage(const char *text) {
   if (!text) return RTERROR;
-  Host::current().queue_input(text);
+  host::pieces::command_line().queue_input(text);
   return RTNORM;
 }
 
-sds_hwnd sds_getmainhwnd(void) { return Host::current().main_window; }
+sds_hwnd sds_getmainhwnd(void) { return host::pieces::applications().main_window_id(); }
 
 }  // extern "C"

@@ -3,17 +3,17 @@
 #include <cstdlib>
 #include <new>
 
-#include "kvdhost/sds/convert.h"
+#include "kvdhost/values/convert.h"
 #include "sds/sds.h"
 
-using host::sds::RbKind;
+using host::values::RbKind;
 
 extern "C" {
 
 struct resbuf *sds_newrb(int type) {
-  if (host::sds::rb_kind(type) == RbKind::Invalid) return nullptr;
+  if (host::values::rb_kind(type) == RbKind::Invalid) return nullptr;
   try {
-    return host::sds::new_node(type);
+    return host::values::new_node(type);
   } catch (const std::bad_alloc &) {
     return nullptr;
   }
@@ -22,7 +22,7 @@ struct resbuf *sds_newrb(int type) {
 int sds_relrb(struct resbuf *list) {
   while (list) {
     struct resbuf *next = list->rbnext;
-    if (host::sds::rb_kind(list->restype) == RbKind::String) std::free(list->resval.rstring);
+    if (host::values::rb_kind(list->restype) == RbKind::String) std::free(list->resval.rstring);
     std::free(list);
     list = next;
   }
@@ -35,13 +35,13 @@ struct resbuf *sds_buildlist(int type, ...) {
   va_start(ap, type);
   try {
     for (; type != 0; type = va_arg(ap, int)) {
-      const RbKind kind = host::sds::rb_kind(type);
+      const RbKind kind = host::values::rb_kind(type);
       if (kind == RbKind::Invalid) {
         sds_relrb(head);
         head = nullptr;
         break;
       }
-      struct resbuf *rb = host::sds::new_node(type);
+      struct resbuf *rb = host::values::new_node(type);
       (head ? last->rbnext : head) = rb;
       last = rb;
       switch (kind) {
@@ -56,7 +56,7 @@ struct resbuf *sds_buildlist(int type, ...) {
         case RbKind::Long: rb->resval.rlong = va_arg(ap, int32_t); break;
         case RbKind::String: {
           const char *s = va_arg(ap, const char *);
-          rb->resval.rstring = host::sds::copy_string(s ? s : "");
+          rb->resval.rstring = host::values::copy_string(s ? s : "");
           break;
         }
         case RbKind::Name: {

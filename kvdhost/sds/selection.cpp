@@ -4,21 +4,23 @@
 #include <numbers>
 
 #include "cp932/cp932.h"
-#include "kvdhost/app/host.h"
-#include "kvdhost/sds/convert.h"
+#include "kvdhost/pieces/pieces.h"
+#include "kvdhost/select/wcmatch.h"
+#include "kvdhost/values/convert.h"
 #include "sds/sds.h"
 
-using host::app::Host;
+using host::pieces::drawing_session;
+using host::pieces::DrawingSession;
 
 namespace {
 
 // The first word of a selection set's name, apart from entity names' drawing number.
-constexpr int32_t kSetTag = Host::kSelectionSetTag;
+constexpr int32_t kSetTag = host::pieces::kSelectionSetTag;
 
 bool set_id(const sds_name set, int64_t &id) {
   if (!set || set[0] != kSetTag) return false;
   id = set[1];
-  return Host::current().sets().exists(id);
+  return drawing_session().sets().exists(id);
 }
 
 void name_set(sds_name out, int64_t id) {
@@ -27,7 +29,7 @@ void name_set(sds_name out, int64_t id) {
 }
 
 void name_entity(sds_name out, int32_t index) {
-  out[0] = Host::kDrawingNumber;
+  out[0] = host::pieces::kDrawingNumber;
   out[1] = index;
 }
 
@@ -42,7 +44,7 @@ int sds_ssget(const char *mode, const void *pt1, const void *pt2, const struct r
   if (!set) return RTERROR;
   std::vector<host::db::Group> groups;
   std::string error;
-  if (!host::sds::chain_to_filter(filter, groups, error)) return RTERROR;
+  if (!host::values::chain_to_filter(filter, groups, error)) return RTERROR;
   std::vector<host::geom::Vec2> points;
   const std::string m = mode ? mode : "";
   const std::string upper_mode = cp932::upper(m);
@@ -56,7 +58,7 @@ int sds_ssget(const char *mode, const void *pt1, const void *pt2, const struct r
     }
   }
   int64_t id = 0;
-  const int rc = Host::current().select_entities(m, points, groups, id);
+  const int rc = drawing_session().select_entities(m, points, groups, id);
   if (rc == RTNORM) name_set(set, id);
   return rc;
 }
@@ -64,20 +66,20 @@ int sds_ssget(const char *mode, const void *pt1, const void *pt2, const struct r
 int sds_sslength(const sds_name set, int32_t *length) {
   int64_t id;
   if (!length || !set_id(set, id)) return RTERROR;
-  *length = static_cast<int32_t>(Host::current().sets().length(id));
+  *length = static_cast<int32_t>(drawing_session().sets().length(id));
   return RTNORM;
 }
 
 int sds_ssname(const sds_name set, int32_t index, sds_name entity) {
   int64_t id;
   int32_t member;
-  if (!entity || !set_id(set, id) || !Host::current().sets().member_at(id, index, member)) return RTERROR;
+  if (!entity || !set_id(set, id) || !drawing_session().sets().member_at(id, index, member)) return RTERROR;
   name_entity(entity, member);
   return RTNORM;
 }
 
 int sds_ssadd(const sds_name entity, const sds_name set, sds_name result) {
-  Host &host = Host::current();
+  DrawingSession &host = drawing_session();
   if (!result) return RTERROR;
   int32_t index = -1;
   if (entity) {
@@ -99,21 +101,21 @@ int sds_ssadd(const sds_name entity, const sds_name set, sds_name result) {
 int sds_ssmemb(const sds_name entity, const sds_name set) {
   int64_t id;
   if (!entity || !set_id(set, id)) return RTERROR;
-  const int32_t index = Host::current().entity_index(entity, true);
-  return index >= 0 && Host::current().sets().contains(id, index) ? RTNORM : RTERROR;
+  const int32_t index = drawing_session().entity_index(entity, true);
+  return index >= 0 && drawing_session().sets().contains(id, index) ? RTNORM : RTERROR;
 }
 
 int sds_ssfree(const sds_name set) {
   int64_t id;
   if (!set_id(set, id)) return RTERROR;
-  return Host::current().sets().free(id) ? RTNORM : RTERROR;
+  return drawing_session().sets().free(id) ? RTNORM : RTERROR;
 }
 
 int sds_entsel(const char *prompt, sds_name entity, sds_point point) {
   if (!entity) return RTERROR;
   int32_t index = -1;
   host::db::Point at{};
-  const int rc = Host::current().pick_entity(prompt ? prompt : "", index, at);
+  const int rc = host::pieces::interaction().pick_entity(prompt ? prompt : "", index, at);
   if (rc != RTNORM) return rc;
   name_entity(entity, index);
   if (point)
@@ -147,17 +149,16 @@ sds_real sds_distance(const sds_point p1, const sds_point p2) {
 
 int sds_grdraw(const sds_point from, const sds_point to, int colour, int highlight) {
   if (!from || !to) return RTERROR;
-  Host::current().add_temp_vector(
+  host::pieces::interaction().add_temp_vector(
       {{from[0], from[1], from[2]}, {to[0], to[1], to[2]}, colour, highlight});
   return RTNORM;
 }
 
 int sds_redraw(const sds_name entity, int mode) {
-  Host &host = Host::current();
-  if (!entity) return host.redraw(-1, mode);
-  const int32_t index = host.entity_index(entity);
+  if (!entity) return host::pieces::interaction().redraw(-1, mode);
+  const int32_t index = drawing_session().entity_index(entity);
   if (index < 0) return RTERROR;
-  return host.redraw(index, mode);
+  return host::pieces::interaction().redraw(index, mode);
 }
 
 int sds_command(int type, ...) {
@@ -190,12 +191,12 @@ int sds_command(int type, ...) {
       }
       case RTENAME: {
         const int32_t *n = va_arg(ap, const int32_t *);
-        const int32_t index = n ? Host::current().entity_index(n) : -1;
+        const int32_t index = n ? drawing_session().entity_index(n) : -1;
         if (index < 0) {
           ok = false;
           break;
         }
-        values.push_back(Host::current().entity_value(index));
+        values.push_back(drawing_session().entity_value(index));
         break;
       }
       case RTNONE:
@@ -208,7 +209,7 @@ int sds_command(int type, ...) {
   }
   va_end(ap);
   if (!ok) return RTERROR;
-  return Host::current().run_command_values(values);
+  return host::pieces::command_line().run_command_values(values);
 }
 
 }  // extern "C"

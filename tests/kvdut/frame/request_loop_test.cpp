@@ -1,7 +1,7 @@
 // The add-on's conversation with the host: load, calls, unknown codes, unload.
 #include <gtest/gtest.h>
 
-#include "kvdhost/sds/convert.h"
+#include "kvdhost/values/convert.h"
 #include "support/host_session.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // ucontext switching with the sanitizer's fiber annotations; without them
 // AddressSanitizer reports false stack errors.
-#include "kvdhost/app/coroutine.h"
+#include "kvdhost/pieces/coroutine.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #define KVD_FIBERS 1
 #endif
 
-namespace host::app {
+namespace host::pieces {
 namespace {
 
 Coroutine *g_starting = nullptr;  // handed to the trampoline, which takes no pointer
@@ -113,4 +113,4 @@ void Coroutine::unwind() {
   switch_to_body();
 }
 
-}  // namespace host::app
+}  // namespace host::pieces

@@ -1,20 +1,20 @@
 // Result buffers <-> LISP values <-> entity groups.
-#include "kvdhost/sds/convert.h"
+#include "kvdhost/values/convert.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "kvdhost/app/host.h"
+#include "kvdhost/pieces/pieces.h"
 
-namespace host::sds {
+namespace host::values {
 namespace {
 
 using lisp::Value;
 
 Value ename_value(const int32_t name[2]) {
-  return lisp::make_ename(name[0], name[1], app::Host::current().entity_label(name[1]));
+  return lisp::make_ename(name[0], name[1], pieces::drawing_session().entity_label(name[1]));
 }
 
 Value point_value(const double *p, bool has_z) {
@@ -154,7 +154,7 @@ struct resbuf *scalar_node(const Value &v) {
     }
     case lisp::Type::PickSet: {
       auto *rb = new_node(RTPICKS);
-      rb->resval.rlname[0] = app::Host::kSelectionSetTag;
+      rb->resval.rlname[0] = pieces::kSelectionSetTag;
       rb->resval.rlname[1] = v->i;
       return rb;
     }
@@ -465,4 +465,4 @@ bool list_to_filter(const Value &list, std::vector<db::Group> &groups, std::stri
   return true;
 }
 
-}  // namespace host::sds
+}  // namespace host::values

@@ -8,7 +8,7 @@
 #include "kvdhost/lisp/value.h"
 #include "sds/sds.h"
 
-namespace host::sds {
+namespace host::values {
 
 // How a node of this type holds its value.
 enum class RbKind { Invalid, None, Real, Point, Short, Long, String, Name };
@@ -52,4 +52,4 @@ bool list_to_groups(const lisp::Value &list, std::vector<db::Group> &groups,
 bool chain_to_filter(const struct resbuf *list, std::vector<db::Group> &groups, std::string &error);
 bool list_to_filter(const lisp::Value &list, std::vector<db::Group> &groups, std::string &error);
 
-}  // namespace host::sds
+}  // namespace host::values

@@ -8,7 +8,7 @@
 
 #include <ucontext.h>
 
-namespace host::app {
+namespace host::pieces {
 
 // Thrown inside the coroutine to unwind its frames when the host ends it; the
 // coroutine's entry catches it. Never seen by the host's own code.
@@ -61,4 +61,4 @@ class Coroutine {
   size_t host_stack_size_ = 0;
 };
 
-}  // namespace host::app
+}  // namespace host::pieces

@@ -1,11 +1,11 @@
 // Loading an SDS application and the request/reply hand-over at sds_link.
-#include "kvdhost/app/application.h"
+#include "kvdhost/pieces/application.h"
 
 #include <dlfcn.h>
 
 #include <new>
 
-namespace host::app {
+namespace host::pieces {
 
 namespace {
 uint64_t g_next_serial = 1;
@@ -77,4 +77,4 @@ int Application::link(int status) {
 
 void Application::exit() { coroutine_->exit(); }
 
-}  // namespace host::app
+}  // namespace host::pieces

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "kvdhost/app/coroutine.h"
+#include "kvdhost/pieces/coroutine.h"
 #include "kvdhost/lisp/value.h"
 #include "sds/sds.h"
 
-namespace host::app {
+namespace host::pieces {
 
 // What an exception that reached one of the host's edges (the command line,
 // an application's coroutine) says, for "; error: ...".
@@ -64,4 +64,4 @@ class Application {
   int reply_status_ = RSRSLT;
 };
 
-}  // namespace host::app
+}  // namespace host::pieces
