@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "support/recording_host.h"
 #include "kvdut/devices/device_list.h"
 #include "kvdhost/app/host.h"
 #include "kvdhost/gui/gui.h"
@@ -34,7 +35,7 @@ const char *const kDataTags[] = {"CMT1", "CMT2", "CNT", "TYPE", "VOLT", "MAKER"}
 
 struct Scene {
   int64_t devices = -1;
-  std::unique_ptr<app::Host> host;
+  std::unique_ptr<testhost::RecordingHost> host;
   app::Application *app = nullptr;  // the add-on, loaded for the whole dialog
 };
 
@@ -74,7 +75,7 @@ Scene &scene(int64_t devices) {
   static Scene current;
   if (current.devices == devices) return current;
   current = Scene{};
-  current.host = std::make_unique<app::Host>();
+  current.host = std::make_unique<testhost::RecordingHost>();
   current.app = benchscene::open_with_addon(*current.host, "attall_bench", build_drawing(devices));
   if (!current.app) return current;
   current.devices = devices;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "support/recording_host.h"
 #include "kvdhost/app/host.h"
 #include "bench/support/host_scene.h"
 #include "support/dxf_builder.h"
@@ -47,7 +48,7 @@ std::string build_drawing(int sheets) {
 
 struct Scene {
   int sheets = -1;
-  std::unique_ptr<app::Host> host;
+  std::unique_ptr<testhost::RecordingHost> host;
   app::Application *app = nullptr;
 };
 
@@ -56,7 +57,7 @@ Scene &scene(int sheets) {
   static Scene current;
   if (current.sheets == sheets) return current;
   current = Scene{};
-  current.host = std::make_unique<app::Host>();
+  current.host = std::make_unique<testhost::RecordingHost>();
   current.app = benchscene::open_with_addon(*current.host, "wire_audit_bench", build_drawing(sheets));
   std::string error;
   if (current.app && !current.host->run_script(kWireCheck, error)) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "support/recording_host.h"
 #include "kvdhost/app/host.h"
 #include "kvdhost/dxf/dxf.h"
 #include "kvdhost/lisp/value.h"
@@ -27,7 +28,7 @@ constexpr const char *kJunctionBlock = "KOUTEN";
 
 struct Scene {
   int64_t others = -1;
-  std::unique_ptr<app::Host> host;
+  std::unique_ptr<testhost::RecordingHost> host;
   app::Application *app = nullptr;
   int32_t start = -1;                  // the left rail's lowest segment
 };
@@ -108,7 +109,7 @@ Scene &scene(int64_t others) {
   static Scene current;
   if (current.others == others) return current;
   current = Scene{};
-  current.host = std::make_unique<app::Host>();
+  current.host = std::make_unique<testhost::RecordingHost>();
   db::Drawing d = dxf::new_drawing();
   d.entities.clear();
   d.blocks.clear();

@@ -369,8 +369,7 @@ lisp::Value Host::call_function(Application &app, int code, const lisp::Args &ar
 }
 
 int Host::define_function(Application &app, const char *name, int code) {
-  if (defun_limit >= 0 && defuns_accepted_ >= defun_limit) return 0;
-  ++defuns_accepted_;
+  if (observer && !observer->defun_allowed(name)) return 0;
   app.registered.emplace_back(name, code);
   // A copy of the function kept in a variable may outlive the application:
   // it finds the application by serial number, never by a stale pointer.
@@ -386,7 +385,7 @@ int Host::define_function(Application &app, const char *name, int code) {
 }
 
 int Host::undefine_function(Application &app, const char *name, int code) {
-  undefined_log.emplace_back(name);
+  if (observer) observer->undefined(name);
   auto it = functions_.find(cp932::upper(name));
   if (it == functions_.end() || it->second.first != &app || it->second.second != code) return RTERROR;
   lisp_.unbind(name);
@@ -398,7 +397,7 @@ int Host::undefine_function(Application &app, const char *name, int code) {
 
 void Host::print(std::string_view cp932) {
   if (cp932.empty()) return;
-  transcript_.append(cp932);
+  if (observer) observer->printed(cp932);
   at_line_start_ = cp932.back() == '\n';
   if (echo) echo(cp932);
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kvdhost/app/host_observer.h"
 #include "kvdhost/db/drawing.h"
 #include "kvdhost/db/undo_journal.h"
 #include "kvdhost/lisp/interp.h"
@@ -51,7 +52,7 @@ struct WindowAnswer {
 };
 
 // The host's long-lived state, and the pieces the exported operations see.
-class Host final : public pieces::DrawingSession,
+class Host : public pieces::DrawingSession,
                    public pieces::Applications,
                    public pieces::CommandLine,
                    public pieces::Variables,
@@ -61,7 +62,7 @@ class Host final : public pieces::DrawingSession,
   static constexpr int32_t kSelectionSetTag = pieces::kSelectionSetTag;
 
   Host();   // becomes the host the exported operations act on
-  ~Host();  // unloads every application first
+  virtual ~Host();  // unloads every application first
   Host(const Host &) = delete;
   Host &operator=(const Host &) = delete;
 
@@ -142,8 +143,6 @@ class Host final : public pieces::DrawingSession,
   std::function<void(DisplayChange, int32_t)> display_changed;
   std::set<int32_t> highlighted;
   std::vector<TempVector> temp_vectors;
-  std::vector<std::pair<int32_t, int>> redraw_log;  // every redraw: entity (-1 none), mode
-  uint64_t selections_made = 0;  // every ssget that reached the selection engine
 
   // --- Applications ---
   // Loads an application and sends the load request; false with a message.
@@ -202,9 +201,6 @@ class Host final : public pieces::DrawingSession,
   void print(std::string_view cp932) override;
   // How many "; error:" lines the command line has shown.
   int errors_printed() const { return errors_printed_; }
-  // Everything printed, in code page 932 (tests read it).
-  const std::string &transcript() const { return transcript_; }
-  void clear_transcript() { transcript_.clear(); }
   // Starts a new line unless the output is at the start of one.
   void new_line_if_needed();
   // The terminal's own echo of typed input ended the line.
@@ -218,13 +214,11 @@ class Host final : public pieces::DrawingSession,
   bool set_variable(std::string_view name, const Variable &value) override;
 
   sds_hwnd main_window = 0;
-  // Test hook: sds_defun refuses (answers 0) once this many names were accepted.
-  int defun_limit = -1;
   // False refuses every file the command line names (LOAD, XLOAD, SCRIPT), for
   // fuzzing the command line with input that must stay inside the process.
   bool files_allowed = true;
-  // Every sds_undef, in order (name as given).
-  std::vector<std::string> undefined_log;
+  // Told what tests and benchmarks watch; none in production.
+  HostObserver *observer = nullptr;
 
  private:
   void reset_variables();
@@ -293,9 +287,7 @@ class Host final : public pieces::DrawingSession,
   std::deque<std::string> answers_;   // words typed after the running command's name
   std::string unfinished_input_;      // lines of an expression not yet complete
   bool modified_ = false;
-  std::string transcript_;
   bool at_line_start_ = true;
-  int defuns_accepted_ = 0;
   bool running_typed_input_ = false;
   int errors_printed_ = 0;
   // Files opened by LISP's open, by the id their value holds.

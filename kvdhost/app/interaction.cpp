@@ -165,7 +165,7 @@ int Host::select_entities(std::string_view mode, const std::vector<geom::Vec2> &
   std::vector<int32_t> found;
   std::string error;
   if (!mode.empty()) {
-    ++selections_made;
+    if (observer) observer->selected();
     if (!selection_->select(mode, points, filter, found, error)) return RTERROR;
   } else {
     std::vector<int32_t> chosen;
@@ -236,7 +236,7 @@ int Host::pick_by_name(const std::string &answer, int32_t &index, db::Point &poi
 }
 
 int Host::redraw(int32_t index, int mode) {
-  redraw_log.emplace_back(index, mode);
+  if (observer) observer->redrawn(index, mode);
   if (index < 0) {
     if (mode != 0) return RTERROR;
     // The whole drawing drawn afresh: nothing stays over it.

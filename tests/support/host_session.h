@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/recording_host.h"
 #include "cp932/cp932.h"
 #include "kvdhost/app/host.h"
 
@@ -15,7 +16,7 @@ inline std::string cp932(std::string_view utf8) { return cp932::from_utf8(utf8);
 inline std::string utf8(std::string_view cp932) { return cp932::to_utf8(cp932); }
 
 struct Session {
-  host::app::Host host;
+  testhost::RecordingHost host;
   host::app::Application *app = nullptr;
 
   explicit Session(const char *app_path = KVDUT_PATH) {

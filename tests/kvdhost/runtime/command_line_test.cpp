@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "support/recording_host.h"
 #include "tests/support/outside_check.h"
 #include "support/dxf_builder.h"
 #include "support/host_session.h"
@@ -14,7 +15,7 @@ namespace {
 
 // A host without applications over a drawing given as DXF text.
 struct CommandLine {
-  host::app::Host host;
+  testhost::RecordingHost host;
   std::string path;
   explicit CommandLine(const std::string &dxf = testdxf::Builder().str()) {
     path = testsupport::temp_path("command_line.dxf");

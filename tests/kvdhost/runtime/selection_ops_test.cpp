@@ -6,6 +6,7 @@
 #include <fstream>
 #include <numbers>
 
+#include "support/recording_host.h"
 #include "tests/support/outside_check.h"
 #include "support/dxf_builder.h"
 #include "support/host_session.h"
@@ -14,7 +15,7 @@ namespace {
 
 // A host over a drawing built in code, with no application.
 struct Fixture {
-  host::app::Host host;
+  testhost::RecordingHost host;
   std::string path;
   explicit Fixture(const testdxf::Builder &b) {
     path = testsupport::temp_path("selection_ops.dxf");
@@ -208,7 +209,7 @@ TEST(SelectionOps, geometry_as_a_cad_host_computes_it) {
   EXPECT_NEAR(q[0], 3, 1e-12);
   EXPECT_DOUBLE_EQ(q[1], 6);
   EXPECT_DOUBLE_EQ(q[2], 12);
-  host::app::Host host;
+  testhost::RecordingHost host;
   host.clear_transcript();
   host.run_input("(list (angle '(0 0) '(-1 0)) (distance '(0 0 5) '(3 4)) (polar '(1 1) 0 2))");
   EXPECT_EQ(host.transcript(), "(3.14159 5.0 (3.0 1.0))\n");
@@ -240,7 +241,7 @@ TEST(SelectionOps, zoom_centre_redraw_and_temporary_vectors_change_the_view_stat
 }
 
 TEST(SelectionOps, wcmatch_is_exported_and_bound_in_lisp) {
-  host::app::Host host;
+  testhost::RecordingHost host;
   EXPECT_EQ(sds_wcmatch("KVDPL0001", "KVD?????1*"), RTNORM);
   EXPECT_EQ(sds_wcmatch("ZUWAKU", "KVD*"), RTERROR);
   host.run_input("(list (wcmatch \"A1\" \"@#\") (wcmatch \"A1\" \"#@\"))");

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/recording_host.h"
 #include "support/dxf_builder.h"
 #include "support/host_session.h"
 
@@ -24,7 +25,7 @@ namespace dialogtest {
 // A host with the add-on (or another application) loaded over a drawing
 // built in code.
 struct DialogSession {
-  host::app::Host host;
+  testhost::RecordingHost host;
   std::string path;
 
   // main_window: the host's main window id, as the add-on is told at load.

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "support/recording_host.h"
 #include "kvdut/dialogs/dialog_driver.h"
 #include "kvdhost/gui/host_display.h"
 #include "kvdhost/gui/main_window.h"
@@ -44,7 +45,7 @@ constexpr int kPollMs = 10;
 // A host over a drawing built in code, in a main window of its own, showing
 // (50,50) at the middle of a view 100 units high.
 struct WindowSession {
-  host::app::Host host;
+  testhost::RecordingHost host;
   std::string path;
   std::unique_ptr<MainWindow> window;
 
@@ -306,7 +307,7 @@ TEST(DrawingWindow, ctrl_s_saves_and_the_title_loses_its_mark) {
   EXPECT_FALSE(w.host.modified());
   EXPECT_FALSE(w.window->windowTitle().endsWith(" *")) << w.window->windowTitle().toStdString();
   // The file holds the change.
-  host::app::Host reread;
+  testhost::RecordingHost reread;
   std::string error;
   ASSERT_TRUE(reread.open_drawing(w.path, error)) << error;
   const host::db::Group *colour = reread.drawing().entities[0].find(62);

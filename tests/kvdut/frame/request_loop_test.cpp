@@ -1,6 +1,7 @@
 // The add-on's conversation with the host: load, calls, unknown codes, unload.
 #include <gtest/gtest.h>
 
+#include "support/recording_host.h"
 #include "kvdhost/values/convert.h"
 #include "support/host_session.h"
 
@@ -86,7 +87,7 @@ TEST(RequestLoop, refused_registration_answers_error_without_banner) {
 }
 
 TEST(RequestLoop, load_refused_from_the_start_leaves_nothing_loaded) {
-  host::app::Host host;
+  testhost::RecordingHost host;
   host.defun_limit = 0;
   std::string error;
   EXPECT_FALSE(host.load_application(KVDUT_PATH, error));
