@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -30,8 +31,8 @@ bool is_ascii(std::string_view text) {
 // borrows one. Closed when the module holding them ends, an unloaded add-on
 // included.
 struct Pool {
-  const char *to;
-  const char *from;
+  std::string to;
+  std::string from;
   std::mutex mutex;
   std::vector<iconv_t> idle;
   ~Pool() {
@@ -49,6 +50,18 @@ Pool &to_utf8_pool() {
   return pool;
 }
 
+// The pool of another pair of encodings (a drawing's code page), made the
+// first time it is asked for and kept.
+Pool &pool_for(const char *to, const char *from) {
+  static std::mutex mutex;
+  static std::map<std::string, Pool> pools;
+  std::lock_guard<std::mutex> lock(mutex);
+  const std::string key = std::string(to) + "<" + from;
+  auto it = pools.find(key);
+  if (it == pools.end()) it = pools.try_emplace(key, to, from).first;
+  return it->second;
+}
+
 class Borrowed {
  public:
   explicit Borrowed(Pool &pool) : pool_(pool) {
@@ -59,7 +72,7 @@ class Borrowed {
         pool_.idle.pop_back();
       }
     }
-    if (cd_ == kNoConverter) cd_ = iconv_open(pool_.to, pool_.from);
+    if (cd_ == kNoConverter) cd_ = iconv_open(pool_.to.c_str(), pool_.from.c_str());
     if (cd_ != kNoConverter) iconv(cd_, nullptr, nullptr, nullptr, nullptr);
   }
   ~Borrowed() {
@@ -294,6 +307,17 @@ std::string to_utf8(std::string_view cp932_text) {
   }
   flush(cp932_text.size());
   return out;
+}
+
+bool convert_encoding(const char *to, const char *from, std::string_view in, std::string &out,
+                      const std::function<size_t(size_t)> &stuck) {
+  const Borrowed cd(pool_for(to, from));
+  return run_iconv(cd.get(), in, out, stuck);
+}
+
+bool encoding_known(const char *to, const char *from) {
+  const Borrowed cd(pool_for(to, from));
+  return cd.get() != kNoConverter;
 }
 
 }  // namespace cp932

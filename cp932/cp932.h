@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,15 @@ void append_utf8(std::string &out, unsigned long code_point);
 // The length of the valid UTF-8 sequence at text[i] and its code point; 0
 // when none starts there.
 size_t utf8_sequence(std::string_view text, size_t i, unsigned long &code_point);
+
+// Other code pages, by iconv's names, with the same converters' care: `in`
+// converted and appended to `out`; where a sequence does not convert,
+// `stuck(position)` appends a replacement and returns how many input bytes
+// to skip (0 stops). False when an encoding is unknown or `stuck` stopped.
+bool convert_encoding(const char *to, const char *from, std::string_view in, std::string &out,
+                      const std::function<size_t(size_t)> &stuck);
+// True when iconv converts between the two.
+bool encoding_known(const char *to, const char *from);
 
 }  // namespace cp932
 

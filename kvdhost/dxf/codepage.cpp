@@ -1,43 +1,13 @@
 // Text conversions of drawings: code page 932 and UTF-8 through cp932/, other
-// code pages by their Windows number over glibc iconv.
+// code pages by their Windows number, converted there too.
 #include "kvdhost/dxf/codepage.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <map>
 
 #include "cp932/cp932.h"
 
 namespace host::dxf {
 namespace {
-
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
-
-// Converters are costly to open; each thread keeps the ones it used.
-struct Converters {
-  std::map<std::string, iconv_t> open;
-  ~Converters() {
-    for (auto &[name, cd] : open) iconv_close(cd);
-  }
-  iconv_t get(const char *to, const char *from) {
-    std::string key = std::string(to) + "<" + from;
-    auto it = open.find(key);
-    if (it != open.end()) return it->second;
-    iconv_t cd = iconv_open(to, from);
-    if (cd == kNoConverter) return cd;
-    open.emplace(key, cd);
-    return cd;
-  }
-};
-
-iconv_t converter(const char *to, const char *from) {
-  thread_local Converters converters;
-  iconv_t cd = converters.get(to, from);
-  if (cd != kNoConverter) iconv(cd, nullptr, nullptr, nullptr, nullptr);  // reset state
-  return cd;
-}
 
 bool is_ascii(std::string_view text) {
   for (unsigned char c : text)
@@ -46,34 +16,6 @@ bool is_ascii(std::string_view text) {
 }
 
 bool is_surrogate(long code_point) { return code_point >= 0xD800 && code_point <= 0xDFFF; }
-
-// Runs iconv over `in`; on a character it cannot take, calls `stuck(pos)` which
-// appends a replacement and returns how many input bytes to skip (0 stops).
-template <class Stuck>
-bool run_iconv(iconv_t cd, std::string_view in, std::string &out, Stuck stuck) {
-  if (cd == kNoConverter) return false;
-  char *src = const_cast<char *>(in.data());
-  size_t left = in.size();
-  char buf[4096];
-  while (left > 0) {
-    char *dst = buf;
-    size_t room = sizeof buf;
-    size_t rc = iconv(cd, &src, &left, &dst, &room);
-    out.append(buf, static_cast<size_t>(dst - buf));
-    if (rc != static_cast<size_t>(-1)) continue;
-    if (errno == E2BIG) continue;
-    size_t skip = stuck(static_cast<size_t>(src - in.data()));
-    if (skip == 0 || skip > left) return false;
-    src += skip;
-    left -= skip;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  char *dst = buf;
-  size_t room = sizeof buf;
-  iconv(cd, nullptr, nullptr, &dst, &room);
-  out.append(buf, static_cast<size_t>(dst - buf));
-  return true;
-}
 
 // The code pages a drawing's $DWGCODEPAGE names: Windows and DOS code pages,
 // all keeping ASCII and line ends as they are. (iconv knows others by the same
@@ -158,14 +100,13 @@ bool codepage_to_cp932(std::string_view codepage, std::string_view text, std::st
     out = decode_unicode_escapes(text);
     return true;
   }
-  iconv_t cd = converter("UTF-8", name.c_str());
-  if (cd == kNoConverter) return false;
+  if (!cp932::encoding_known("UTF-8", name.c_str())) return false;
   if (is_ascii(text)) {
     out = decode_unicode_escapes(text);
     return true;
   }
   std::string utf8;
-  run_iconv(cd, text, utf8, [&](size_t) -> size_t {
+  cp932::convert_encoding("UTF-8", name.c_str(), text, utf8, [&](size_t) -> size_t {
     utf8 += "\xEF\xBF\xBD";
     return 1;
   });
@@ -180,8 +121,7 @@ bool cp932_to_codepage(std::string_view codepage, std::string_view text, std::st
     out.assign(text);
     return true;
   }
-  iconv_t cd = converter(name.c_str(), "UTF-8");
-  if (cd == kNoConverter) return false;
+  if (!cp932::encoding_known(name.c_str(), "UTF-8")) return false;
   if (is_ascii(text) && text.find("\\U+") == std::string_view::npos) {
     out.assign(text);
     return true;
@@ -189,7 +129,7 @@ bool cp932_to_codepage(std::string_view codepage, std::string_view text, std::st
   std::string utf8 = cp932::to_utf8(text);
   out.clear();
   // A character the code page lacks becomes \U+XXXX, as in code page 932.
-  run_iconv(cd, utf8, out, [&](size_t pos) -> size_t {
+  cp932::convert_encoding(name.c_str(), "UTF-8", utf8, out, [&](size_t pos) -> size_t {
     unsigned long cp;
     const size_t n = cp932::utf8_sequence(utf8, pos, cp);
     if (n == 0) {

@@ -26,6 +26,7 @@ constexpr const char *kDxfFiles = "DXF drawings (*.dxf)";
 constexpr int kWidth = 1024, kHeight = 720;
 constexpr int kHistoryLines = 4;      // the command line's history shows this many lines
 constexpr int kHistoryKept = 2000;    // lines of output kept
+constexpr int kLinesRecalled = 500;   // lines entered that the arrow keys recall
 
 QString from_cp932(std::string_view cp932) { return QString::fromStdString(cp932::to_utf8(cp932)); }
 
@@ -114,6 +115,7 @@ void MainWindow::line_entered() {
   const QString text = edit_->text();
   edit_->clear();
   if (!text.isEmpty() && (lines_.isEmpty() || lines_.back() != text)) lines_.push_back(text);
+  if (lines_.size() > kLinesRecalled) lines_.removeFirst();
   recalled_ = lines_.size();
   const std::string utf8 = text.toStdString();
   if (view_->asking()) {

@@ -2,6 +2,7 @@
 #include "kvdut/devices/device_list.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -72,6 +73,7 @@ bool read_device_list(const sds_name target, DeviceListing &out) {
     sds_ssfree(set);
   }
   sds_relrb(filter);
+  assert(out.rows.size() == out.devices.size() && "row i and device entry i are both record i + 1");
   return selected;
 }
 

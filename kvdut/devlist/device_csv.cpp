@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -85,6 +86,8 @@ int export_devices(const std::string &path, std::string_view drawing_file, bool 
   const std::string file = cp932::to_utf8(drawing_file);
   for (const DeviceRow &row : listing.rows) {
     const int record = record_number(row.cells[kRecordColumn]);
+    assert(record >= 1 && static_cast<size_t>(record) <= listing.devices.size() &&
+           "every listed row holds the record number of its device entry");
     std::vector<std::string> fields{file, handle_of(listing.devices[static_cast<size_t>(record - 1)].entity)};
     for (int c = kKindColumn; c <= kDrawingNumberColumn; ++c)
       fields.push_back(cp932::to_utf8(row.cells[static_cast<size_t>(c)]));
