@@ -12,12 +12,12 @@
 namespace filesafe {
 namespace {
 
-constexpr int kMaxLinkDepth = 40;  // as the kernel's own limit on a path's links
+constexpr int kMaxLinkDepth = 40;      // as the kernel's own limit on a path's links
 constexpr mode_t kNewFileMode = 0666;  // less the umask, which open applies
 // A file being replaced: owner only, until it gets the old file's mode, so
 // that nobody opens it meanwhile whom that mode would keep out.
 constexpr mode_t kReplacementMode = 0600;
-constexpr int kNameAttempts = 100;   // names tried before giving up, as mkstemp
+constexpr int kNameAttempts = 100;  // names tried before giving up, as mkstemp
 constexpr char kNameLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr size_t kNameSuffixLength = 6;
 
@@ -140,7 +140,8 @@ bool write_file_atomically(const std::string &path, const std::function<bool(int
 }
 
 bool write_file_atomically(const std::string &path, std::string_view content, std::string &error) {
-  return write_file_atomically(path, [content](int fd) { return write_all(fd, content); }, error);
+  return write_file_atomically(
+      path, [content](int fd) { return write_all(fd, content); }, error);
 }
 
 }  // namespace filesafe

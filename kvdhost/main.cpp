@@ -72,8 +72,8 @@ struct Options {
   host::geom::Vec2 view_centre;
   double view_size = 0;
   bool fail_on_error = false;
-  host::app::EachOptions each;     // with a pattern: the batch over a drawing set
-  bool single_only = false;        // an option that --each cannot pass on was given
+  host::app::EachOptions each;  // with a pattern: the batch over a drawing set
+  bool single_only = false;     // an option that --each cannot pass on was given
 };
 
 std::string executable_path() {
@@ -193,9 +193,12 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
     if (o.each.in_place || o.each.jobs) error = "--in-place and -j go with --each";
     return error.empty();
   }
-  if (!o.drawing.empty()) error = "--each takes its drawings from the pattern, not " + o.drawing;
-  else if (o.single_only) error = "--each runs in batch: no -i, --gui or --screenshot";
-  else if (o.each.in_place && !o.output.empty()) error = "--each saves into -o FOLDER or --in-place, not both";
+  if (!o.drawing.empty())
+    error = "--each takes its drawings from the pattern, not " + o.drawing;
+  else if (o.single_only)
+    error = "--each runs in batch: no -i, --gui or --screenshot";
+  else if (o.each.in_place && !o.output.empty())
+    error = "--each saves into -o FOLDER or --in-place, not both";
   o.each.output_folder = o.output;
   return error.empty();
 }

@@ -57,23 +57,16 @@ enum {
 
 /* Result codes. The host returns no others (no RTREJ, RTKWORD or RTFAIL). */
 enum {
-  RTNORM = 5100,  /* success */
+  RTNORM = 5100,   /* success */
   RTERROR = -5001, /* failure: bad arguments, nothing found, refused */
-  RTCAN = -5002   /* cancelled by the user (Escape, or "none" typed at a pick) */
+  RTCAN = -5002    /* cancelled by the user (Escape, or "none" typed at a pick) */
 };
 
 /* Bytes of the application-path buffer SDS_GetGlobals fills, its NUL included. */
 enum { SDS_APP_PATH_SIZE = 512 };
 
 /* Request codes the host sends through sds_link. */
-enum {
-  SDS_RQSAVE = 14,
-  SDS_RQEND = 15,
-  SDS_RQQUIT = 16,
-  SDS_RQXLOAD = 100,
-  SDS_RQXUNLD = 101,
-  SDS_RQSUBR = 102
-};
+enum { SDS_RQSAVE = 14, SDS_RQEND = 15, SDS_RQQUIT = 16, SDS_RQXLOAD = 100, SDS_RQXUNLD = 101, SDS_RQSUBR = 102 };
 
 /* Reply statuses handed to sds_link. */
 enum { RSRSLT = 1, RSERR = 3 };
@@ -127,16 +120,16 @@ void sds_fail(const char *message);
  * RTNORM; RTERROR outside a call or for a NULL point, name or bad type. What
  * it is given is copied. */
 
-int sds_retvoid(void);                       /* no value */
-int sds_retnil(void);                        /* nil */
-int sds_rett(void);                          /* T */
-int sds_retint(int value);                   /* an integer */
-int sds_retreal(sds_real value);             /* a real */
-int sds_retpoint(const sds_point point);     /* a 3D point */
-int sds_retstr(const char *text);            /* the string; NULL is "" */
+int sds_retvoid(void);                          /* no value */
+int sds_retnil(void);                           /* nil */
+int sds_rett(void);                             /* T */
+int sds_retint(int value);                      /* an integer */
+int sds_retreal(sds_real value);                /* a real */
+int sds_retpoint(const sds_point point);        /* a 3D point */
+int sds_retstr(const char *text);               /* the string; NULL is "" */
 int sds_retname(const sds_name name, int type); /* RTENAME or RTPICKS */
-int sds_retlist(const struct resbuf *list);  /* a list nested by RTLB/RTLE */
-int sds_retval(const struct resbuf *value);  /* one value */
+int sds_retlist(const struct resbuf *list);     /* a list nested by RTLB/RTLE */
+int sds_retval(const struct resbuf *value);     /* one value */
 
 /* --- Result buffers -------------------------------------------------------- */
 
@@ -181,8 +174,7 @@ int sds_entdel(const sds_name entity);
  * (window corners pt1, pt2), "WP", "CP", "F" (pt1 an RTPOINT chain); filter
  * may be NULL. RTNORM with a new set, released with sds_ssfree; RTERROR when
  * nothing was selected or an argument is bad; RTCAN when the user cancelled. */
-int sds_ssget(const char *mode, const void *pt1, const void *pt2,
-              const struct resbuf *filter, sds_name set);
+int sds_ssget(const char *mode, const void *pt1, const void *pt2, const struct resbuf *filter, sds_name set);
 /* The number of members. RTNORM; RTERROR for an unknown set. */
 int sds_sslength(const sds_name set, int32_t *length);
 /* The member at index (from 0). RTNORM; RTERROR out of range or unknown set. */
@@ -207,8 +199,7 @@ int sds_wcmatch(const char *text, const char *pattern);
 /* Angle of the line p1-p2 in the XY plane, 0 to 2 pi; 0 for a NULL point. */
 sds_real sds_angle(const sds_point p1, const sds_point p2);
 /* The point at angle and distance from base, into result. */
-void sds_polar(const sds_point base, sds_real angle, sds_real distance,
-               sds_point result);
+void sds_polar(const sds_point base, sds_real angle, sds_real distance, sds_point result);
 /* The 3D distance; 0 for a NULL point. */
 sds_real sds_distance(const sds_point p1, const sds_point p2);
 

@@ -28,7 +28,7 @@ constexpr const char *kCarriageReturn = "\r";
 constexpr const char *kQuote = "\"";
 constexpr const char *kCancelAutoCad = "\x03\x03";  // two Ctrl+C
 constexpr const char *kCancelIntelliCad = "\x1B";   // Escape
-constexpr LPARAM kRepeatCount = 1;  // WM_CHAR's lParam
+constexpr LPARAM kRepeatCount = 1;                  // WM_CHAR's lParam
 // A window tree deeper than this is not a CAD program's: stop looking down.
 constexpr int kMaxWindowDepth = 64;
 
@@ -105,8 +105,10 @@ void find_cad_window() {
 }
 
 void send_to_cad(const std::string &text) {
-  if (cad_mode == kModeAutoCAD) send_copy_data(text);
-  else if (cad_mode == kModeIntelliCAD) post_characters(text);
+  if (cad_mode == kModeAutoCAD)
+    send_copy_data(text);
+  else if (cad_mode == kModeIntelliCAD)
+    post_characters(text);
 }
 
 bool run_menu_item(const std::string &folder_given, const std::string &file, const std::string &command,

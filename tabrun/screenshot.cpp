@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ui/picture.h"
 #include "tabrun/form1.h"
+#include "ui/picture.h"
 
 namespace {
 

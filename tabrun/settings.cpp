@@ -3,9 +3,7 @@
 
 #include "tabrun/menu_file.h"
 
-std::string settings_file_path(const std::string &program_path) {
-  return change_file_ext(program_path, ".INI");
-}
+std::string settings_file_path(const std::string &program_path) { return change_file_ext(program_path, ".INI"); }
 
 WindowPlace keep_on_screen(WindowPlace place, int screen_width, int screen_height) {
   if (screen_width < place.left + place.width) place.left = screen_width - place.width;

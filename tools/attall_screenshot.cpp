@@ -84,7 +84,8 @@ int main(int argc, char **argv) {
       QDialog *list = modal_titled(QString::fromUtf8("参照ﾃﾞｰﾀ"));
       if (!list) return;
       watcher->stop();
-      if (auto *lines = list->findChild<QListWidget *>(QStringLiteral("ListBox1")); lines && lines->count() > kChosenLine)
+      if (auto *lines = list->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+          lines && lines->count() > kChosenLine)
         lines->setCurrentRow(kChosenLine);
       QCoreApplication::processEvents();
       saved = composed(*attall, *list).save(QString::fromLocal8Bit(argv[2]), "PNG");

@@ -82,6 +82,7 @@ int main() {
   escapes.entity("MTEXT").raw(10, 0.0).raw(20, 0.0).raw(1, "a\\Pb").raw(50, 45.0);
   write(corpus + "escapes.dxf", escapes);
   write(corpus + "minimal.dxf", "  0\nEOF\n");
-  write(corpus + "entities_only.dxf", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n  0\nENDSEC\n  0\nEOF\n");
+  write(corpus + "entities_only.dxf",
+        "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n  0\nENDSEC\n  0\nEOF\n");
   return 0;
 }

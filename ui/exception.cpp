@@ -29,8 +29,8 @@ void handle_exception() { show_error(current_message()); }
 // Posted through the class library's own object, so that a report still
 // waiting when the library is unloaded is dropped with it.
 void handle_exception_later() {
-  QMetaObject::invokeMethod(posting_context(), [message = current_message()] { show_error(message); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      posting_context(), [message = current_message()] { show_error(message); }, Qt::QueuedConnection);
 }
 
 }  // namespace ui

@@ -136,8 +136,10 @@ void Form::SetBorderStyle(BorderStyle style) {
   d_->border = style;
   const BorderMetrics m = border_metrics(style);
   Qt::WindowFlags flags = m.tool ? Qt::Tool : Qt::Dialog;
-  if (style == bsNone) flags |= Qt::FramelessWindowHint;
-  else flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (style == bsNone)
+    flags |= Qt::FramelessWindowHint;
+  else
+    flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (!m.sizeable) flags |= Qt::MSWindowsFixedSizeDialogHint;
   d_->dialog->setWindowFlags(flags);
 }
@@ -173,7 +175,7 @@ void Form::SetFont(const char *cp932_face, int pixel_height) {
 void Form::place_on_screen() {
   FormDialog *dialog = d_->dialog;
   if (d_->position == poDesigned || dialog->isVisible()) return;
-  QWidget *centre_of = d_->position == poMainFormCenter ? application_window()
+  QWidget *centre_of = d_->position == poMainFormCenter    ? application_window()
                        : d_->position == poOwnerFormCenter ? dialog->parentWidget()
                                                            : nullptr;
   QPoint centre;
@@ -344,8 +346,10 @@ Button::Button(Form *form, const char *name, const char *cp932_caption, int moda
 
 void Button::SetCancel(bool cancel) {
   auto *dialog = static_cast<FormDialog *>(form_->widget());
-  if (cancel) dialog->cancel_button = static_cast<QPushButton *>(widget_);
-  else if (dialog->cancel_button == widget_) dialog->cancel_button = nullptr;
+  if (cancel)
+    dialog->cancel_button = static_cast<QPushButton *>(widget_);
+  else if (dialog->cancel_button == widget_)
+    dialog->cancel_button = nullptr;
 }
 
 void Button::SetDefault(bool is_default) { static_cast<QPushButton *>(widget_)->setDefault(is_default); }
@@ -369,8 +373,8 @@ PopupMenu::~PopupMenu() = default;
 
 MenuItem *PopupMenu::AddItem(const char *name, const char *cp932_caption) {
   auto *menu = static_cast<QMenu *>(widget_);
-  QAction *action = std::string_view(cp932_caption) == "-" ? menu->addSeparator()
-                                                           : menu->addAction(to_unicode(cp932_caption));
+  QAction *action =
+      std::string_view(cp932_caption) == "-" ? menu->addSeparator() : menu->addAction(to_unicode(cp932_caption));
   action->setObjectName(QString::fromLatin1(name));
   items_.push_back(std::make_unique<MenuItem>());
   MenuItem *item = items_.back().get();

@@ -100,12 +100,16 @@ void FormDialog::arrange() {
     if (!p.control) continue;
     QRect r = p.design;
     if (p.anchors & akRight) {
-      if (p.anchors & akLeft) r.setWidth(r.width() + dw);
-      else r.moveLeft(r.left() + dw);
+      if (p.anchors & akLeft)
+        r.setWidth(r.width() + dw);
+      else
+        r.moveLeft(r.left() + dw);
     }
     if (p.anchors & akBottom) {
-      if (p.anchors & akTop) r.setHeight(r.height() + dh);
-      else r.moveTop(r.top() + dh);
+      if (p.anchors & akTop)
+        r.setHeight(r.height() + dh);
+      else
+        r.moveTop(r.top() + dh);
     }
     p.control->setGeometry(r);
   }

@@ -53,9 +53,7 @@ void Control::SetFontBold(bool bold) {
   widget_->setFont(font);
 }
 
-void Form::SetStayOnTop() {
-  widget()->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-}
+void Form::SetStayOnTop() { widget()->setWindowFlag(Qt::WindowStaysOnTopHint, true); }
 
 // The frame of a top-level window is where it stands; its size is the client
 // area's and the border's together.

@@ -126,9 +126,7 @@ class GridModel : public QAbstractTableModel {
   bool editable = false;
 
  private:
-  bool is_fixed(const QModelIndex &index) const {
-    return index.column() < fixed_cols || index.row() < fixed_rows;
-  }
+  bool is_fixed(const QModelIndex &index) const { return index.column() < fixed_cols || index.row() < fixed_rows; }
   std::vector<std::vector<std::string>> cells_;  // [col][row]
   int rows_ = 0;
 };
@@ -178,7 +176,6 @@ class GridDelegate : public QStyledItemDelegate {
  private:
   GridView *grid_;
 };
-
 
 GridView::GridView(StringGrid *owner, QWidget *parent)
     : QTableView(parent), owner_(owner), model_(new GridModel(this)), delegate_(new GridDelegate(this)) {
@@ -267,9 +264,7 @@ void GridView::set_row_height(int pixels) {
   horizontalHeader()->setFixedHeight(pixels);
 }
 
-int GridView::col_width(int col) const {
-  return col >= 0 && col < static_cast<int>(widths_.size()) ? widths_[col] : 0;
-}
+int GridView::col_width(int col) const { return col >= 0 && col < static_cast<int>(widths_.size()) ? widths_[col] : 0; }
 
 void GridView::set_col_width(int col, int pixels) {
   if (col < 0 || col >= static_cast<int>(widths_.size())) return;
@@ -723,8 +718,10 @@ bool GridView::editor_event(QWidget *editor, QEvent *event) {
       if (text == QChar(kEnterKey)) {
         // Enter marks the whole text, or unmarks it; the editor stays open.
         auto *line = qobject_cast<QLineEdit *>(editor);
-        if (line && line->hasSelectedText() && line->selectedText() == line->text()) line->deselect();
-        else if (line) line->selectAll();
+        if (line && line->hasSelectedText() && line->selectedText() == line->text())
+          line->deselect();
+        else if (line)
+          line->selectAll();
         return true;
       }
       if (typed == Typed::Pass) return false;
@@ -734,8 +731,7 @@ bool GridView::editor_event(QWidget *editor, QEvent *event) {
       forwarding_ = false;
       return true;
     }
-    case QEvent::KeyRelease:
-      return key_up(static_cast<QKeyEvent *>(event));
+    case QEvent::KeyRelease: return key_up(static_cast<QKeyEvent *>(event));
     case QEvent::InputMethod: {
       auto *input = static_cast<QInputMethodEvent *>(event);
       if (forwarding_ || input->commitString().isEmpty()) return false;
@@ -750,17 +746,14 @@ bool GridView::editor_event(QWidget *editor, QEvent *event) {
       forwarding_ = false;
       return true;
     }
-    case QEvent::MouseButtonDblClick:
-      raise_double_click();
-      return false;
+    case QEvent::MouseButtonDblClick: raise_double_click(); return false;
     case QEvent::MouseMove:
       if (owner_->OnMouseMove) {
         const QPoint client = client_point(editor, static_cast<QMouseEvent *>(event)->position());
         fire([&] { owner_->OnMouseMove(client.x(), client.y()); });
       }
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 

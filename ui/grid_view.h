@@ -106,8 +106,8 @@ class GridView : public QTableView {
   // columns after it filling the view.
   int max_left_col() const;
   int fixed_width() const;
-  int scroll_room() const;  // the view's width beside the fixed columns
-  int shown_cols() const;  // the non-fixed columns shown whole
+  int scroll_room() const;                      // the view's width beside the fixed columns
+  int shown_cols() const;                       // the non-fixed columns shown whole
   int next_shown_col(int col, int step) const;  // the next column of some width; -1 when none
 
   StringGrid *owner_;
@@ -116,17 +116,17 @@ class GridView : public QTableView {
   GridOptions options_;
   int fixed_cols_ = 0;
   int fixed_rows_ = 0;
-  std::vector<int> widths_;      // each column's width, also while scrolled out
+  std::vector<int> widths_;  // each column's width, also while scrolled out
   int left_col_ = 0;
-  int pending_top_row_ = -1;     // asked for before the view could scroll
-  bool syncing_ = false;         // the scroll bars are being set by the grid itself
-  bool sizing_ = false;          // section sizes are being changed by the grid itself
+  int pending_top_row_ = -1;  // asked for before the view could scroll
+  bool syncing_ = false;      // the scroll bars are being set by the grid itself
+  bool sizing_ = false;       // section sizes are being changed by the grid itself
   bool clipboard_keys_to_form_ = false;
-  bool dragging_ = false;        // a block is being drawn with the mouse
+  bool dragging_ = false;  // a block is being drawn with the mouse
   QModelIndex drag_anchor_;
-  bool forwarding_ = false;      // an event OnKeyPress has seen goes on to the editor
-  bool quiet_ = false;           // the current cell moves without OnClick
-  QPointer<QWidget> editor_;     // the open cell editor, if any
+  bool forwarding_ = false;   // an event OnKeyPress has seen goes on to the editor
+  bool quiet_ = false;        // the current cell moves without OnClick
+  QPointer<QWidget> editor_;  // the open cell editor, if any
 };
 
 }  // namespace ui

@@ -113,8 +113,7 @@ bool parse_profile_integer(std::string_view text, int &value) {
   const auto r = std::from_chars(text.data(), text.data() + text.size(), magnitude);
   if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return false;
   const long long signed_value = negative ? -magnitude : magnitude;
-  if (signed_value < std::numeric_limits<int>::min() || signed_value > std::numeric_limits<int>::max())
-    return false;
+  if (signed_value < std::numeric_limits<int>::min() || signed_value > std::numeric_limits<int>::max()) return false;
   value = static_cast<int>(signed_value);
   return true;
 }

@@ -13,9 +13,7 @@
 namespace ui {
 
 // A class-library colour as Qt's.
-inline QColor to_qcolor(uint32_t bbggrr) {
-  return QColor(bbggrr & 0xFF, (bbggrr >> 8) & 0xFF, (bbggrr >> 16) & 0xFF);
-}
+inline QColor to_qcolor(uint32_t bbggrr) { return QColor(bbggrr & 0xFF, (bbggrr >> 8) & 0xFF, (bbggrr >> 16) & 0xFF); }
 
 // Code page 932 bytes as Unicode and back, by cp932/'s one rule: a character
 // code page 932 lacks is the escape \U+XXXX in code page 932, a byte that

@@ -40,8 +40,10 @@ Typed run_key_press(const std::function<void(char16_t &key)> &handler, QString &
 
 std::unique_ptr<QKeyEvent> retyped(const QKeyEvent *event, const QString &text) {
   int key = event->key();
-  if (text == QChar(kEnterKey)) key = Qt::Key_Return;
-  else if (text == QChar(kEscapeKey)) key = Qt::Key_Escape;
+  if (text == QChar(kEnterKey))
+    key = Qt::Key_Return;
+  else if (text == QChar(kEscapeKey))
+    key = Qt::Key_Escape;
   return std::make_unique<QKeyEvent>(event->type(), key, event->modifiers(), text, event->isAutoRepeat(),
                                      static_cast<quint16>(event->count()));
 }

@@ -71,7 +71,8 @@ void Label::SetAutoSize(bool auto_size) {
 void Label::fit() {
   if (!auto_size_) return;
   const auto *label = static_cast<ClassicLabel *>(widget_);
-  static_cast<FormDialog *>(form_->widget())->resize_placed(widget_, label->text_size().grownBy(label->contentsMargins()));
+  static_cast<FormDialog *>(form_->widget())
+      ->resize_placed(widget_, label->text_size().grownBy(label->contentsMargins()));
 }
 
 }  // namespace ui

@@ -11,8 +11,8 @@
 
 #include "ui/exception.h"
 #include "ui/internal.h"
-#include "ui/tab_stops.h"
 #include "ui/message.h"
+#include "ui/tab_stops.h"
 
 namespace ui {
 namespace {

@@ -40,9 +40,9 @@ class Memo : public Control {
   // Inserts the clipboard's text where the caret stands.
   void PasteFromClipboard();
 
-  void SetColor(TColor color);   // the background: a fixed colour, or clBtnFace, clWindow
-  void SetWantTabs(bool want);   // TAB types a TAB rather than moving to the next control
-  void SetWordWrap(bool wrap);   // long lines wrap at the memo's width
+  void SetColor(TColor color);                  // the background: a fixed colour, or clBtnFace, clWindow
+  void SetWantTabs(bool want);                  // TAB types a TAB rather than moving to the next control
+  void SetWordWrap(bool wrap);                  // long lines wrap at the memo's width
   void SetScrollBars(ScrollStyle scroll_bars);  // none by default
   void SetReadOnly(bool read_only);
 

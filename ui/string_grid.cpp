@@ -10,7 +10,6 @@
 namespace ui {
 namespace {
 
-
 QRect to_qrect(Rect r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
 
 }  // namespace

@@ -146,7 +146,7 @@ class StringGrid : public Control {
   void Invalidate();
 
   // --- Events (an error a handler raises is reported; the grid goes on) ---
-  std::function<void()> OnClick;     // the current cell moved
+  std::function<void()> OnClick;  // the current cell moved
   // Double-click on a cell, the heading row or the cell editor.
   std::function<void()> OnDblClick;
   // A typed character (13 Enter, 27 Esc, 8 Backspace, Ctrl+C 3); the handler

@@ -24,8 +24,10 @@ class ClickFilter : public QObject {
   bool eventFilter(QObject *, QEvent *event) override {
     if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseButtonDblClick) return false;
     if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton) return false;
-    if (event->type() == QEvent::MouseButtonRelease) click_();
-    else double_click_();
+    if (event->type() == QEvent::MouseButtonRelease)
+      click_();
+    else
+      double_click_();
     return false;
   }
 

@@ -22,8 +22,7 @@ class Cursor {
   explicit Cursor(std::string_view bytes) : bytes_(bytes) {}
   uint64_t take(int count) {
     uint64_t value = 0;
-    for (int i = 0; i < count; ++i)
-      value |= uint64_t{static_cast<unsigned char>(bytes_[at_ + i])} << (8 * i);
+    for (int i = 0; i < count; ++i) value |= uint64_t{static_cast<unsigned char>(bytes_[at_ + i])} << (8 * i);
     at_ += static_cast<size_t>(count);
     return value;
   }

@@ -27,11 +27,11 @@ constexpr size_t kMaxName = 1024;          // a class name or a title
 
 struct Request {
   Op op = Op::Describe;
-  uint32_t window = 0;   // the window's number within its socket
+  uint32_t window = 0;  // the window's number within its socket
   uint32_t message = 0;
   uint64_t wparam = 0;
-  int64_t lparam = 0;    // for copy-data: its identifier
-  std::string payload;   // for copy-data: its bytes
+  int64_t lparam = 0;   // for copy-data: its identifier
+  std::string payload;  // for copy-data: its bytes
 };
 
 struct Reply {

@@ -153,9 +153,7 @@ bool prepare_registry(std::string &folder, std::string &error) {
   return private_folder(folder, error);
 }
 
-std::string socket_name(pid_t pid, uint32_t serial) {
-  return std::to_string(pid) + "-" + std::to_string(serial);
-}
+std::string socket_name(pid_t pid, uint32_t serial) { return std::to_string(pid) + "-" + std::to_string(serial); }
 
 bool parse_socket_name(const std::string &name, pid_t &pid, uint32_t &serial) {
   const char *first = name.data();

@@ -177,9 +177,7 @@ Reply WindowServer::answer(const Request &request) {
       if (handlers_.focus) handlers_.focus(request.window);
       reply.result = TRUE;
       break;
-    case Op::Foreground:
-      reply.result = handlers_.foreground && handlers_.foreground() ? TRUE : FALSE;
-      break;
+    case Op::Foreground: reply.result = handlers_.foreground && handlers_.foreground() ? TRUE : FALSE; break;
   }
   return reply;
 }

@@ -32,7 +32,6 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[1]);
     return 1;
   }
-  std::printf("%ld lines, %ld inserts, %ld attributes\n", counter.lines, counter.inserts,
-              counter.attributes);
+  std::printf("%ld lines, %ld inserts, %ld attributes\n", counter.lines, counter.inserts, counter.attributes);
   return 0;
 }

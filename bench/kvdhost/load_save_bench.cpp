@@ -20,9 +20,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -258,8 +258,7 @@ void write_tables(DxfOut &out) {
   out.text(0, "ENDSEC");
 }
 
-void entity_start(DxfOut &out, std::string_view type, uint64_t handle, uint64_t owner,
-                  std::string_view layer) {
+void entity_start(DxfOut &out, std::string_view type, uint64_t handle, uint64_t owner, std::string_view layer) {
   out.text(0, type);
   out.handle(5, handle);
   out.handle(330, owner);
@@ -267,8 +266,8 @@ void entity_start(DxfOut &out, std::string_view type, uint64_t handle, uint64_t 
   out.text(8, layer);
 }
 
-void write_line(DxfOut &out, uint64_t handle, uint64_t owner, std::string_view layer, int64_t x1,
-                int64_t y1, int64_t x2, int64_t y2) {
+void write_line(DxfOut &out, uint64_t handle, uint64_t owner, std::string_view layer, int64_t x1, int64_t y1,
+                int64_t x2, int64_t y2) {
   entity_start(out, "LINE", handle, owner, layer);
   out.text(100, "AcDbLine");
   out.point(10, x1, y1);
@@ -299,8 +298,8 @@ void write_blocks(DxfOut &out) {
   out.text(0, "ENDSEC");
 }
 
-void write_attribute(DxfOut &out, uint64_t handle, uint64_t insert, int64_t x, int64_t y,
-                     std::string_view tag, std::string_view value) {
+void write_attribute(DxfOut &out, uint64_t handle, uint64_t insert, int64_t x, int64_t y, std::string_view tag,
+                     std::string_view value) {
   entity_start(out, "ATTRIB", handle, insert, "DEVICE");
   out.text(100, "AcDbText");
   out.point(10, x, y);
@@ -324,8 +323,7 @@ uint64_t write_insert(DxfOut &out, uint64_t handle, long index) {
   const std::string number = std::to_string(index + 1);
   const uint64_t comment = handle + 2;
   write_attribute(out, handle + 1, handle, x, y + millionths(3), "NAME0", "CR" + number);
-  write_attribute(out, comment, handle, x, y - millionths(3), "CMT1",
-                  std::string(kAlarmCp932) + " " + number);
+  write_attribute(out, comment, handle, x, y - millionths(3), "CMT1", std::string(kAlarmCp932) + " " + number);
   write_attribute(out, handle + 3, handle, x, y - millionths(6), "TYPE", kTypeValue);
   entity_start(out, "SEQEND", handle + 4, handle, "DEVICE");
   return comment;
@@ -449,8 +447,7 @@ std::string_view trimmed(std::string_view s) {
 
 // The handle of the first ATTRIB in `text`, or "" when there is none.
 std::string first_attribute_handle(std::string_view text) {
-  for (size_t at = text.find("\nATTRIB"); at != std::string_view::npos;
-       at = text.find("\nATTRIB", at + 1)) {
+  for (size_t at = text.find("\nATTRIB"); at != std::string_view::npos; at = text.find("\nATTRIB", at + 1)) {
     size_t pos = at + 1;
     if (next_line(text, pos) != "ATTRIB") continue;
     while (pos < text.size()) {
@@ -495,16 +492,14 @@ size_t read_full(int fd, char *data, size_t size) {
 std::string difference(const fs::path &a, const fs::path &b) {
   const uintmax_t size_a = fs::file_size(a), size_b = fs::file_size(b);
   if (size_a != size_b) return "sizes " + std::to_string(size_a) + " and " + std::to_string(size_b);
-  const int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC),
-            fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC), fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
   std::string ca(kChunk, '\0'), cb(kChunk, '\0');
   std::string result;
   for (uintmax_t pos = 0; result.empty(); pos += kChunk) {
     const size_t n = read_full(fa, ca.data(), kChunk);
     read_full(fb, cb.data(), kChunk);
     const size_t same = static_cast<size_t>(
-        std::mismatch(ca.begin(), ca.begin() + static_cast<long>(n), cb.begin()).first -
-        ca.begin());
+        std::mismatch(ca.begin(), ca.begin() + static_cast<long>(n), cb.begin()).first - ca.begin());
     if (same < n) result = "first difference at byte " + std::to_string(pos + same);
     if (n < kChunk) break;
   }
@@ -514,9 +509,7 @@ std::string difference(const fs::path &a, const fs::path &b) {
 }
 
 bool contains(const fs::path &path, std::string_view needle) {
-  return scan(path, 0, [&](std::string_view window) {
-    return window.find(needle) != std::string_view::npos;
-  });
+  return scan(path, 0, [&](std::string_view window) { return window.find(needle) != std::string_view::npos; });
 }
 
 std::string read_file(const fs::path &path) {
@@ -534,9 +527,7 @@ struct Usage {
   double peak_mb = 0;  // peak resident set
 };
 
-double seconds(const timeval &tv) {
-  return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
-}
+double seconds(const timeval &tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6; }
 
 std::string command_line(const std::vector<std::string> &argv) {
   std::string line;
@@ -552,10 +543,8 @@ Usage run_child(const std::vector<std::string> &argv, const fs::path &log_folder
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_log.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_log.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char *> args;
   for (const std::string &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
   args.push_back(nullptr);
@@ -584,8 +573,8 @@ Usage run_child(const std::vector<std::string> &argv, const fs::path &log_folder
 enum Program { kDxflibParse, kLoad, kLoadSave, kLoadAttrSave, kDdCopy, kProgramCount };
 
 constexpr std::array<const char *, kProgramCount> kProgramNames = {
-    "dxflib parse", "kvdhost load", "kvdhost load + unmodified save",
-    "kvdhost load + one-attribute save", "dd copy with fsync"};
+    "dxflib parse", "kvdhost load", "kvdhost load + unmodified save", "kvdhost load + one-attribute save",
+    "dd copy with fsync"};
 
 struct Setup {
   fs::path drawing;
@@ -599,8 +588,7 @@ struct Setup {
 };
 
 std::string change_attribute_expression(const std::string &handle) {
-  return "(progn (setq e (handent \"" + handle +
-         "\")) (setq l (entget e)) (entmod (subst (cons 1 \"" + kChangedValue +
+  return "(progn (setq e (handent \"" + handle + "\")) (setq l (entget e)) (entmod (subst (cons 1 \"" + kChangedValue +
          "\") (assoc 1 l) l)) (princ))";
 }
 
@@ -631,8 +619,7 @@ std::string check_output(Program program, const Setup &s, bool &pass) {
   }
   if (program == kLoadAttrSave) {
     pass = contains(s.output, kChangedValue);
-    return std::string(pass ? "Check: the one-attribute save holds "
-                            : "Check FAILED: the one-attribute save lacks ") +
+    return std::string(pass ? "Check: the one-attribute save holds " : "Check FAILED: the one-attribute save lacks ") +
            "the value " + kChangedValue + " of ATTRIB " + s.attribute_handle;
   }
   pass = true;
@@ -714,23 +701,22 @@ struct Row {
 Row measured_row(Program program, const std::vector<Usage> &usages, double file_mb) {
   Row row{kProgramNames[program], {}};
   for (const Usage &u : usages) {
-    const std::array<double, kColumns> values = {u.wall,    per_second(file_mb, u.wall),
-                                                 u.cpu,     per_second(file_mb, u.cpu),
-                                                 u.peak_mb, u.peak_mb / file_mb};
+    const std::array<double, kColumns> values = {
+        u.wall, per_second(file_mb, u.wall), u.cpu, per_second(file_mb, u.cpu), u.peak_mb, u.peak_mb / file_mb};
     for (int c = 0; c < kColumns; ++c) row.columns[c].push_back(values[c]);
   }
   return row;
 }
 
 // A save's share of a load-and-save run: that run minus the plain load of the same round.
-Row save_alone_row(const std::string &name, const std::vector<Usage> &with_save,
-                   const std::vector<Usage> &load, double file_mb) {
+Row save_alone_row(const std::string &name, const std::vector<Usage> &with_save, const std::vector<Usage> &load,
+                   double file_mb) {
   Row row{name, {}};
   for (size_t r = 0; r < with_save.size(); ++r) {
     const double wall = with_save[r].wall - load[r].wall;
     const double cpu = with_save[r].cpu - load[r].cpu;
-    const std::array<double, kColumns> values = {
-        wall, per_second(file_mb, wall), cpu, per_second(file_mb, cpu), NAN, NAN};
+    const std::array<double, kColumns> values = {wall, per_second(file_mb, wall), cpu, per_second(file_mb, cpu), NAN,
+                                                 NAN};
     for (int c = 0; c < kColumns; ++c) row.columns[c].push_back(values[c]);
   }
   return row;
@@ -769,13 +755,12 @@ struct Target {
 };
 
 void print_targets(const std::vector<Target> &targets) {
-  std::printf("\n%-62s %9s %9s  %s\n", "target (median of the per-round ratios)", "value", "goal",
-              "result");
+  std::printf("\n%-62s %9s %9s  %s\n", "target (median of the per-round ratios)", "value", "goal", "result");
   for (const Target &t : targets) {
     const double value = stat_of(t.per_round).median;
     const bool pass = t.at_least ? value >= t.goal : value <= t.goal;
-    std::printf("%-62s %9.2f %s%7.2f  %s\n", t.what.c_str(), value,
-                t.at_least ? ">=" : "<=", t.goal, pass ? "PASS" : "FAIL");
+    std::printf("%-62s %9.2f %s%7.2f  %s\n", t.what.c_str(), value, t.at_least ? ">=" : "<=", t.goal,
+                pass ? "PASS" : "FAIL");
   }
 }
 
@@ -787,24 +772,19 @@ std::vector<Target> targets_of(const Samples &samples, double file_mb, bool with
     if (with_dxflib) speed_up.push_back(samples[kDxflibParse][r].wall / load);
     mb_per_cpu.push_back(per_second(file_mb, samples[kLoad][r].cpu));
     double peak = 0;
-    for (Program p : {kLoad, kLoadSave, kLoadAttrSave})
-      peak = std::max(peak, samples[p][r].peak_mb);
+    for (Program p : {kLoad, kLoadSave, kLoadAttrSave}) peak = std::max(peak, samples[p][r].peak_mb);
     peak_per_file.push_back(peak / file_mb);
     save_vs_dd.push_back(per_second(file_mb, samples[kLoadSave][r].wall - load) / dd);
     attr_save_vs_dd.push_back(per_second(file_mb, samples[kLoadAttrSave][r].wall - load) / dd);
   }
   std::vector<Target> targets;
   if (with_dxflib)
-    targets.push_back(
-        {"kvdhost load speed-up over dxflib parse (wall, x)", speed_up, true, kLoadSpeedupTarget});
+    targets.push_back({"kvdhost load speed-up over dxflib parse (wall, x)", speed_up, true, kLoadSpeedupTarget});
+  targets.push_back({"kvdhost load, MB of file per CPU second", mb_per_cpu, true, kLoadMBPerCpuTarget});
+  targets.push_back({"kvdhost peak / file size (largest of its three runs)", peak_per_file, false, kPeakPerFileTarget});
+  targets.push_back({"unmodified save alone / dd copy with fsync (MB/s)", save_vs_dd, true, kSaveVsDdTarget});
   targets.push_back(
-      {"kvdhost load, MB of file per CPU second", mb_per_cpu, true, kLoadMBPerCpuTarget});
-  targets.push_back({"kvdhost peak / file size (largest of its three runs)", peak_per_file, false,
-                     kPeakPerFileTarget});
-  targets.push_back(
-      {"unmodified save alone / dd copy with fsync (MB/s)", save_vs_dd, true, kSaveVsDdTarget});
-  targets.push_back({"one-attribute save alone / dd copy with fsync (MB/s)", attr_save_vs_dd, true,
-                     kAttrSaveVsDdTarget});
+      {"one-attribute save alone / dd copy with fsync (MB/s)", attr_save_vs_dd, true, kAttrSaveVsDdTarget});
   return targets;
 }
 
@@ -813,8 +793,8 @@ void print_machine(const char *when) {
   std::istringstream fields(loadavg);
   std::string one, five, fifteen;
   fields >> one >> five >> fifteen;
-  std::printf("%s: load average %s %s %s, %ld CPUs\n", when, one.c_str(), five.c_str(),
-              fifteen.c_str(), sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf("%s: load average %s %s %s, %ld CPUs\n", when, one.c_str(), five.c_str(), fifteen.c_str(),
+              sysconf(_SC_NPROCESSORS_ONLN));
 }
 
 // ---------------------------------------------------------------- options
@@ -847,8 +827,7 @@ Options parse_options(int argc, char **argv) {
   o.dxflib = (own_folder() / "dxflib_parse").string();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "-h" || arg == "--help")
-      usage_error("Times kvdhost loading and saving a large drawing.");
+    if (arg == "-h" || arg == "--help") usage_error("Times kvdhost loading and saving a large drawing.");
     if (i + 1 >= argc) usage_error("missing value after " + arg);
     const std::string value = argv[++i];
     if (arg == "--kvdhost")
@@ -905,9 +884,8 @@ Setup make_setup(const Options &o) {
 int run(int argc, char **argv) {
   const Setup s = make_setup(parse_options(argc, argv));
   const double file_mb = static_cast<double>(fs::file_size(s.drawing)) / kBytesPerMB;
-  std::printf("Drawing: %s, %.1f MB (%ju bytes); the attribute changed: ATTRIB %s\n",
-              s.drawing.c_str(), file_mb, static_cast<uintmax_t>(fs::file_size(s.drawing)),
-              s.attribute_handle.c_str());
+  std::printf("Drawing: %s, %.1f MB (%ju bytes); the attribute changed: ATTRIB %s\n", s.drawing.c_str(), file_mb,
+              static_cast<uintmax_t>(fs::file_size(s.drawing)), s.attribute_handle.c_str());
   std::printf("kvdhost: %s\ndxflib_parse: %s\nRounds: %d\n", s.kvdhost.c_str(),
               s.dxflib.empty() ? "(none)" : s.dxflib.c_str(), s.rounds);
   read_through(s.drawing);
@@ -920,15 +898,11 @@ int run(int argc, char **argv) {
 
   std::vector<Row> rows;
   for (int p = 0; p < kProgramCount; ++p)
-    if (runs(static_cast<Program>(p), s))
-      rows.push_back(measured_row(static_cast<Program>(p), samples[p], file_mb));
-  rows.push_back(
-      save_alone_row("unmodified save alone", samples[kLoadSave], samples[kLoad], file_mb));
-  rows.push_back(
-      save_alone_row("one-attribute save alone", samples[kLoadAttrSave], samples[kLoad], file_mb));
+    if (runs(static_cast<Program>(p), s)) rows.push_back(measured_row(static_cast<Program>(p), samples[p], file_mb));
+  rows.push_back(save_alone_row("unmodified save alone", samples[kLoadSave], samples[kLoad], file_mb));
+  rows.push_back(save_alone_row("one-attribute save alone", samples[kLoadAttrSave], samples[kLoad], file_mb));
   print_table(rows);
-  if (s.dxflib.empty())
-    std::printf("\n(no dxflib_parse: the speed-up over dxflib is not judged)\n");
+  if (s.dxflib.empty()) std::printf("\n(no dxflib_parse: the speed-up over dxflib is not judged)\n");
   print_targets(targets_of(samples, file_mb, !s.dxflib.empty()));
   if (!checks_pass) std::printf("\nA check of the saved drawings FAILED (see round 1)\n");
   return checks_pass ? 0 : 1;

@@ -30,9 +30,7 @@ constexpr int kWidth = 1280, kHeight = 800;
 constexpr double kSheetWidth = 420, kSheetHeight = 297;  // the sample's first sheet, from its origin
 constexpr double kSheetMargin = 1.05;
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 struct Big {
   bench::ScaledSample sample;

@@ -11,8 +11,8 @@
 namespace bench {
 namespace {
 
-constexpr double kGap = 1.1;       // room between copies, as a share of the sample's extent
-constexpr double kAspect = 1.6;    // the grid's width by its height
+constexpr double kGap = 1.1;     // room between copies, as a share of the sample's extent
+constexpr double kAspect = 1.6;  // the grid's width by its height
 constexpr uint64_t kFirstHandle = 0x100000;
 
 struct Pair {
@@ -22,8 +22,10 @@ struct Pair {
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.back() == '\r' || s.back() == ' ')) {
-    if (s.front() == ' ') s.remove_prefix(1);
-    else s.remove_suffix(1);
+    if (s.front() == ' ')
+      s.remove_prefix(1);
+    else
+      s.remove_suffix(1);
   }
   return s;
 }
@@ -94,8 +96,8 @@ ScaledSample scale_up(std::string_view sample_dxf, size_t entities) {
   s.cell_height = (maxy - miny) * kGap;
   s.sample_x = minx;
   s.sample_y = miny;
-  s.columns = std::max<size_t>(1, static_cast<size_t>(std::ceil(
-                                      std::sqrt(s.copies * s.cell_height / s.cell_width * kAspect))));
+  s.columns =
+      std::max<size_t>(1, static_cast<size_t>(std::ceil(std::sqrt(s.copies * s.cell_height / s.cell_width * kAspect))));
 
   std::string &out = s.dxf;
   out.reserve(sample_dxf.size() * s.copies + sample_dxf.size());

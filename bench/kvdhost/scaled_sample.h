@@ -10,8 +10,8 @@
 namespace bench {
 
 struct ScaledSample {
-  std::string dxf;          // the drawing's text
-  size_t entities = 0;      // entities in its ENTITIES section (attributes and SEQENDs included)
+  std::string dxf;      // the drawing's text
+  size_t entities = 0;  // entities in its ENTITIES section (attributes and SEQENDs included)
   size_t copies = 0;
   double cell_width = 0, cell_height = 0;  // the grid's pitch
   double sample_x = 0, sample_y = 0;       // the lower left corner of the sample's own extent

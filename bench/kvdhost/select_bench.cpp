@@ -12,9 +12,9 @@ namespace {
 
 using namespace host;
 
-constexpr double kCell = 10;        // wire pitch of the ladder grid
+constexpr double kCell = 10;  // wire pitch of the ladder grid
 constexpr double kWindowHalf = 0.001;
-constexpr int kQueryPlaces = 64;    // queries move around the drawing, not one hot spot
+constexpr int kQueryPlaces = 64;  // queries move around the drawing, not one hot spot
 
 struct Ladder {
   db::Drawing drawing;
@@ -44,7 +44,8 @@ Ladder &ladder(int64_t lines) {
     e.groups_to_change().push_back(db::Group::of_string(5, e.handle));
     e.groups_to_change().push_back(db::Group::of_string(8, "0"));
     e.groups_to_change().push_back(db::Group::of_point(10, {x, y, 0}));
-    e.groups_to_change().push_back(db::Group::of_point(11, i % 2 ? db::Point{x, y + kCell, 0} : db::Point{x + kCell, y, 0}));
+    e.groups_to_change().push_back(
+        db::Group::of_point(11, i % 2 ? db::Point{x, y + kCell, 0} : db::Point{x + kCell, y, 0}));
     l.drawing.entities.push_back(std::move(e));
   }
   l.drawing.loaded_count = static_cast<int32_t>(lines);
@@ -78,17 +79,19 @@ void run_queries(benchmark::State &state, Query query) {
 }
 
 void crossing_window(benchmark::State &state) {
-  run_queries(state, [](const select::SelectionEngine &engine, geom::Vec2 p, std::vector<int32_t> &out,
-                        std::string &error) {
-    engine.select("C", {{p.x - kWindowHalf, p.y - kWindowHalf}, {p.x + kWindowHalf, p.y + kWindowHalf}}, {}, out,
-                  error);
-  });
+  run_queries(state,
+              [](const select::SelectionEngine &engine, geom::Vec2 p, std::vector<int32_t> &out, std::string &error) {
+                engine.select("C", {{p.x - kWindowHalf, p.y - kWindowHalf}, {p.x + kWindowHalf, p.y + kWindowHalf}}, {},
+                              out, error);
+              });
 }
 
 // A 10-unit fence across a cell, crossing its rung and the next one's wires.
 void fence(benchmark::State &state) {
-  run_queries(state, [](const select::SelectionEngine &engine, geom::Vec2 p, std::vector<int32_t> &out,
-                        std::string &error) { engine.select("F", {{p.x - 4, p.y + 3}, {p.x + 4, p.y + 9}}, {}, out, error); });
+  run_queries(state,
+              [](const select::SelectionEngine &engine, geom::Vec2 p, std::vector<int32_t> &out, std::string &error) {
+                engine.select("F", {{p.x - 4, p.y + 3}, {p.x + 4, p.y + 9}}, {}, out, error);
+              });
 }
 
 BENCHMARK(crossing_window)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);

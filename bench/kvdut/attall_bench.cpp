@@ -14,13 +14,13 @@
 #include <memory>
 #include <string>
 
-#include "support/recording_host.h"
-#include "kvdut/devices/device_list.h"
+#include "bench/support/host_scene.h"
 #include "kvdhost/app/host.h"
 #include "kvdhost/gui/gui.h"
-#include "ui/picture.h"
-#include "bench/support/host_scene.h"
+#include "kvdut/devices/device_list.h"
 #include "support/dxf_builder.h"
+#include "support/recording_host.h"
+#include "ui/picture.h"
 
 namespace {
 

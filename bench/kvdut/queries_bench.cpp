@@ -7,22 +7,22 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/host_scene.h"
 #include "kvdhost/app/host.h"
 #include "kvdhost/lisp/value.h"
-#include "bench/support/host_scene.h"
 #include "support/dxf_builder.h"
 
 namespace {
 
 using namespace host;
 
-constexpr int kSheets = 200;            // E-1 .. E-100, then F-1 .. F-100
+constexpr int kSheets = 200;  // E-1 .. E-100, then F-1 .. F-100
 constexpr int kSheetsPerSet = 100;
-constexpr int kColumns = 10;             // devices on a sheet: rows of ten
-constexpr double kSheetStep = 500;       // sheets side by side, 420 x 297 each
+constexpr int kColumns = 10;        // devices on a sheet: rows of ten
+constexpr double kSheetStep = 500;  // sheets side by side, 420 x 297 each
 constexpr double kDeviceStep = 30;
-constexpr int kGetSqtype2Code = 5;       // "sds_get_sqtype2" in the add-on's function table
-constexpr int kGetSqcntInAllCode = 7;    // "sds_get_sqcnt_in_all"
+constexpr int kGetSqtype2Code = 5;     // "sds_get_sqtype2" in the add-on's function table
+constexpr int kGetSqcntInAllCode = 7;  // "sds_get_sqcnt_in_all"
 const char *const kKinds[] = {"KVDCR0001", "KVDPL0001", "KVDPB0001", "KVDRY0001"};
 
 struct Scene {
@@ -68,8 +68,8 @@ Scene &scene(int64_t devices) {
   if (current.devices == devices) return current;
   current = Scene{};
   current.host = std::make_unique<app::Host>();
-  current.app = benchscene::open_with_addon(*current.host, "queries_bench",
-                                            build_drawing(devices, current.last_in_set_e));
+  current.app =
+      benchscene::open_with_addon(*current.host, "queries_bench", build_drawing(devices, current.last_in_set_e));
   if (!current.app) return current;
   current.devices = devices;
   return current;
@@ -82,7 +82,7 @@ void sqcnt_in_all(benchmark::State &state) {
     return;
   }
   const lisp::Args args{lisp::make_str("KVDCR*"), lisp::make_str("KVDPL*"), lisp::make_str("KVDPB*"),
-                        lisp::make_str("KVDRY*"), lisp::make_str("*"), lisp::make_str("E")};
+                        lisp::make_str("KVDRY*"), lisp::make_str("*"),      lisp::make_str("E")};
   size_t listed = 0;
   lisp::Value warm;
   s.host->invoke(*s.app, kGetSqcntInAllCode, args, warm);  // the entities it reads decoded before timing

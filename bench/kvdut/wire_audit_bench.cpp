@@ -10,20 +10,20 @@
 #include <memory>
 #include <string>
 
-#include "support/recording_host.h"
-#include "kvdhost/app/host.h"
 #include "bench/support/host_scene.h"
+#include "kvdhost/app/host.h"
 #include "support/dxf_builder.h"
+#include "support/recording_host.h"
 
 namespace {
 
 using namespace host;
 
-constexpr int kWiresPerSheet = 100;      // 5 columns of 20 rows
+constexpr int kWiresPerSheet = 100;  // 5 columns of 20 rows
 constexpr int kColumns = 5;
-constexpr double kSheetStep = 1000;      // sheets side by side, 800 x 600 each
-constexpr double kColumnStep = 150;      // a wire is two lines of 50, its number on the first
-constexpr double kRowStep = 29;          // past the 25-high number of the wire below
+constexpr double kSheetStep = 1000;  // sheets side by side, 800 x 600 each
+constexpr double kColumnStep = 150;  // a wire is two lines of 50, its number on the first
+constexpr double kRowStep = 29;      // past the 25-high number of the wire below
 const std::string kWireCheck = LISP_DIR "/wirecheck.lsp";
 
 // Sheets E-1 ... in sets of 100, each wire numbered sheet * 100 + its place.
@@ -88,8 +88,8 @@ void wire_audit(benchmark::State &state) {
   if (printed.find(expected) == std::string::npos) state.SkipWithError(("unexpected result: " + printed).c_str());
   const double wires = static_cast<double>(sheets) * kWiresPerSheet;
   state.counters["wires"] = wires;
-  state.counters["per_wire"] = benchmark::Counter(wires, benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+  state.counters["per_wire"] =
+      benchmark::Counter(wires, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetComplexityN(static_cast<int64_t>(wires));
 }
 

@@ -7,30 +7,30 @@
 #include <memory>
 #include <string>
 
-#include "support/recording_host.h"
 #include "kvdhost/app/host.h"
 #include "kvdhost/dxf/dxf.h"
 #include "kvdhost/lisp/value.h"
+#include "support/recording_host.h"
 
 namespace {
 
 using namespace host;
 
-constexpr int kRungs = 1000;           // each with a junction at either rail: 2,000 blocks
-constexpr int kLinesPerRung = 8;       // rails 2 x 1,000 segments + 8,000 rung lines = 10,000
-constexpr double kPitch = 10;          // between rungs, and the length of a rung line
+constexpr int kRungs = 1000;      // each with a junction at either rail: 2,000 blocks
+constexpr int kLinesPerRung = 8;  // rails 2 x 1,000 segments + 8,000 rung lines = 10,000
+constexpr double kPitch = 10;     // between rungs, and the length of a rung line
 constexpr double kRungLength = kLinesPerRung * kPitch;
 constexpr double kJunctionRadius = 1;
-constexpr double kClearance = 1;       // other entities keep this far from every wire
+constexpr double kClearance = 1;  // other entities keep this far from every wire
 constexpr double kOtherLength = 0.2;
-constexpr int kGetLineAllCode = 12;    // "sds_get_line_all" in the add-on's function table
+constexpr int kGetLineAllCode = 12;  // "sds_get_line_all" in the add-on's function table
 constexpr const char *kJunctionBlock = "KOUTEN";
 
 struct Scene {
   int64_t others = -1;
   std::unique_ptr<testhost::RecordingHost> host;
   app::Application *app = nullptr;
-  int32_t start = -1;                  // the left rail's lowest segment
+  int32_t start = -1;  // the left rail's lowest segment
 };
 
 class DrawingMaker {
@@ -67,8 +67,8 @@ int32_t build_drawing(db::Drawing &d, int64_t others) {
   DrawingMaker m(d);
   db::Block junction;
   junction.name = kJunctionBlock;
-  junction.entities.push_back(m.add("CIRCLE", {db::Group::of_point(10, {0, 0, 0}), db::Group::of_real(40, kJunctionRadius)},
-                                     db::Space::Block));
+  junction.entities.push_back(
+      m.add("CIRCLE", {db::Group::of_point(10, {0, 0, 0}), db::Group::of_real(40, kJunctionRadius)}, db::Space::Block));
   d.blocks.push_back(junction);
   d.block_index[kJunctionBlock] = 0;
   d.first_model = static_cast<int32_t>(d.entities.size());

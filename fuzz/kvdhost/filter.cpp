@@ -8,8 +8,8 @@
 #include "cp932/cp932.h"
 #include "fuzz/support/fuzz_support.h"
 #include "kvdhost/lisp/interp.h"
-#include "kvdhost/values/convert.h"
 #include "kvdhost/select/filter.h"
+#include "kvdhost/values/convert.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string text(reinterpret_cast<const char *>(data), size);

@@ -19,9 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     const std::string_view line = std::string_view(text).substr(start, end - start);
-    if (line.starts_with("#select ")) h.host.select_answers.emplace_back(line.substr(8));
-    else if (line.starts_with("#pick ")) h.host.pick_answers.emplace_back(line.substr(6));
-    else source.append(line).append("\n");
+    if (line.starts_with("#select "))
+      h.host.select_answers.emplace_back(line.substr(8));
+    else if (line.starts_with("#pick "))
+      h.host.pick_answers.emplace_back(line.substr(6));
+    else
+      source.append(line).append("\n");
     start = end + 1;
   }
   h.host.run_input(source);

@@ -13,8 +13,8 @@
 #include "cp932/cp932.h"
 #include "fuzz/support/fuzz_support.h"
 #include "kvdhost/lisp/interp.h"
-#include "kvdhost/values/convert.h"
 #include "kvdhost/select/filter.h"
+#include "kvdhost/values/convert.h"
 #include "sds/sds.h"
 
 namespace {
@@ -23,10 +23,12 @@ using host::lisp::Value;
 
 // Type codes a chain is built from; a selector past the table takes the next
 // two bytes as the code, whatever they are.
-const short kTypes[] = {RTNONE, RTREAL, RTPOINT, RTSHORT, RTANG, RTSTR, RTENAME, RTPICKS, RTORINT, RT3DPOINT,
-                        RTLONG, RTVOID, RTLB, RTLE, RTDOTE, RTNIL, RTDXF0, RTT, -5, -4, -3, -2, -1, 1, 2, 3, 5,
-                        6, 7, 8, 10, 11, 12, 13, 38, 39, 40, 41, 42, 50, 51, 62, 66, 67, 70, 71, 72, 73, 74,
-                        90, 100, 160, 210, 330, 410, 999, 1000, 1002, 1010, 1040, 1070, 1071};
+const short kTypes[] = {RTNONE, RTREAL, RTPOINT, RTSHORT, RTANG, RTSTR,  RTENAME, RTPICKS, RTORINT, RT3DPOINT, RTLONG,
+                        RTVOID, RTLB,   RTLE,    RTDOTE,  RTNIL, RTDXF0, RTT,     -5,      -4,      -3,        -2,
+                        -1,     1,      2,       3,       5,     6,      7,       8,       10,      11,        12,
+                        13,     38,     39,      40,      41,    42,     50,      51,      62,      66,        67,
+                        70,     71,     72,      73,      74,    90,     100,     160,     210,     330,       410,
+                        999,    1000,   1002,    1010,    1040,  1070,   1071};
 
 struct Bytes {
   const uint8_t *p;
@@ -46,8 +48,10 @@ struct resbuf *chain_from(Bytes in) {
   uint8_t selector;
   while (in.take(&selector, 1)) {
     short type = 0;
-    if (selector < std::size(kTypes)) type = kTypes[selector];
-    else if (!in.take(&type, sizeof type)) break;
+    if (selector < std::size(kTypes))
+      type = kTypes[selector];
+    else if (!in.take(&type, sizeof type))
+      break;
     struct resbuf *rb = host::values::new_node(type);
     (head ? last->rbnext : head) = rb;
     last = rb;
@@ -168,8 +172,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
   fuzzsupport::FuzzHost h;
   try {
-    if (data[0] % 2 == 0) lisp_text(data + 1, size - 1);
-    else chain_bytes(h, data + 1, size - 1);
+    if (data[0] % 2 == 0)
+      lisp_text(data + 1, size - 1);
+    else
+      chain_bytes(h, data + 1, size - 1);
   } catch (const std::bad_alloc &) {
     // The memory budget ran out: the conversions raise it; nothing else to check.
   }

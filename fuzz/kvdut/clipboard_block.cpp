@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   area.bottom = area.top + data[2] % 16;
   area.col_count = 1 + data[3] % 16;
   area.row_count = 1 + data[4] % 32;
-  const ColumnSet writes{data[5] & 1 ? 2 : -1, data[5] & 2 ? 3 : -1, data[5] & 4 ? 4 : -1, data[5] & 8 ? 5 : -1,
+  const ColumnSet writes{data[5] & 1 ? 2 : -1,  data[5] & 2 ? 3 : -1,  data[5] & 4 ? 4 : -1,  data[5] & 8 ? 5 : -1,
                          data[5] & 16 ? 6 : -1, data[5] & 32 ? 7 : -1, data[5] & 64 ? 15 : -1};
   const std::string_view text(reinterpret_cast<const char *>(data) + kHeader, size - kHeader);
 

@@ -16,8 +16,8 @@
 namespace {
 
 bool blank_at_an_end(const std::string &text) {
-  return !text.empty() && (static_cast<unsigned char>(text.front()) <= ' ' ||
-                           static_cast<unsigned char>(text.back()) <= ' ');
+  return !text.empty() &&
+         (static_cast<unsigned char>(text.front()) <= ' ' || static_cast<unsigned char>(text.back()) <= ' ');
 }
 
 // The input as a file: a memory file reached through its /proc path.
@@ -56,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!fields.has_first && !fields.first.empty()) __builtin_trap();
     if (!fields.has_second && !fields.second.empty()) __builtin_trap();
     // The values' text stands in the line as it was offered.
-    if (line.find(fields.first) == std::string::npos || line.find(fields.second) == std::string::npos)
-      __builtin_trap();
+    if (line.find(fields.first) == std::string::npos || line.find(fields.second) == std::string::npos) __builtin_trap();
   }
   reference_folder(bytes);
   return 0;

@@ -62,8 +62,8 @@ inline std::string group_difference(const std::vector<host::db::Group> &a, const
   if (a.size() != b.size()) return std::to_string(a.size()) + " groups become " + std::to_string(b.size());
   for (size_t k = 0; k < a.size(); ++k)
     if (!same_group(a[k], b[k]))
-      return "group " + std::to_string(a[k].code) + " " + describe(a[k]) + " becomes " +
-             std::to_string(b[k].code) + " " + describe(b[k]);
+      return "group " + std::to_string(a[k].code) + " " + describe(a[k]) + " becomes " + std::to_string(b[k].code) +
+             " " + describe(b[k]);
   return "";
 }
 
@@ -94,8 +94,10 @@ inline void check_saved_drawing_reloads(const host::db::Drawing &d) {
   if (!changed) return;
   std::string error;
   host::db::Drawing again;
-  if (!host::dxf::parse_dxf(host::dxf::write_dxf(d), "saved.dxf", again, error)) fail("saved drawing does not load: " + error);
-  if (std::string diff = entity_difference(d, again); !diff.empty()) fail("saved drawing reads back different: " + diff);
+  if (!host::dxf::parse_dxf(host::dxf::write_dxf(d), "saved.dxf", again, error))
+    fail("saved drawing does not load: " + error);
+  if (std::string diff = entity_difference(d, again); !diff.empty())
+    fail("saved drawing reads back different: " + diff);
 }
 
 // The drawing every host-level target starts from.

@@ -16,8 +16,9 @@ std::atomic<size_t> g_live{0};
 
 void *allocate(size_t size, size_t alignment) {
   if (size > kBudget || g_live.load(std::memory_order_relaxed) > kBudget - size) throw std::bad_alloc();
-  void *p = alignment <= alignof(std::max_align_t) ? std::malloc(size ? size : 1)
-                                                   : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+  void *p = alignment <= alignof(std::max_align_t)
+                ? std::malloc(size ? size : 1)
+                : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
   if (!p) throw std::bad_alloc();
   g_live.fetch_add(malloc_usable_size(p), std::memory_order_relaxed);
   return p;

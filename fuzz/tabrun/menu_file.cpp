@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (const std::string &line : lines) {
     for (int n = 0; n <= 8; ++n) {
       const std::string field = split_field(line, n);
-      if (!field.empty() && (static_cast<unsigned char>(field.front()) <= 0x20 ||
-                             static_cast<unsigned char>(field.back()) <= 0x20))
+      if (!field.empty() &&
+          (static_cast<unsigned char>(field.front()) <= 0x20 || static_cast<unsigned char>(field.back()) <= 0x20))
         __builtin_trap();  // fields are trimmed
     }
     if (!is_comment_line(line) && !split_field(trim_field(line), kFieldItem).empty()) ++lines_with_items;

@@ -27,8 +27,7 @@ Value variable_value(const Variable &v) {
     case RTLONG: return lisp::make_int(v.integer);
     case RTREAL: return lisp::make_real(v.real);
     default:
-      return lisp::make_list({lisp::make_real(v.point[0]), lisp::make_real(v.point[1]),
-                              lisp::make_real(v.point[2])});
+      return lisp::make_list({lisp::make_real(v.point[0]), lisp::make_real(v.point[1]), lisp::make_real(v.point[2])});
   }
 }
 

@@ -16,7 +16,6 @@ using lisp::LispError;
 using lisp::Type;
 using lisp::Value;
 
-
 bool is_point(const Value &v) {
   auto items = lisp::list_items(v);
   if (items.size() < 2 || items.size() > 3) return false;
@@ -28,8 +27,7 @@ bool is_point(const Value &v) {
 db::Point point_of(const Value &v) {
   if (!is_point(v)) bad_argument("pointp", v);
   auto items = lisp::list_items(v);
-  return {lisp::as_double(items[0]), lisp::as_double(items[1]),
-          items.size() > 2 ? lisp::as_double(items[2]) : 0.0};
+  return {lisp::as_double(items[0]), lisp::as_double(items[1]), items.size() > 2 ? lisp::as_double(items[2]) : 0.0};
 }
 
 Value point_value(const db::Point &p) {
@@ -174,8 +172,7 @@ void Host::bind_selection_builtins() {
     if (!lisp::is_number(a[2])) bad_argument("numberp", a[2]);
     db::Point out{};
     sds_polar(p.data(), lisp::as_double(a[1]), lisp::as_double(a[2]), out.data());
-    if (lisp::list_items(a[0]).size() == 2)
-      return lisp::make_list({lisp::make_real(out[0]), lisp::make_real(out[1])});
+    if (lisp::list_items(a[0]).size() == 2) return lisp::make_list({lisp::make_real(out[0]), lisp::make_real(out[1])});
     return point_value(out);
   });
   lisp_.define("redraw", [this](Interp &, Args &a) -> Value {
@@ -204,7 +201,8 @@ void Host::bind_selection_builtins() {
     return nullptr;
   });
   lisp_.define("command", [this](Interp &, Args &a) -> Value {
-    if (run_command_values(a) != RTNORM) throw LispError{"invalid command: " + lisp::print_value(lisp::make_list(a), true)};
+    if (run_command_values(a) != RTNORM)
+      throw LispError{"invalid command: " + lisp::print_value(lisp::make_list(a), true)};
     return nullptr;
   });
 }

@@ -55,8 +55,10 @@ inline std::vector<std::string> command_words(std::string_view line) {
     for (; i < line.size(); ++i) {
       const char c = line[i];
       if (quoted) {
-        if (c == '\\' && i + 1 < line.size()) ++i;
-        else if (c == '"') quoted = false;
+        if (c == '\\' && i + 1 < line.size())
+          ++i;
+        else if (c == '"')
+          quoted = false;
       } else if (c == '"') {
         quoted = true;
       } else if (c == '(') {

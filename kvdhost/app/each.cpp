@@ -98,19 +98,20 @@ bool start_host(const std::string &program, std::vector<std::string> args, Runni
 EachResult finish_host(Running &run, const std::string &drawing) {
   close(run.fd);
   int status = 0;
-  while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {}
   EachResult result{drawing, WIFEXITED(status) && WEXITSTATUS(status) == 0, {}};
-  if (result.ok) result.note = last_line(run.output);
-  else if (WIFSIGNALED(status)) result.note = "the host ended on signal " + std::to_string(WTERMSIG(status));
-  else result.note = failure_note(run.output);
+  if (result.ok)
+    result.note = last_line(run.output);
+  else if (WIFSIGNALED(status))
+    result.note = "the host ended on signal " + std::to_string(WTERMSIG(status));
+  else
+    result.note = failure_note(run.output);
   if (!result.ok && result.note.empty()) result.note = "exit status " + std::to_string(WEXITSTATUS(status));
   return result;
 }
 
 void print_result(const EachResult &r) {
-  std::printf("%-7s %s%s%s\n", r.ok ? "done" : "FAILED", r.drawing.c_str(), r.note.empty() ? "" : ": ",
-              r.note.c_str());
+  std::printf("%-7s %s%s%s\n", r.ok ? "done" : "FAILED", r.drawing.c_str(), r.note.empty() ? "" : ": ", r.note.c_str());
   std::fflush(stdout);
 }
 
@@ -135,8 +136,8 @@ std::vector<std::string> match_drawings(const std::string &pattern) {
   return out;
 }
 
-bool output_paths(const std::vector<std::string> &drawings, const std::string &folder,
-                  std::vector<std::string> &out, std::string &error) {
+bool output_paths(const std::vector<std::string> &drawings, const std::string &folder, std::vector<std::string> &out,
+                  std::string &error) {
   out.clear();
   std::set<std::string> taken;
   std::error_code ec;
@@ -196,8 +197,10 @@ int run_each(const std::string &host_program, const EachOptions &options) {
       }
       Running run;
       run.index = next;
-      if (start_host(host_program, std::move(args), run, error)) running.push_back(std::move(run));
-      else results[next] = EachResult{drawings[next], false, error};
+      if (start_host(host_program, std::move(args), run, error))
+        running.push_back(std::move(run));
+      else
+        results[next] = EachResult{drawings[next], false, error};
       ++next;
     }
     std::vector<pollfd> fds;
@@ -219,8 +222,8 @@ int run_each(const std::string &host_program, const EachOptions &options) {
     while (printed < drawings.size() && results[printed]) print_result(*results[printed++]);
   }
 
-  const auto failed = static_cast<size_t>(std::count_if(results.begin(), results.end(),
-                                                       [](const auto &r) { return r && !r->ok; }));
+  const auto failed =
+      static_cast<size_t>(std::count_if(results.begin(), results.end(), [](const auto &r) { return r && !r->ok; }));
   std::printf("%zu drawing%s: %zu done, %zu failed\n", drawings.size(), drawings.size() == 1 ? "" : "s",
               drawings.size() - failed, failed);
   return failed == 0 ? 0 : 1;

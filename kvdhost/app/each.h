@@ -26,8 +26,8 @@ struct EachResult {
 std::vector<std::string> match_drawings(const std::string &pattern);
 // Where a drawing is saved under `folder`; false with a message when two
 // drawings of the list would land on one file or one would land on an input.
-bool output_paths(const std::vector<std::string> &drawings, const std::string &folder,
-                  std::vector<std::string> &out, std::string &error);
+bool output_paths(const std::vector<std::string> &drawings, const std::string &folder, std::vector<std::string> &out,
+                  std::string &error);
 // Runs `host_program` once per drawing, writes one line per drawing in the
 // pattern's order as results come in and a summary line; the exit status:
 // 0 when every drawing succeeded, 1 when any failed, 2 when nothing could run.

@@ -170,16 +170,15 @@ int32_t Host::find_entity(std::string_view label) const {
   return drawing_.entities[index].handle.empty() ? static_cast<int32_t>(index) : -1;
 }
 
-bool Host::modify_entity(const int32_t name[2], const std::string &type,
-                         std::vector<db::Group> groups, std::string *error) {
+bool Host::modify_entity(const int32_t name[2], const std::string &type, std::vector<db::Group> groups,
+                         std::string *error) {
   std::string why;
   const int32_t index = entity_index(name);
   if (index < 0) why = "entmod: no such entity";
   db::Entity *e = index >= 0 ? &drawing_.entities[index] : nullptr;
   if (e && !type.empty() && cp932::upper(type) != cp932::upper(e->type)) why = "entmod: the entity type cannot change";
   if (why.empty()) journal_.note_change(drawing_, index);
-  if (why.empty() && !db::apply_groups(*e, std::move(groups), why) && why.empty())
-    why = "entmod: refused";
+  if (why.empty() && !db::apply_groups(*e, std::move(groups), why) && why.empty()) why = "entmod: refused";
   if (!why.empty()) {
     if (error) *error = why;
     return false;
@@ -194,8 +193,7 @@ bool Host::modify_entity(const int32_t name[2], const std::string &type,
   return true;
 }
 
-int32_t Host::make_entity(const std::string &type, std::vector<db::Group> groups,
-                          std::string *error) {
+int32_t Host::make_entity(const std::string &type, std::vector<db::Group> groups, std::string *error) {
   const Variable *layer = variable("CLAYER");
   db::Entity e;
   std::string why;
@@ -214,8 +212,7 @@ bool Host::delete_entity(const int32_t name[2]) {
   const int32_t index = entity_index(name, true);
   if (index < 0) return false;
   db::Entity &e = drawing_.entities[index];
-  if (e.space == db::Space::Block || e.type == "ATTRIB" || e.type == "VERTEX" || e.type == "SEQEND")
-    return false;
+  if (e.space == db::Space::Block || e.type == "ATTRIB" || e.type == "VERTEX" || e.type == "SEQEND") return false;
   const bool deleted = !e.deleted;
   journal_.note_change(drawing_, index);
   e.deleted = deleted;
@@ -294,9 +291,8 @@ bool Host::load_application(const std::string &path, std::string &error) {
 }
 
 bool Host::unload_application(std::string_view path) {
-  auto it = std::find_if(apps_.begin(), apps_.end(), [&](const auto &app) {
-    return app->path() == path || file_name(app->path()) == path;
-  });
+  auto it = std::find_if(apps_.begin(), apps_.end(),
+                         [&](const auto &app) { return app->path() == path || file_name(app->path()) == path; });
   if (it == apps_.end()) return false;
   send_request(**it, SDS_RQXUNLD);
   remove_application(**it);
@@ -483,8 +479,8 @@ void Host::run_line(std::string_view line, PrintValues print) {
   if (line.empty()) return;
   const char first = line.front();
   // "'NAME" is a command typed transparently, not a quoted symbol.
-  const bool transparent = first == '\'' && line.size() > 1 &&
-                           (std::isalpha(static_cast<unsigned char>(line[1])) || line[1] == '_');
+  const bool transparent =
+      first == '\'' && line.size() > 1 && (std::isalpha(static_cast<unsigned char>(line[1])) || line[1] == '_');
   try {
     if (is_lisp_input(line, transparent)) {
       if (first == '!') line.remove_prefix(1);
@@ -641,8 +637,7 @@ bool Host::assign_variable(Variable &v, const Variable &value) {
       v.point = value.point;
       if (value.type == RTPOINT) v.point[2] = 0;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -6,8 +6,8 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,15 +53,15 @@ struct WindowAnswer {
 
 // The host's long-lived state, and the pieces the exported operations see.
 class Host : public pieces::DrawingSession,
-                   public pieces::Applications,
-                   public pieces::CommandLine,
-                   public pieces::Variables,
-                   public pieces::Interaction {
+             public pieces::Applications,
+             public pieces::CommandLine,
+             public pieces::Variables,
+             public pieces::Interaction {
  public:
   static constexpr int32_t kDrawingNumber = pieces::kDrawingNumber;
   static constexpr int32_t kSelectionSetTag = pieces::kSelectionSetTag;
 
-  Host();   // becomes the host the exported operations act on
+  Host();           // becomes the host the exported operations act on
   virtual ~Host();  // unloads every application first
   Host(const Host &) = delete;
   Host &operator=(const Host &) = delete;
@@ -76,11 +76,10 @@ class Host : public pieces::DrawingSession,
   int32_t entity_index(const sds_name name, bool allow_deleted = false) const override;
   // entmod: replaces the groups of the named entity (its type must stay); the
   // error, if any, is printed by the caller. False when refused.
-  bool modify_entity(const int32_t name[2], const std::string &type,
-                     std::vector<db::Group> groups, std::string *error = nullptr) override;
+  bool modify_entity(const int32_t name[2], const std::string &type, std::vector<db::Group> groups,
+                     std::string *error = nullptr) override;
   // entmake: appends a new entity; its index, or -1.
-  int32_t make_entity(const std::string &type, std::vector<db::Group> groups,
-                      std::string *error = nullptr) override;
+  int32_t make_entity(const std::string &type, std::vector<db::Group> groups, std::string *error = nullptr) override;
   // entdel: deletes the entity with its attributes or vertices, or restores it.
   bool delete_entity(const int32_t name[2]) override;
   // Keeps derived state (the spatial index) current after a change.
@@ -273,7 +272,7 @@ class Host : public pieces::DrawingSession,
 
   db::Drawing drawing_;
   db::UndoJournal journal_;
-  int input_depth_ = 0;  // run_input calls in progress: the outermost makes an undo step
+  int input_depth_ = 0;      // run_input calls in progress: the outermost makes an undo step
   pieces::Pieces previous_;  // the current host's pieces before this one, restored when it goes
   std::unique_ptr<select::SelectionEngine> selection_;
   select::SelectionSets sets_;
@@ -284,8 +283,8 @@ class Host : public pieces::DrawingSession,
   std::map<std::string, std::pair<Application *, int>> functions_;
   Application *active_ = nullptr;
   std::deque<std::string> typed_input_;
-  std::deque<std::string> answers_;   // words typed after the running command's name
-  std::string unfinished_input_;      // lines of an expression not yet complete
+  std::deque<std::string> answers_;  // words typed after the running command's name
+  std::string unfinished_input_;     // lines of an expression not yet complete
   bool modified_ = false;
   bool at_line_start_ = true;
   bool running_typed_input_ = false;
@@ -293,7 +292,7 @@ class Host : public pieces::DrawingSession,
   // Files opened by LISP's open, by the id their value holds.
   struct OpenFile {
     std::FILE *stream = nullptr;
-    bool utf8 = true;      // the file's text is UTF-8 (else code page 932 as is)
+    bool utf8 = true;  // the file's text is UTF-8 (else code page 932 as is)
     bool reading = false;
   };
   std::map<int32_t, OpenFile> files_;

@@ -36,8 +36,7 @@ std::string variable_text(const Variable &v) {
     case RTSHORT:
     case RTLONG: return std::to_string(v.integer);
     case RTREAL: return std::to_string(v.real);
-    default:
-      return std::to_string(v.point[0]) + "," + std::to_string(v.point[1]) + "," + std::to_string(v.point[2]);
+    default: return std::to_string(v.point[0]) + "," + std::to_string(v.point[1]) + "," + std::to_string(v.point[2]);
   }
 }
 

@@ -22,7 +22,7 @@ constexpr const char *kCancelled = "*Cancel*";
 constexpr const char *kZoomPrompt = "Enter an option [Center/Extents]: ";
 constexpr const char *kCentrePrompt = "Center point: ";
 constexpr const char *kSizePrompt = "Magnification or height <current>: ";
-constexpr double kExtentsMargin = 1.05;  // zoom extents leaves a little room around the drawing
+constexpr double kExtentsMargin = 1.05;           // zoom extents leaves a little room around the drawing
 constexpr double kDefaultViewAspect = 4.0 / 3.0;  // a view's width by its height when no window tells
 
 // "x,y" as a point; false when it is not one.
@@ -245,10 +245,10 @@ int Host::redraw(int32_t index, int mode) {
     notify(DisplayChange::Overlay);
     return RTNORM;
   }
-  if (index >= static_cast<int32_t>(drawing_.entities.size()) || drawing_.entities[index].deleted)
-    return RTERROR;
+  if (index >= static_cast<int32_t>(drawing_.entities.size()) || drawing_.entities[index].deleted) return RTERROR;
   switch (mode) {
-    case 1: case 2: return RTNORM;  // show, hide: nothing is drawn here
+    case 1:
+    case 2: return RTNORM;  // show, hide: nothing is drawn here
     case 3: highlighted.insert(index); break;
     case 4: highlighted.erase(index); break;
     default: return RTERROR;

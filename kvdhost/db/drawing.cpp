@@ -8,12 +8,24 @@
 namespace host::db {
 
 Drawing::Drawing(const Drawing &other)
-    : path(other.path), source_text(std::make_unique<SourceText>()), line_end(other.line_end),
-      acadver(other.acadver), codepage(other.codepage), encoding(other.encoding), entities(other.entities),
-      layout(other.layout), blocks(other.blocks), block_index(other.block_index), header(other.header),
-      model_space_owner(other.model_space_owner), next_handle(other.next_handle),
-      handles_made(other.handles_made), first_model(other.first_model), loaded_count(other.loaded_count),
-      handle_index(other.handle_index), load_extents(other.load_extents) {
+    : path(other.path),
+      source_text(std::make_unique<SourceText>()),
+      line_end(other.line_end),
+      acadver(other.acadver),
+      codepage(other.codepage),
+      encoding(other.encoding),
+      entities(other.entities),
+      layout(other.layout),
+      blocks(other.blocks),
+      block_index(other.block_index),
+      header(other.header),
+      model_space_owner(other.model_space_owner),
+      next_handle(other.next_handle),
+      handles_made(other.handles_made),
+      first_model(other.first_model),
+      loaded_count(other.loaded_count),
+      handle_index(other.handle_index),
+      load_extents(other.load_extents) {
   source_text->owned.assign(other.source());
   source_text->text = source_text->owned;
   if (other.source_text) {
@@ -68,21 +80,16 @@ int32_t Drawing::next_in_order(int32_t index) const {
   return -1;
 }
 
-bool Drawing::is_sub_entity(std::string_view type) {
-  return type == "ATTRIB" || type == "VERTEX" || type == "SEQEND";
-}
+bool Drawing::is_sub_entity(std::string_view type) { return type == "ATTRIB" || type == "VERTEX" || type == "SEQEND"; }
 
 int32_t Drawing::last_in_order() const {
   for (size_t i = entities.size(); i-- > static_cast<size_t>(first_model);) {
     const Entity &e = entities[i];
-    if (!e.deleted && e.space != Space::Block && !is_sub_entity(e.type))
-      return static_cast<int32_t>(i);
+    if (!e.deleted && e.space != Space::Block && !is_sub_entity(e.type)) return static_cast<int32_t>(i);
   }
   return -1;
 }
 
-int32_t Drawing::find_handle(std::string_view handle) const {
-  return handle_index.find(handle, entities);
-}
+int32_t Drawing::find_handle(std::string_view handle) const { return handle_index.find(handle, entities); }
 
 }  // namespace host::db

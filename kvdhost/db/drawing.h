@@ -16,11 +16,11 @@ namespace host::db {
 // A piece of the file as the writer emits it.
 struct Chunk {
   enum class Kind : uint8_t {
-    Raw,        // source bytes [offset, offset + length) written as read
-    Entity,     // entities[index], raw when unmodified, else from its groups
-    Entities,   // entities[index, index + count) in order, as Entity each
-    ModelEnd,   // where entities made after loading are written (end of ENTITIES)
-    HandSeed    // the value line of $HANDSEED, written from next_handle
+    Raw,       // source bytes [offset, offset + length) written as read
+    Entity,    // entities[index], raw when unmodified, else from its groups
+    Entities,  // entities[index, index + count) in order, as Entity each
+    ModelEnd,  // where entities made after loading are written (end of ENTITIES)
+    HandSeed   // the value line of $HANDSEED, written from next_handle
   };
   Kind kind = Kind::Raw;
   size_t offset = 0;
@@ -31,10 +31,10 @@ struct Chunk {
 };
 
 struct Block {
-  std::string name;              // as in the file (code page 932)
-  Point base{};                  // group 10 of BLOCK
-  int32_t flags = 0;             // group 70 of BLOCK
-  std::vector<int32_t> entities; // indices into Drawing::entities, file order
+  std::string name;               // as in the file (code page 932)
+  Point base{};                   // group 10 of BLOCK
+  int32_t flags = 0;              // group 70 of BLOCK
+  std::vector<int32_t> entities;  // indices into Drawing::entities, file order
 };
 
 class Drawing {
@@ -46,25 +46,25 @@ class Drawing {
   Drawing(Drawing &&) noexcept = default;
   Drawing &operator=(Drawing &&) noexcept = default;
 
-  std::string path;              // where it was loaded from (may be empty)
+  std::string path;  // where it was loaded from (may be empty)
   // The file's bytes, kept for lossless saving and for decoding entities late.
   std::unique_ptr<SourceText> source_text = std::make_unique<SourceText>();
-  std::string line_end = "\r\n"; // the file's line ending, used for new text
+  std::string line_end = "\r\n";  // the file's line ending, used for new text
   std::string acadver = "AC1015";
   std::string codepage = "ANSI_932";  // $DWGCODEPAGE
   Encoding encoding = Encoding::Cp932;
 
-  std::vector<Entity> entities;       // block entities first, then ENTITIES in order
+  std::vector<Entity> entities;  // block entities first, then ENTITIES in order
   std::vector<Chunk> layout;
   std::vector<Block> blocks;
   std::map<std::string, int32_t> block_index;  // upper-cased name -> blocks index
   // Header variables by name without '$' ("CLAYER"), groups after group 9.
   std::map<std::string, std::vector<Group>> header;
-  std::string model_space_owner;      // handle of *Model_Space's block record, R2000+
-  uint64_t next_handle = 1;           // from $HANDSEED, advanced by make_handle
-  bool handles_made = false;          // make_handle was called: $HANDSEED is rewritten
-  int32_t first_model = 0;            // index of the first ENTITIES entity
-  int32_t loaded_count = 0;           // entities read from the file
+  std::string model_space_owner;  // handle of *Model_Space's block record, R2000+
+  uint64_t next_handle = 1;       // from $HANDSEED, advanced by make_handle
+  bool handles_made = false;      // make_handle was called: $HANDSEED is rewritten
+  int32_t first_model = 0;        // index of the first ENTITIES entity
+  int32_t loaded_count = 0;       // entities read from the file
 
   // The file's bytes as read (empty for a drawing made in memory).
   std::string_view source() const { return source_text ? source_text->text : std::string_view(); }

@@ -41,8 +41,7 @@ ValueKind value_kind(int code) {
 bool is_angle_code(int code) { return code >= 50 && code <= 58; }
 
 bool is_point_code(int code) {
-  return (code >= 10 && code <= 18) || (code >= 110 && code <= 112) || code == 210 ||
-         (code >= 1010 && code <= 1013);
+  return (code >= 10 && code <= 18) || (code >= 110 && code <= 112) || code == 210 || (code >= 1010 && code <= 1013);
 }
 
 Group Group::of_string(int code, std::string_view s) {
@@ -65,9 +64,7 @@ Group Group::of_int(int code, int64_t v) {
   Group g;
   g.code = static_cast<int16_t>(code);
   ValueKind k = value_kind(code);
-  g.kind = (k == ValueKind::Int16 || k == ValueKind::Int32 || k == ValueKind::Int64)
-               ? k
-               : ValueKind::Int32;
+  g.kind = (k == ValueKind::Int16 || k == ValueKind::Int32 || k == ValueKind::Int64) ? k : ValueKind::Int32;
   g.integer = v;
   return g;
 }
@@ -82,9 +79,15 @@ Group Group::of_point(int code, Point p, bool has_z) {
 }
 
 Entity::Entity(const Entity &other)
-    : type(other.type), handle(other.handle), space(other.space), deleted(other.deleted),
-      modified(other.modified), block(other.block), raw_offset(other.raw_offset),
-      raw_length(other.raw_length), groups_(other.groups()) {}
+    : type(other.type),
+      handle(other.handle),
+      space(other.space),
+      deleted(other.deleted),
+      modified(other.modified),
+      block(other.block),
+      raw_offset(other.raw_offset),
+      raw_length(other.raw_length),
+      groups_(other.groups()) {}
 
 Entity &Entity::operator=(const Entity &other) {
   if (this == &other) return *this;

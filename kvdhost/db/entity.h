@@ -37,11 +37,11 @@ bool is_point_code(int code);
 struct Group {
   int16_t code = 0;
   ValueKind kind = ValueKind::String;
-  bool has_z = true;      // points only: the file gave a z coordinate
-  Point point{};          // Point
-  double real = 0;        // Real (angles in radians)
-  int64_t integer = 0;    // Int16, Int32, Int64
-  std::string text;       // String: code page 932 bytes
+  bool has_z = true;    // points only: the file gave a z coordinate
+  Point point{};        // Point
+  double real = 0;      // Real (angles in radians)
+  int64_t integer = 0;  // Int16, Int32, Int64
+  std::string text;     // String: code page 932 bytes
 
   static Group of_string(int code, std::string_view s);
   static Group of_real(int code, double v);
@@ -59,10 +59,10 @@ struct SourceText {
   // length). The text was checked when the file was read, so this cannot fail.
   using DecodeFn = void (*)(const SourceText &source, size_t offset, size_t length, std::vector<Group> &out);
 
-  LeasedMap mapped;                 // the bytes, when a large file is mapped
-  HugeBuffer buffer;                // the bytes, when a file is read
-  std::string owned;                // the bytes, when handed over as a string
-  std::string_view text;            // whichever of these holds them
+  LeasedMap mapped;       // the bytes, when a large file is mapped
+  HugeBuffer buffer;      // the bytes, when a file is read
+  std::string owned;      // the bytes, when handed over as a string
+  std::string_view text;  // whichever of these holds them
   Encoding encoding = Encoding::Cp932;
   std::string codepage = "ANSI_932";
   DecodeFn decode = nullptr;
@@ -71,12 +71,12 @@ struct SourceText {
 enum class Space : uint8_t { Model, Paper, Block };
 
 struct Entity {
-  std::string type;            // group 0, e.g. "LINE"
-  std::string handle;          // group 5, hex; may be empty in R12 files
+  std::string type;    // group 0, e.g. "LINE"
+  std::string handle;  // group 5, hex; may be empty in R12 files
   Space space = Space::Model;
   bool deleted = false;
-  bool modified = false;       // written from groups instead of the raw bytes
-  int32_t block = -1;          // index into Drawing::blocks for Space::Block
+  bool modified = false;  // written from groups instead of the raw bytes
+  int32_t block = -1;     // index into Drawing::blocks for Space::Block
   // Exact bytes as read (offset and length into the drawing's source); len 0 when new.
   size_t raw_offset = 0;
   size_t raw_length = 0;

@@ -18,7 +18,7 @@ constexpr int kFirstXdataCode = 1000;
 
 // A group a CAD host lists even when the file leaves it out.
 struct ListedDefault {
-  std::string_view type;      // "" for every entity
+  std::string_view type;  // "" for every entity
   int code;
   bool real;
   double value;
@@ -43,9 +43,7 @@ const ListedDefault kListedDefaults[] = {
     {"INSERT", 50, true, 0, "AcDbBlockReference", 1, {43}},
 };
 
-bool applies(const ListedDefault &d, std::string_view type) {
-  return d.type.empty() || d.type == type;
-}
+bool applies(const ListedDefault &d, std::string_view type) { return d.type.empty() || d.type == type; }
 
 bool has_code(const std::vector<Group> &groups, int code) {
   return std::any_of(groups.begin(), groups.end(), [&](const Group &g) { return g.code == code; });
@@ -109,8 +107,7 @@ void normalise_kinds(std::vector<Group> &groups) {
     if (want == ValueKind::Real && integral) {
       g.real = static_cast<double>(g.integer);
       g.kind = ValueKind::Real;
-    } else if ((want == ValueKind::Int16 || want == ValueKind::Int32 || want == ValueKind::Int64) &&
-               integral) {
+    } else if ((want == ValueKind::Int16 || want == ValueKind::Int32 || want == ValueKind::Int64) && integral) {
       g.kind = want;
     }
   }
@@ -163,16 +160,26 @@ const TypeLayout kLayouts[] = {
 // Groups of the AcDbEntity part, after 8.
 bool is_common_code(int code) {
   switch (code) {
-    case 6: case 48: case 60: case 62: case 284: case 347: case 370: case 380: case 390:
-    case 420: case 430: case 440:
-      return true;
-    default:
-      return false;
+    case 6:
+    case 48:
+    case 60:
+    case 62:
+    case 284:
+    case 347:
+    case 370:
+    case 380:
+    case 390:
+    case 420:
+    case 430:
+    case 440: return true;
+    default: return false;
   }
 }
 
 // Groups entmake makes itself, whatever the list says.
-bool is_made_code(int code) { return code == -1 || code == 0 || code == 5 || code == 100 || code == 102 || code == 330; }
+bool is_made_code(int code) {
+  return code == -1 || code == 0 || code == 5 || code == 100 || code == 102 || code == 330;
+}
 
 bool in_list(const std::array<int, 5> &codes, int code) {
   return std::find(codes.begin(), codes.end(), code) != codes.end() && code != 0;
@@ -291,8 +298,8 @@ bool apply_groups(Entity &entity, std::vector<Group> groups, std::string &error)
   return true;
 }
 
-bool make_entity(Drawing &drawing, const std::string &type, std::vector<Group> groups,
-                 const std::string &current_layer, Entity &out, std::string &error) {
+bool make_entity(Drawing &drawing, const std::string &type, std::vector<Group> groups, const std::string &current_layer,
+                 Entity &out, std::string &error) {
   std::string name = upper(type);
   const TypeLayout *layout = nullptr;
   for (const TypeLayout &l : kLayouts)
@@ -330,8 +337,7 @@ bool make_entity(Drawing &drawing, const std::string &type, std::vector<Group> g
         break;
       }
   }
-  if ((name == "ATTRIB" || name == "POLYLINE") && !has_code(groups, 70))
-    groups.push_back(Group::of_int(70, 0));
+  if ((name == "ATTRIB" || name == "POLYLINE") && !has_code(groups, 70)) groups.push_back(Group::of_int(70, 0));
   if (name == "POLYLINE") {
     if (!has_code(groups, 66)) groups.insert(groups.begin(), Group::of_int(66, 1));
     if (!has_code(groups, 10)) groups.push_back(Group::of_point(10, {0, 0, 0}));
@@ -351,8 +357,7 @@ bool make_entity(Drawing &drawing, const std::string &type, std::vector<Group> g
     else if (is_common_code(g.code))
       common.push_back(std::move(g));
     else
-      parts[!layout->subclasses[1].empty() && in_list(layout->second_part, g.code) ? 1 : 0]
-          .push_back(std::move(g));
+      parts[!layout->subclasses[1].empty() && in_list(layout->second_part, g.code) ? 1 : 0].push_back(std::move(g));
   }
   if (layer.empty()) layer.push_back(Group::of_string(8, current_layer.empty() ? "0" : current_layer));
   if (name == "LWPOLYLINE") parts[0] = lwpolyline_part(std::move(parts[0]));

@@ -31,7 +31,7 @@ bool apply_groups(Entity &entity, std::vector<Group> groups, std::string &error)
 // a required group is missing (LINE 10/11, CIRCLE 10/40, ARC 10/40/50/51,
 // TEXT 10/40/1, INSERT 2 of a defined block and 10, ...), the type is unknown
 // or a real or point is not finite.
-bool make_entity(Drawing &drawing, const std::string &type, std::vector<Group> groups,
-                 const std::string &current_layer, Entity &out, std::string &error);
+bool make_entity(Drawing &drawing, const std::string &type, std::vector<Group> groups, const std::string &current_layer,
+                 Entity &out, std::string &error);
 
 }  // namespace host::db

@@ -9,9 +9,7 @@ namespace {
 
 constexpr int kMaxFixedDecimals = 15;
 
-bool reads_as_integral(std::string_view text) {
-  return text.find_first_of(".eEn") == std::string_view::npos;
-}
+bool reads_as_integral(std::string_view text) { return text.find_first_of(".eEn") == std::string_view::npos; }
 
 std::string shortest(double value) {
   char buf[64];
@@ -64,8 +62,7 @@ bool hold_as_saved(db::Group &group) {
     case ValueKind::Point:
       return std::isfinite(group.point[0]) && std::isfinite(group.point[1]) &&
              (!group.has_z || std::isfinite(group.point[2]));
-    default:
-      return true;
+    default: return true;
   }
 }
 

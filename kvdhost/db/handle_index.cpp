@@ -45,13 +45,9 @@ void HandleIndex::build_in_entity_order(size_t count) {
   in_entity_order_ = count;
 }
 
-void HandleIndex::add(std::string_view handle, int32_t index) {
-  by_text_.emplace(cp932::upper(handle), index);
-}
+void HandleIndex::add(std::string_view handle, int32_t index) { by_text_.emplace(cp932::upper(handle), index); }
 
-void HandleIndex::set(std::string_view handle, int32_t index) {
-  by_text_[cp932::upper(handle)] = index;
-}
+void HandleIndex::set(std::string_view handle, int32_t index) { by_text_[cp932::upper(handle)] = index; }
 
 int32_t HandleIndex::find(std::string_view handle, const std::vector<Entity> &entities) const {
   if (!by_text_.empty()) {

@@ -20,15 +20,18 @@ bool is_surrogate(long code_point) { return code_point >= 0xD800 && code_point <
 // The code pages a drawing's $DWGCODEPAGE names: Windows and DOS code pages,
 // all keeping ASCII and line ends as they are. (iconv knows others by the same
 // numbers, EBCDIC and stateful ones among them, which no drawing is written in.)
-constexpr int kWindowsCodePages[] = {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 1361};
-constexpr int kDosCodePages[] = {437, 720, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866, 869, 932, 936, 949, 950};
+constexpr int kWindowsCodePages[] = {874,  932,  936,  949,  950,  1250, 1251, 1252,
+                                     1253, 1254, 1255, 1256, 1257, 1258, 1361};
+constexpr int kDosCodePages[] = {437, 720, 737, 775, 850, 852, 855, 857, 860, 861,
+                                 862, 863, 864, 865, 866, 869, 932, 936, 949, 950};
 constexpr int kLastIso8859 = 16;
 
 // The iconv name of a $DWGCODEPAGE value, or "" when it is not one we know.
 std::string iconv_name(std::string_view codepage) {
   std::string upper = cp932::upper(codepage);
   auto number_after = [&](std::string_view prefix, auto &&known) -> std::string {
-    if (upper.size() <= prefix.size() || upper.size() > prefix.size() + 4 || upper.compare(0, prefix.size(), prefix) != 0)
+    if (upper.size() <= prefix.size() || upper.size() > prefix.size() + 4 ||
+        upper.compare(0, prefix.size(), prefix) != 0)
       return "";
     std::string digits = upper.substr(prefix.size());
     for (char c : digits)

@@ -17,8 +17,8 @@ enum class ReadPath { Fast, Plain };
 
 // Parses DXF text into `out`. On failure returns false with a message naming
 // `name` and the line, and leaves `out` untouched.
-bool parse_dxf(std::string text, std::string_view name, db::Drawing &out,
-               std::string &error, ReadPath path = ReadPath::Fast);
+bool parse_dxf(std::string text, std::string_view name, db::Drawing &out, std::string &error,
+               ReadPath path = ReadPath::Fast);
 // Reads and parses a file; the same contract as parse_dxf. The file is read
 // whole into memory of the drawing's own: changing it on disk later changes
 // nothing.

@@ -13,10 +13,32 @@ constexpr int kInsunitsMillimetres = 4;
 
 // Handles of the fixed tables and objects; $HANDSEED follows the last.
 enum Handle : unsigned {
-  kVportTable = 1, kLtypeTable, kLayerTable, kStyleTable, kViewTable, kUcsTable, kAppidTable,
-  kDimstyleTable, kBlockRecordTable, kVportActive, kByBlock, kByLayer, kContinuous, kLayer0,
-  kStandard, kAcad, kDimStandard, kModelRecord, kPaperRecord, kModelBlock, kModelEnd,
-  kPaperBlock, kPaperEnd, kRootDictionary, kGroupDictionary, kFirstFree
+  kVportTable = 1,
+  kLtypeTable,
+  kLayerTable,
+  kStyleTable,
+  kViewTable,
+  kUcsTable,
+  kAppidTable,
+  kDimstyleTable,
+  kBlockRecordTable,
+  kVportActive,
+  kByBlock,
+  kByLayer,
+  kContinuous,
+  kLayer0,
+  kStandard,
+  kAcad,
+  kDimStandard,
+  kModelRecord,
+  kPaperRecord,
+  kModelBlock,
+  kModelEnd,
+  kPaperBlock,
+  kPaperEnd,
+  kRootDictionary,
+  kGroupDictionary,
+  kFirstFree
 };
 
 struct Text {
@@ -114,8 +136,7 @@ std::string empty_drawing_text() {
   const struct {
     const char *name, *description;
     unsigned handle;
-  } ltypes[] = {{"ByBlock", "", kByBlock}, {"ByLayer", "", kByLayer},
-                {"Continuous", "Solid line", kContinuous}};
+  } ltypes[] = {{"ByBlock", "", kByBlock}, {"ByLayer", "", kByLayer}, {"Continuous", "Solid line", kContinuous}};
   for (const auto &lt : ltypes) {
     t.record("LTYPE", lt.handle, kLtypeTable, "AcDbLinetypeTableRecord");
     t.g(2, lt.name);

@@ -20,21 +20,21 @@
 #include <thread>
 
 #include "cp932/cp932.h"
-#include "kvdhost/dxf/codepage.h"
-#include "kvdhost/dxf/dxf.h"
 #include "kvdhost/db/group_text.h"
 #include "kvdhost/db/huge_pages.h"
+#include "kvdhost/dxf/codepage.h"
+#include "kvdhost/dxf/dxf.h"
 
 namespace host::dxf {
 namespace {
 
 using db::Chunk;
+using db::degrees_to_radians;
 using db::Drawing;
 using db::Encoding;
 using db::Entity;
-using db::SourceText;
-using db::degrees_to_radians;
 using db::Group;
+using db::SourceText;
 using db::ValueKind;
 
 constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
@@ -55,8 +55,7 @@ struct RawGroup {
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
 }
 
@@ -73,9 +72,8 @@ bool parse_int(std::string_view s, int64_t &v) {
 // to 1e22 is exact, and one division of the two rounds correctly, so this is
 // the double from_chars gives. False for anything else, left to from_chars.
 bool plain_decimal(std::string_view s, double &v) {
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr int kMostDigits = 15;
   size_t i = 0;
   const bool negative = !s.empty() && s[0] == '-';
@@ -131,8 +129,8 @@ struct Codec {
 bool convert_string(const Codec &codec, std::string_view raw, std::string &out) {
   switch (codec.encoding) {
     case Encoding::Cp932:
-      out = cp932::well_formed(raw.find('\\') == std::string_view::npos ? std::string(raw)
-                                                                        : decode_unicode_escapes(raw));
+      out =
+          cp932::well_formed(raw.find('\\') == std::string_view::npos ? std::string(raw) : decode_unicode_escapes(raw));
       return true;
     case Encoding::Utf8: {
       bool plain = true;
@@ -147,8 +145,7 @@ bool convert_string(const Codec &codec, std::string_view raw, std::string &out) 
         out = decode_unicode_escapes(cp932::from_utf8(raw));
       return true;
     }
-    case Encoding::Other:
-      return codepage_to_cp932(codec.codepage, raw, out);
+    case Encoding::Other: return codepage_to_cp932(codec.codepage, raw, out);
   }
   return false;
 }
@@ -193,14 +190,16 @@ bool convert_groups(const std::vector<RawGroup> &rec, size_t from, size_t to, co
     switch (kind) {
       case ValueKind::Real:
         if (!parse_real(r.value, g.real))
-          return bad(r.line + 1, "bad number '" + std::string(r.value.substr(0, 40)) + "' in group " + std::to_string(r.code));
+          return bad(r.line + 1,
+                     "bad number '" + std::string(r.value.substr(0, 40)) + "' in group " + std::to_string(r.code));
         if (db::is_angle_code(r.code)) g.real = degrees_to_radians(g.real);
         break;
       case ValueKind::Int16:
       case ValueKind::Int32:
       case ValueKind::Int64:
         if (!parse_int(r.value, g.integer))
-          return bad(r.line + 1, "bad integer '" + std::string(r.value.substr(0, 40)) + "' in group " + std::to_string(r.code));
+          return bad(r.line + 1,
+                     "bad integer '" + std::string(r.value.substr(0, 40)) + "' in group " + std::to_string(r.code));
         break;
       default:
         if (!convert_string(codec, r.value, g.text))
@@ -277,22 +276,22 @@ void decode_entity(const SourceText &source, size_t offset, size_t length, std::
 struct Record {
   size_t offset = 0;
   uint32_t length = 0;
-  uint32_t handle_at = 0;      // the handle's text, from offset
+  uint32_t handle_at = 0;  // the handle's text, from offset
   uint16_t handle_length = 0;
-  uint8_t type = 0;            // into Part::types
+  uint8_t type = 0;  // into Part::types
   db::Space space = db::Space::Model;
 };
 
 struct Part {
-  std::vector<Entity> entities;   // the first half: entities as they are kept
-  std::vector<Record> records;    // the second half: records to join
-  std::vector<std::string> types; // the records' types
+  std::vector<Entity> entities;    // the first half: entities as they are kept
+  std::vector<Record> records;     // the second half: records to join
+  std::vector<std::string> types;  // the records' types
   std::vector<db::Box> extents;
-  size_t stop = 0;        // offset of the record that ended the part
-  uint64_t lines = 0;     // lines read up to there
-  bool ok = true;         // false: something the fast path does not take
-  bool joined = false;    // reached `join_at` exactly
-  std::string owner;      // the first 330 of a model-space entity, when any
+  size_t stop = 0;      // offset of the record that ended the part
+  uint64_t lines = 0;   // lines read up to there
+  bool ok = true;       // false: something the fast path does not take
+  bool joined = false;  // reached `join_at` exactly
+  std::string owner;    // the first 330 of a model-space entity, when any
   bool has_owner = false;
 };
 
@@ -423,7 +422,8 @@ void scan_part(std::string_view text, size_t pos, size_t join_at, Sink &sink, Pa
   size_t record = pos;
   int first_code = -1;
   // The record's 0 group is read before the loop; each turn reads one entity.
-  if (!quick_line(text, pos, line, last_newline) || !fast_code(line, first_code) || first_code != 0 || !quick_line(text, pos, value, last_newline)) {
+  if (!quick_line(text, pos, line, last_newline) || !fast_code(line, first_code) || first_code != 0 ||
+      !quick_line(text, pos, value, last_newline)) {
     part.ok = false;
     return;
   }
@@ -634,8 +634,8 @@ class Parser {
   uint32_t line_ = 0;
   std::string error_;
 
-  std::vector<RawGroup> rec_;       // the current record: its 0 group and the rest
-  std::vector<Group> scratch_;      // a BLOCK record's groups
+  std::vector<RawGroup> rec_;   // the current record: its 0 group and the rest
+  std::vector<Group> scratch_;  // a BLOCK record's groups
   size_t raw_start_ = 0;
   bool model_end_placed_ = false;
   bool encoding_known_ = false;
@@ -657,8 +657,7 @@ bool Parser::decide_encoding(uint32_t line) {
     return true;
   }
   std::string probe;
-  if (!codepage_to_cp932(d_.codepage, "", probe))
-    return fail(line, "unknown code page '" + d_.codepage + "'");
+  if (!codepage_to_cp932(d_.codepage, "", probe)) return fail(line, "unknown code page '" + d_.codepage + "'");
   d_.encoding = Encoding::Other;
   return true;
 }
@@ -921,8 +920,7 @@ void Parser::put_block_entities_first() {
 enum class Section { None, Header, Tables, Blocks, Entities, Other };
 
 bool Parser::run() {
-  if (text_.substr(0, kDwgMagic.size()) == kDwgMagic)
-    return fail(1, "this is a DWG drawing, not DXF");
+  if (text_.substr(0, kDwgMagic.size()) == kDwgMagic) return fail(1, "this is a DWG drawing, not DXF");
   if (text_.substr(0, kBinarySentinel.size()) == kBinarySentinel)
     return fail(1, "binary DXF is not supported; save the drawing as ASCII DXF");
   if (text_.substr(0, kUtf8Bom.size()) == kUtf8Bom) pos_ = kUtf8Bom.size();
@@ -1007,8 +1005,7 @@ bool Parser::run() {
       case Section::Entities:
         if (!add_entity(type, start, end, false)) return false;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (!saw_eof) return fail(line_ + 1, "the file ends without EOF (truncated?)");
@@ -1027,8 +1024,8 @@ namespace {
 
 // Parses the text `source` holds; the drawing keeps it. The fast path first;
 // the plain path when that meets anything it does not take.
-bool parse_source(std::unique_ptr<SourceText> source, std::string_view name, db::Drawing &out,
-                  std::string &error, ReadPath path) {
+bool parse_source(std::unique_ptr<SourceText> source, std::string_view name, db::Drawing &out, std::string &error,
+                  ReadPath path) {
   for (bool fast : {true, false}) {
     if (fast && path == ReadPath::Plain) continue;
     db::Drawing d;

@@ -1,7 +1,7 @@
 // Reading the LAYER table: a walk over the group pairs of the TABLES section
 // that stops at its end; nothing else of the file is looked at.
-#include "cp932/cp932.h"
 #include "kvdhost/dxf/tables.h"
+#include "cp932/cp932.h"
 
 #include <charconv>
 #include <cstdlib>

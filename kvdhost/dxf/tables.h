@@ -12,10 +12,10 @@ namespace host::dxf {
 
 // A layer as the LAYER table defines it.
 struct Layer {
-  std::string name;    // code page 932
-  int colour = 7;      // the standard colour index, 1..255
-  bool off = false;    // a negative colour: not shown
-  bool frozen = false; // flag 1: not shown, not even inside blocks
+  std::string name;     // code page 932
+  int colour = 7;       // the standard colour index, 1..255
+  bool off = false;     // a negative colour: not shown
+  bool frozen = false;  // flag 1: not shown, not even inside blocks
 };
 
 // The layers of the drawing's LAYER table, in table order; empty when the

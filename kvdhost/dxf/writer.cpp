@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "filesafe/atomic_write.h"
 #include "cp932/cp932.h"
+#include "filesafe/atomic_write.h"
+#include "kvdhost/db/group_text.h"
 #include "kvdhost/dxf/codepage.h"
 #include "kvdhost/dxf/dxf.h"
-#include "kvdhost/db/group_text.h"
 
 namespace host::dxf {
 
@@ -23,10 +23,10 @@ using db::Chunk;
 using db::Drawing;
 using db::Encoding;
 using db::Entity;
-using db::Group;
-using db::ValueKind;
 using db::format_angle;
 using db::format_real;
+using db::Group;
+using db::ValueKind;
 
 namespace {
 
@@ -92,10 +92,8 @@ class Writer {
   }
   std::string encode(const std::string &cp932) const {
     switch (d_.encoding) {
-      case Encoding::Cp932:
-        return cp932;
-      case Encoding::Utf8:
-        return cp932::to_utf8(cp932);
+      case Encoding::Cp932: return cp932;
+      case Encoding::Utf8: return cp932::to_utf8(cp932);
       case Encoding::Other: {
         std::string out;
         if (!cp932_to_codepage(d_.codepage, cp932, out)) return cp932;
@@ -245,9 +243,7 @@ bool Writer::run() {
   if (fd_ < 0) out_.reserve(source_.size() + 4096);
   for (const Chunk &c : d_.layout) {
     switch (c.kind) {
-      case Chunk::Kind::Raw:
-        raw(c.offset, c.length);
-        break;
+      case Chunk::Kind::Raw: raw(c.offset, c.length); break;
       case Chunk::Kind::Entity:
         if (c.index >= 0) stored_entity(static_cast<size_t>(c.index));
         break;
@@ -267,9 +263,7 @@ bool Writer::run() {
         }
         break;
       }
-      case Chunk::Kind::ModelEnd:
-        model_end(c);
-        break;
+      case Chunk::Kind::ModelEnd: model_end(c); break;
       case Chunk::Kind::HandSeed:
         if (d_.handles_made) {
           end_span();
@@ -296,7 +290,6 @@ std::string write_dxf(const db::Drawing &drawing) {
   writer.run();
   return writer.take();
 }
-
 
 bool save_dxf(const db::Drawing &drawing, const std::string &path, std::string &error) {
   // Streamed into the file: untouched stretches go from the source as they

@@ -27,7 +27,7 @@ using Box = db::Box;
 struct Segment {
   Vec2 a, b;
 };
-struct Arc {          // counter-clockwise from `start` through `sweep` (0 < sweep <= 2 pi)
+struct Arc {  // counter-clockwise from `start` through `sweep` (0 < sweep <= 2 pi)
   Vec2 centre;
   double radius = 0, start = 0, sweep = 0;
 };
@@ -38,8 +38,8 @@ struct Affine {
   Vec2 apply(Vec2 p) const { return {a * p.x + b * p.y + e, c * p.x + d * p.y + f}; }
   Vec2 direction(Vec2 v) const { return {a * v.x + b * v.y, c * v.x + d * v.y}; }
   Affine then(const Affine &m) const {  // this first, then m
-    return {m.a * a + m.b * c, m.a * b + m.b * d, m.c * a + m.d * c, m.c * b + m.d * d,
-            m.a * e + m.b * f + m.e, m.c * e + m.d * f + m.f};
+    return {m.a * a + m.b * c, m.a * b + m.b * d,       m.c * a + m.d * c,
+            m.c * b + m.d * d, m.a * e + m.b * f + m.e, m.c * e + m.d * f + m.f};
   }
   double det() const { return a * d - b * c; }
 };
@@ -47,10 +47,10 @@ struct Affine {
 // What an entity covers, flattened to world space (an INSERT's block entities,
 // nested blocks included, transformed; its attributes added).
 struct Shape {
-  std::vector<Vec2> points;                 // a POINT, an empty block's insertion point
+  std::vector<Vec2> points;  // a POINT, an empty block's insertion point
   std::vector<Segment> segments;
   std::vector<Arc> arcs;
-  std::vector<std::vector<Vec2>> areas;     // filled closed outlines (SOLID, text boxes)
+  std::vector<std::vector<Vec2>> areas;  // filled closed outlines (SOLID, text boxes)
   bool empty() const { return points.empty() && segments.empty() && arcs.empty() && areas.empty(); }
 };
 

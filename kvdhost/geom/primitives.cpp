@@ -47,9 +47,7 @@ std::vector<Segment> box_edges(const Box &b) {
   return {{p0, p1}, {p1, p2}, {p2, p3}, {p3, p0}};
 }
 
-Segment edge(const std::vector<Vec2> &polygon, size_t i) {
-  return {polygon[i], polygon[(i + 1) % polygon.size()]};
-}
+Segment edge(const std::vector<Vec2> &polygon, size_t i) { return {polygon[i], polygon[(i + 1) % polygon.size()]}; }
 
 // Parameters t in [0, 1] where the segment meets the circle through the arc.
 int circle_hits(const Segment &s, Vec2 centre, double radius, double out[2]) {
@@ -63,7 +61,7 @@ int circle_hits(const Segment &s, Vec2 centre, double radius, double out[2]) {
   double len = std::sqrt(a);
   double offset = std::abs(cross(d, f)) / len;  // distance from the centre to the line
   if (offset > radius + kEps) return 0;
-  double along = -dot(f, d) / len;              // foot of the perpendicular, as a length
+  double along = -dot(f, d) / len;  // foot of the perpendicular, as a length
   double half = offset >= radius ? 0 : std::sqrt(radius * radius - offset * offset);
   double tolerance = kEps / len;
   int n = 0;
@@ -130,17 +128,14 @@ void extend_box(Box &box, bool &any, Vec2 p) {
   box.maxy = std::max(box.maxy, p.y);
 }
 
-Box box_of(Vec2 a, Vec2 b) {
-  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-}
+Box box_of(Vec2 a, Vec2 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}; }
 
 bool box_contains(const Box &box, Vec2 p) {
   return p.x >= box.minx && p.x <= box.maxx && p.y >= box.miny && p.y <= box.maxy;
 }
 
 bool box_within(const Box &inner, const Box &outer) {
-  return inner.minx >= outer.minx && inner.maxx <= outer.maxx && inner.miny >= outer.miny &&
-         inner.maxy <= outer.maxy;
+  return inner.minx >= outer.minx && inner.maxx <= outer.maxx && inner.miny >= outer.miny && inner.maxy <= outer.maxy;
 }
 
 bool boxes_overlap(const Box &a, const Box &b) {
@@ -247,8 +242,7 @@ bool arc_inside_polygon(const Arc &arc, const std::vector<Vec2> &polygon) {
   if (!polygon_contains(polygon, point_on(arc, 0)) || !polygon_contains(polygon, point_on(arc, arc.sweep)))
     return false;
   for (size_t i = 1; i < offsets.size(); ++i)
-    if (offsets[i] > offsets[i - 1] &&
-        !polygon_contains(polygon, point_on(arc, (offsets[i] + offsets[i - 1]) / 2)))
+    if (offsets[i] > offsets[i - 1] && !polygon_contains(polygon, point_on(arc, (offsets[i] + offsets[i - 1]) / 2)))
       return false;
   return true;
 }

@@ -11,10 +11,10 @@ namespace host::geom {
 namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
-constexpr int kMaxBlockDepth = 32;         // nesting deeper than this is not drawn
+constexpr int kMaxBlockDepth = 32;            // nesting deeper than this is not drawn
 constexpr size_t kMaxShapeParts = 1'000'000;  // a hostile block tree stops growing here
 constexpr size_t kMaxInsertCells = 1 << 16;   // columns x rows of one INSERT that are shown
-constexpr int kCurveSegmentsPerTurn = 72;  // ellipses, and arcs under non-uniform scale
+constexpr int kCurveSegmentsPerTurn = 72;     // ellipses, and arcs under non-uniform scale
 constexpr double kMtextLineSpacing = 5.0 / 3.0;
 constexpr double kMaxIntegralReal = 0x1p62;  // a larger real is no flag or count
 
@@ -23,8 +23,8 @@ constexpr int kAttribInvisible = 1;
 constexpr int kAttdefConstant = 2;
 constexpr int kTextBackward = 2;
 constexpr int kTextUpsideDown = 4;
-constexpr int kJustifyLeft = 0, kJustifyCenter = 1, kJustifyRight = 2, kJustifyAligned = 3,
-              kJustifyMiddle = 4, kJustifyFit = 5;
+constexpr int kJustifyLeft = 0, kJustifyCenter = 1, kJustifyRight = 2, kJustifyAligned = 3, kJustifyMiddle = 4,
+              kJustifyFit = 5;
 constexpr int kBaseline = 0, kVerticalMiddle = 2, kTop = 3;
 
 // Polyline flags (group 70).
@@ -137,7 +137,6 @@ void add_text_box(const Reader &r, const Affine &m, int vertical_code, double si
   Affine place = mirror.then(rotation(angle)).then(translation(at_first ? p10 : p11)).then(m);
   add_box(place, -ax, -ay, width - ax, height - ay, out);
 }
-
 
 // The placements of an INSERT's block (insertion point, scales, rotation,
 // base point, one per column and row, at most kMaxInsertCells), in the
@@ -320,7 +319,9 @@ class ShapeBuilder {
     out_.areas.push_back(std::move(area));
   }
 
-  void text(const Reader &r, const Affine &m, int vertical_code) { add_text_box(r, m, vertical_code, kSingleByteAdvance, out_); }
+  void text(const Reader &r, const Affine &m, int vertical_code) {
+    add_text_box(r, m, vertical_code, kSingleByteAdvance, out_);
+  }
 
   void box(const Affine &m, double x0, double y0, double x1, double y1) { add_box(m, x0, y0, x1, y1, out_); }
 
@@ -337,8 +338,9 @@ class ShapeBuilder {
     if (width <= 0) {
       width = 0;
       size_t begin = 0;
-      for (size_t p = text.find("\\P"); ; p = text.find("\\P", begin)) {
-        std::string_view line = std::string_view(text).substr(begin, p == std::string::npos ? std::string::npos : p - begin);
+      for (size_t p = text.find("\\P");; p = text.find("\\P", begin)) {
+        std::string_view line =
+            std::string_view(text).substr(begin, p == std::string::npos ? std::string::npos : p - begin);
         width = std::max(width, text_advance(line) * height);
         if (p == std::string::npos) break;
         begin = p + 2;
@@ -433,9 +435,7 @@ class ShapeBuilder {
   bool expanding(const db::Block *block) const {
     return std::find(stack_.begin(), stack_.end(), block) != stack_.end();
   }
-  size_t count() const {
-    return out_.points.size() + out_.segments.size() + out_.arcs.size() + out_.areas.size();
-  }
+  size_t count() const { return out_.points.size() + out_.segments.size() + out_.arcs.size() + out_.areas.size(); }
 
   const db::Drawing &drawing_;
   Shape &out_;
@@ -459,7 +459,8 @@ double text_advance(std::string_view text, double single_byte) {
         continue;
       }
       if (i + 4 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 2])) &&
-          std::isdigit(static_cast<unsigned char>(text[i + 3])) && std::isdigit(static_cast<unsigned char>(text[i + 4]))) {
+          std::isdigit(static_cast<unsigned char>(text[i + 3])) &&
+          std::isdigit(static_cast<unsigned char>(text[i + 4]))) {
         units += single_byte;
         i += 5;
         continue;

@@ -74,23 +74,29 @@ class CommandLoop : public QObject {
 };
 
 CommandLoop::CommandLoop(app::Host &host, QMainWindow *main_window, const CommandLoopOptions &options)
-    : host_(host), main_window_(main_window),
+    : host_(host),
+      main_window_(main_window),
       drawing_window_(dynamic_cast<MainWindow *>(main_window)),
-      terminal_(options.terminal), terminal_fd_(options.terminal_fd) {
+      terminal_(options.terminal),
+      terminal_fd_(options.terminal_fd) {
   // The loop decides when the run ends, not the closing of a dialog; the
   // main window's closing is seen on the window itself, as the application
   // reports no last window closed outside its own exec().
   QApplication::setQuitOnLastWindowClosed(false);
   if (main_window_) main_window_->installEventFilter(this);
   host_.typed_input_queued = [this] {
-    QMetaObject::invokeMethod(this, [this] { take_typed_input(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { take_typed_input(); }, Qt::QueuedConnection);
   };
   if (options.serve_window) {
     std::string error;
     const app::Variable *name = host_.variable("DWGNAME");
     endpoint_ = WindowEndpoint::open(
         options.window, name ? name->text : std::string(), main_window_,
-        [this](const app::TypedEvent &event) { queue({true, event}); }, error);
+        [this](const app::TypedEvent &event) {
+          queue({true, event});
+        },
+        error);
     if (!endpoint_) std::fprintf(stderr, "kvdhost: the window is not registered: %s\n", error.c_str());
   }
   // The window's command line is typed input of the user's own, as the terminal's.

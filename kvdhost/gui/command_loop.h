@@ -19,7 +19,7 @@ struct CommandLoopOptions {
   bool terminal = false;      // read lines from the terminal until its input ends
   bool serve_window = false;  // register the host's window for other programs
   WindowIdentity window;
-  int terminal_fd = 0;        // where the terminal's lines are read: standard input
+  int terminal_fd = 0;  // where the terminal's lines are read: standard input
 };
 
 // Runs until the terminal's input ends (with a terminal), or else until the

@@ -17,10 +17,10 @@
 namespace host::gui {
 namespace {
 
-constexpr int kPickBox = 4;           // pixels either side of a click that a pick takes in
-constexpr int kDragPixels = 4;        // a press that moves further is a drag
-constexpr double kWheelStep = 1.25;   // one wheel notch zooms by this much
-constexpr double kWheelNotch = 120;   // angle delta of one notch
+constexpr int kPickBox = 4;                // pixels either side of a click that a pick takes in
+constexpr int kDragPixels = 4;             // a press that moves further is a drag
+constexpr double kWheelStep = 1.25;        // one wheel notch zooms by this much
+constexpr double kWheelNotch = 120;        // angle delta of one notch
 constexpr QRgb kWindowBox = 0xFF5080FF;    // a window drag (left to right)
 constexpr QRgb kCrossingBox = 0xFF50FF80;  // a crossing drag (right to left)
 constexpr const char *kWindowMode = "W";

@@ -109,7 +109,8 @@ std::unique_ptr<HostGui> HostGui::start(app::Host &host, int &argc, char **argv,
   }
   if (!options.window && !has_display() && !platform_chosen) setenv("QT_QPA_PLATFORM", kOffscreen, 1);
 
-  if ((!options.window || options.answer_dialogs) && QString::fromLocal8Bit(std::getenv("QT_QPA_PLATFORM")) == kOffscreen)
+  if ((!options.window || options.answer_dialogs) &&
+      QString::fromLocal8Bit(std::getenv("QT_QPA_PLATFORM")) == kOffscreen)
     ui::quiet_platform_notices();
 
   std::unique_ptr<HostGui> gui(new HostGui(host));
@@ -160,7 +161,8 @@ bool save_window_picture(HostGui &gui, const std::string &path) {
   QCoreApplication::sendPostedEvents();
   std::vector<QImage> pictures{ui::framed_picture(main)};
   for (QWidget *w : QApplication::topLevelWidgets())
-    if (w != main && w->isVisible() && w->isWindow() && !w->inherits("QMenu")) pictures.push_back(ui::framed_picture(w));
+    if (w != main && w->isVisible() && w->isWindow() && !w->inherits("QMenu"))
+      pictures.push_back(ui::framed_picture(w));
   int width = 0, height = 0;
   for (const QImage &p : pictures) {
     width += p.width() + (width ? kPictureGap : 0);

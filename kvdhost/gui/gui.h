@@ -58,8 +58,8 @@ bool save_window_picture(HostGui &gui, const std::string &path);
 void between_commands(app::Host &host);
 
 struct GuiOptions {
-  bool window = false;      // --gui: open the main window, dialogs are real
-  std::string screenshot;   // --screenshot: save the first dialog as PNG
+  bool window = false;          // --gui: open the main window, dialogs are real
+  std::string screenshot;       // --screenshot: save the first dialog as PNG
   bool answer_dialogs = false;  // modal dialogs are answered with Cancel even with the window
 };
 

@@ -24,9 +24,9 @@ constexpr const char *kModifiedMark = " *";
 constexpr const char *kCommandPrompt = "Command:";
 constexpr const char *kDxfFiles = "DXF drawings (*.dxf)";
 constexpr int kWidth = 1024, kHeight = 720;
-constexpr int kHistoryLines = 4;      // the command line's history shows this many lines
-constexpr int kHistoryKept = 2000;    // lines of output kept
-constexpr int kLinesRecalled = 500;   // lines entered that the arrow keys recall
+constexpr int kHistoryLines = 4;     // the command line's history shows this many lines
+constexpr int kHistoryKept = 2000;   // lines of output kept
+constexpr int kLinesRecalled = 500;  // lines entered that the arrow keys recall
 
 QString from_cp932(std::string_view cp932) { return QString::fromStdString(cp932::to_utf8(cp932)); }
 
@@ -159,9 +159,9 @@ bool MainWindow::save() {
 }
 
 bool MainWindow::save_as() {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Drawing As"),
-                                                    QString::fromLocal8Bit(host_.drawing().path),
-                                                    QString::fromLatin1(kDxfFiles));
+  const QString path =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Save Drawing As"),
+                                   QString::fromLocal8Bit(host_.drawing().path), QString::fromLatin1(kDxfFiles));
   if (path.isEmpty()) return false;
   return save_to(path);
 }

@@ -61,7 +61,7 @@ class MainWindow : public QMainWindow {
   QLabel *prompt_;
   QLineEdit *edit_;
   std::function<void(std::string_view)> previous_echo_;
-  QStringList lines_;      // what was entered, oldest first
+  QStringList lines_;       // what was entered, oldest first
   qsizetype recalled_ = 0;  // the line the arrow keys show; lines_.size() for a new one
 };
 

@@ -70,8 +70,7 @@ void WindowEndpoint::type(std::string_view bytes) {
   std::vector<app::TypedEvent> events;
   app::type_characters(pending_, bytes, events);
   // The sender waits for its answer: what was typed runs afterwards.
-  for (auto &event : events)
-    QTimer::singleShot(0, this, [this, event = std::move(event)] { typed_(event); });
+  for (auto &event : events) QTimer::singleShot(0, this, [this, event = std::move(event)] { typed_(event); });
 }
 
 void WindowEndpoint::watch() {

@@ -37,8 +37,7 @@ class WindowEndpoint : public QObject {
   // message that carried it has been answered. nullptr with a message when
   // the registry cannot be used.
   static std::unique_ptr<WindowEndpoint> open(const WindowIdentity &identity, const std::string &drawing_name,
-                                              QWidget *main_window,
-                                              std::function<void(const app::TypedEvent &)> typed,
+                                              QWidget *main_window, std::function<void(const app::TypedEvent &)> typed,
                                               std::string &error);
   ~WindowEndpoint() override;
 

@@ -105,7 +105,8 @@ void define_list_builtins(Interp &interp) {
     need_count(a, 1, 1);
     need_list(a[0]);
     Value result;
-    for (const Object *p = a[0].get(); p && p->type == Type::Cons; p = p->cdr.get()) result = cons(p->car, std::move(result));
+    for (const Object *p = a[0].get(); p && p->type == Type::Cons; p = p->cdr.get())
+      result = cons(p->car, std::move(result));
     return result;
   });
   interp.define("LAST", [](Interp &, Args &a) {

@@ -77,9 +77,7 @@ Value real_function(const Args &args, double (*fn)(double)) {
   return make_real(fn(need_number(args[0])));
 }
 
-[[noreturn]] void undefined_for(const Value &v) {
-  fail("function undefined for argument: " + print_value(v, true));
-}
+[[noreturn]] void undefined_for(const Value &v) { fail("function undefined for argument: " + print_value(v, true)); }
 
 Value expt(const Value &base, const Value &power) {
   Num b = to_num(base), p = to_num(power);
@@ -220,8 +218,10 @@ void define_number_builtins(Interp &interp) {
     need_count(a, 1, 1);
     return make_int(~need_int(a[0]));
   });
-  interp.define("LOGAND", [](Interp &, Args &a) { return bitwise_fold(a, [](uint32_t x, uint32_t y) { return x & y; }); });
-  interp.define("LOGIOR", [](Interp &, Args &a) { return bitwise_fold(a, [](uint32_t x, uint32_t y) { return x | y; }); });
+  interp.define("LOGAND",
+                [](Interp &, Args &a) { return bitwise_fold(a, [](uint32_t x, uint32_t y) { return x & y; }); });
+  interp.define("LOGIOR",
+                [](Interp &, Args &a) { return bitwise_fold(a, [](uint32_t x, uint32_t y) { return x | y; }); });
   interp.define("LSH", [](Interp &, Args &a) {
     need_count(a, 0, 2);
     uint32_t v = a.empty() ? 0 : bits(need_int(a[0]));

@@ -91,8 +91,7 @@ std::string rtos(double v, int mode, int precision) {
   if (precision < 0) precision = 0;
   if (precision > kMaxRtosPrecision) precision = kMaxRtosPrecision;
   auto format = mode == kScientificMode ? std::chars_format::scientific : std::chars_format::fixed;
-  if (std::isfinite(v) && is_rounding_tie(v, format, precision))
-    v = std::nextafter(v, v > 0 ? HUGE_VAL : -HUGE_VAL);
+  if (std::isfinite(v) && is_rounding_tie(v, format, precision)) v = std::nextafter(v, v > 0 ? HUGE_VAL : -HUGE_VAL);
   std::string text = format_number(v, format, precision);
   if (mode == kScientificMode) {
     size_t e = text.find('e');

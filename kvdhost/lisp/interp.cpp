@@ -58,9 +58,9 @@ struct SpecialFormName {
 };
 
 constexpr SpecialFormName kSpecialForms[] = {
-    {"QUOTE", kQuote}, {"FUNCTION", kFunction}, {"SETQ", kSetq}, {"DEFUN", kDefun},
-    {"LAMBDA", kLambda}, {"PROGN", kProgn}, {"IF", kIf}, {"COND", kCond},
-    {"WHILE", kWhile}, {"REPEAT", kRepeat}, {"FOREACH", kForeach}, {"AND", kAnd},
+    {"QUOTE", kQuote},   {"FUNCTION", kFunction}, {"SETQ", kSetq},       {"DEFUN", kDefun},
+    {"LAMBDA", kLambda}, {"PROGN", kProgn},       {"IF", kIf},           {"COND", kCond},
+    {"WHILE", kWhile},   {"REPEAT", kRepeat},     {"FOREACH", kForeach}, {"AND", kAnd},
     {"OR", kOr},
 };
 
@@ -342,7 +342,8 @@ void Evaluator::eval_into(Interp &in, const Value &first_form, Value &result) {
     }
     Args values(count_items(form->cdr));
     Value *slot = values.data();
-    for (const Object *p = form->cdr.get(); p && p->type == Type::Cons; p = p->cdr.get()) eval_into(in, p->car, *slot++);
+    for (const Object *p = form->cdr.get(); p && p->type == Type::Cons; p = p->cdr.get())
+      eval_into(in, p->car, *slot++);
     if (fn->type == Type::Subr) {
       result = fn->fn(in, values);
       return;
@@ -358,13 +359,13 @@ bool Evaluator::tail_form(Interp &in, int32_t code, Value &form) {
   switch (code) {
     case kIf: {
       need_form_count(args, 2, 3);
-      if (eval(in, args->car)) form = second(args);
-      else form = args->cdr->cdr ? args->cdr->cdr->car : nullptr;
+      if (eval(in, args->car))
+        form = second(args);
+      else
+        form = args->cdr->cdr ? args->cdr->cdr->car : nullptr;
       return true;
     }
-    case kProgn:
-      form = all_but_last(in, args.get());
-      return true;
+    case kProgn: form = all_but_last(in, args.get()); return true;
     default:  // kCond
       for (const Object *c = args.get(); c && c->type == Type::Cons; c = c->cdr.get()) {
         const Value &clause = c->car;
@@ -554,9 +555,7 @@ Value Interp::apply(const Value &fn, Args &args) {
   return Evaluator::apply(*this, fn, args);
 }
 
-void Interp::set_global(std::string_view name, Value value) {
-  globals_[cp932::upper(name)] = std::move(value);
-}
+void Interp::set_global(std::string_view name, Value value) { globals_[cp932::upper(name)] = std::move(value); }
 
 Value Interp::get_global(std::string_view name) const {
   auto it = globals_.find(cp932::upper(name));

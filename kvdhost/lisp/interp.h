@@ -42,7 +42,7 @@ class Interp {
   // Symbols' current values (a function's local while it runs, since scope is
   // dynamic); names are upper-cased (ASCII) on the way in.
   void set_global(std::string_view name, Value value);
-  Value get_global(std::string_view name) const;   // nil when unbound
+  Value get_global(std::string_view name) const;  // nil when unbound
   bool is_bound(std::string_view name) const;
   void unbind(std::string_view name);
   // Binds a built-in function to a symbol.

@@ -246,12 +246,10 @@ bool is_unfinished(std::string_view source) {
   size_t pos = 0;
   Value form;
   try {
-    while (detail::read_next(source, pos, form)) {
-    }
+    while (detail::read_next(source, pos, form)) {}
   } catch (const detail::Unfinished &) {
     return true;
-  } catch (const LispError &) {
-  }
+  } catch (const LispError &) {}
   return false;
 }
 

@@ -198,8 +198,10 @@ void append_atom(std::string &out, const Value &v, bool readable) {
     case Type::Int: out += std::to_string(v->i); break;
     case Type::Real: out += format_real(v->r); break;
     case Type::Str:
-      if (readable) append_quoted(out, v->s);
-      else out += v->s;
+      if (readable)
+        append_quoted(out, v->s);
+      else
+        out += v->s;
       break;
     case Type::Sym: out += v->s; break;
     case Type::Ename: out += "<Entity name: " + v->s + ">"; break;
@@ -306,8 +308,7 @@ bool equal_within(const Value &a, const Value &b, double fuzz) {
         todo.push_back({x->cdr.get(), y->cdr.get()});
         todo.push_back({x->car.get(), y->car.get()});
         break;
-      default:
-        return false;  // distinct built-ins
+      default: return false;  // distinct built-ins
     }
   }
   return true;

@@ -19,10 +19,10 @@ using Args = std::vector<Value>;
 using Builtin = std::function<Value(Interp &, Args &)>;
 
 enum class Type : uint8_t {
-  Int,      // 32-bit, as the CAD host's LISP
+  Int,  // 32-bit, as the CAD host's LISP
   Real,
   Str,
-  Sym,      // name upper-cased at read; "T" is true; "" is the void value
+  Sym,  // name upper-cased at read; "T" is true; "" is the void value
   Cons,
   Ename,    // two words: drawing number, entity index; handle for printing
   PickSet,  // selection-set id
@@ -33,12 +33,12 @@ enum class Type : uint8_t {
 
 struct Object {
   Type type;
-  int32_t i = 0;            // Int; PickSet id
-  double r = 0;             // Real
-  std::string s;            // Str, Sym name, Subr name, Ename handle
-  Value car, cdr;           // Cons; Lambda: car params, cdr body
-  int32_t name[2] = {0, 0}; // Ename words
-  Builtin fn;               // Subr
+  int32_t i = 0;             // Int; PickSet id
+  double r = 0;              // Real
+  std::string s;             // Str, Sym name, Subr name, Ename handle
+  Value car, cdr;            // Cons; Lambda: car params, cdr body
+  int32_t name[2] = {0, 0};  // Ename words
+  Builtin fn;                // Subr
 
   // Frees long or deeply nested lists without recursing once per cell.
   ~Object();
@@ -47,9 +47,9 @@ struct Object {
 Value make_int(int32_t v);
 Value make_real(double v);
 Value make_str(std::string v);
-Value make_sym(std::string name);   // upper-cases ASCII letters
+Value make_sym(std::string name);  // upper-cases ASCII letters
 Value make_t();
-Value make_void();                   // what (princ) returns; prints nothing
+Value make_void();  // what (princ) returns; prints nothing
 Value cons(Value car, Value cdr);
 Value make_ename(int32_t drawing, int32_t index, std::string handle);
 Value make_pickset(int32_t id);
@@ -61,7 +61,7 @@ bool is_nil(const Value &v);
 bool is_void(const Value &v);
 bool is_type(const Value &v, Type t);
 bool is_number(const Value &v);
-double as_double(const Value &v);   // Int or Real; caller checked is_number
+double as_double(const Value &v);  // Int or Real; caller checked is_number
 // The elements of a proper list (a dotted tail is dropped).
 std::vector<Value> list_items(const Value &list);
 

@@ -64,8 +64,8 @@ int Application::request(int code) {
   coroutine_->resume();
   if (!coroutine_->finished()) return reply_status_;
   if (coroutine_->failure())
-    failure = path_.substr(path_.find_last_of('/') + 1) + " ended with an exception: " +
-              describe_exception(coroutine_->failure());
+    failure = path_.substr(path_.find_last_of('/') + 1) +
+              " ended with an exception: " + describe_exception(coroutine_->failure());
   return RSERR;
 }
 

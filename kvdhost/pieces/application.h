@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kvdhost/pieces/coroutine.h"
 #include "kvdhost/lisp/value.h"
+#include "kvdhost/pieces/coroutine.h"
 #include "sds/sds.h"
 
 namespace host::pieces {
@@ -45,11 +45,11 @@ class Application {
   // The call being served (request 102).
   bool in_call = false;
   int function_code = -1;
-  struct resbuf *arguments = nullptr;   // owned by the host for the call
-  int argument_fetches = 0;             // sds_getargs calls during the call
+  struct resbuf *arguments = nullptr;  // owned by the host for the call
+  int argument_fetches = 0;            // sds_getargs calls during the call
   bool has_result = false;
   lisp::Value result;
-  std::string failure;                  // from sds_fail
+  std::string failure;  // from sds_fail
   // Registrations in the order they were made: (name, code).
   std::vector<std::pair<std::string, int>> registered;
 

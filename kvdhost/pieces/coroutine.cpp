@@ -39,8 +39,7 @@ void finish_switch(void *fake_stack, const void **bottom, size_t *size) {
 Coroutine::Coroutine(std::function<void()> body) : body_(std::move(body)) {
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   mapping_size_ = kStackSize + page;
-  mapping_ = mmap(nullptr, mapping_size_, PROT_READ | PROT_WRITE,
-                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  mapping_ = mmap(nullptr, mapping_size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
   if (mapping_ == MAP_FAILED) {
     std::perror("kvdhost: coroutine stack");
     std::abort();

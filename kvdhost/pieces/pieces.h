@@ -16,7 +16,7 @@
 
 namespace host::pieces {
 
-constexpr int32_t kDrawingNumber = 1;          // first word of every entity name
+constexpr int32_t kDrawingNumber = 1;         // first word of every entity name
 constexpr int32_t kSelectionSetTag = 0x5353;  // first word of every selection set's name
 
 // A host variable as getvar hands it out.
@@ -50,8 +50,7 @@ class DrawingSession {
   virtual bool modify_entity(const int32_t name[2], const std::string &type, std::vector<db::Group> groups,
                              std::string *error = nullptr) = 0;
   // entmake: appends a new entity; its index, or -1.
-  virtual int32_t make_entity(const std::string &type, std::vector<db::Group> groups,
-                              std::string *error = nullptr) = 0;
+  virtual int32_t make_entity(const std::string &type, std::vector<db::Group> groups, std::string *error = nullptr) = 0;
   // entdel: deletes the entity with its attributes or vertices, or restores it.
   virtual bool delete_entity(const int32_t name[2]) = 0;
   virtual select::SelectionSets &sets() = 0;

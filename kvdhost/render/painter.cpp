@@ -20,17 +20,17 @@
 namespace host::render {
 namespace {
 
-constexpr double kLinearShare = 0.25;     // with more of the drawing in view, every item is looked at in turn
-constexpr double kDotBelow = 1.0;         // pixels: an item or placement smaller than this is one pixel
-constexpr double kGreekBelow = 3.0;       // pixels: a text lower than this is a line through its box
-constexpr double kGreekHeight = 0.4;      // where that line runs, as a share of the text's height
-constexpr double kArcTolerance = 0.25;    // pixels between a drawn arc and the true curve
-constexpr int kMaxArcSteps = 720;         // line segments of one arc at most
-constexpr int kMaxFontPixels = 256;       // larger texts are this size scaled up
-constexpr qreal kMeasurePixels = 100;     // the size texts are measured at
-constexpr size_t kMaxInstances = 1 << 22; // placements drawn through in one frame; the rest are pixels
+constexpr double kLinearShare = 0.25;      // with more of the drawing in view, every item is looked at in turn
+constexpr double kDotBelow = 1.0;          // pixels: an item or placement smaller than this is one pixel
+constexpr double kGreekBelow = 3.0;        // pixels: a text lower than this is a line through its box
+constexpr double kGreekHeight = 0.4;       // where that line runs, as a share of the text's height
+constexpr double kArcTolerance = 0.25;     // pixels between a drawn arc and the true curve
+constexpr int kMaxArcSteps = 720;          // line segments of one arc at most
+constexpr int kMaxFontPixels = 256;        // larger texts are this size scaled up
+constexpr qreal kMeasurePixels = 100;      // the size texts are measured at
+constexpr size_t kMaxInstances = 1 << 22;  // placements drawn through in one frame; the rest are pixels
 constexpr size_t kMaxMeasuredTexts = 1 << 16;
-constexpr double kViewMargin = 1.05;      // view_around leaves this much room
+constexpr double kViewMargin = 1.05;  // view_around leaves this much room
 constexpr const char *kFontFamily = "IPAGothic";
 
 // What a block's parts inherit from the references that show them.

@@ -58,8 +58,8 @@ bool save_picture(const Scene &scene, const select::SpatialIndex &index, const V
     pdf.setResolution(kPdfResolution);
     pdf.setPageMargins({});
     // Points are 1/72 inch: the page is drawn in pixels of 1/96.
-    pdf.setPageSize(QPageSize(QSizeF(view.width * 72.0 / kPdfResolution, view.height * 72.0 / kPdfResolution),
-                              QPageSize::Point));
+    pdf.setPageSize(
+        QPageSize(QSizeF(view.width * 72.0 / kPdfResolution, view.height * 72.0 / kPdfResolution), QPageSize::Point));
     QPainter painter;
     if (!painter.begin(&pdf)) {
       error = path + ": cannot write the PDF";

@@ -12,7 +12,7 @@ namespace host::render {
 namespace {
 
 constexpr const char *kLayerZero = "0";
-constexpr int kMaxBlockDepth = 32;          // blocks nested deeper than this are not drawn
+constexpr int kMaxBlockDepth = 32;             // blocks nested deeper than this are not drawn
 constexpr size_t kKeptDroppedParts = 1 << 20;  // parts of remade items left before all is made again
 constexpr uint8_t kNotMade = 0, kBeingMade = 1, kMade = 2;
 // ATTRIB and ATTDEF flags (group 70).
@@ -199,8 +199,8 @@ uint32_t Scene::append_parts(int32_t index, bool in_block) {
   return static_cast<uint32_t>(parts_.size()) - since;
 }
 
-void Scene::append_reference(int32_t index, const db::Entity &e, const Paint &paint, const LayerLook &look,
-                             bool zero, uint32_t since) {
+void Scene::append_reference(int32_t index, const db::Entity &e, const Paint &paint, const LayerLook &look, bool zero,
+                             uint32_t since) {
   const db::Block *block = geom::referenced_block(drawing_, e);
   if (block) {
     const auto b = static_cast<int32_t>(block - drawing_.blocks.data());
@@ -294,8 +294,8 @@ void Scene::grow_box(geom::Box &box, bool &has_box, uint32_t first_part, uint32_
           const BlockParts &inner = blocks_[in.block];
           if (!inner.has_box) break;
           const geom::Box &b = inner.box;
-          for (geom::Vec2 corner : {geom::Vec2{b.minx, b.miny}, geom::Vec2{b.maxx, b.miny},
-                                    geom::Vec2{b.maxx, b.maxy}, geom::Vec2{b.minx, b.maxy}})
+          for (geom::Vec2 corner : {geom::Vec2{b.minx, b.miny}, geom::Vec2{b.maxx, b.miny}, geom::Vec2{b.maxx, b.maxy},
+                                    geom::Vec2{b.minx, b.maxy}})
             geom::extend_box(box, has_box, in.place.apply(corner));
           break;
         }

@@ -63,11 +63,11 @@ struct Instance {
 
 // What a model-space entity draws.
 struct Item {
-  geom::Box box;              // its extent, as the spatial index keeps it
-  uint32_t first_part = 0;    // its parts
+  geom::Box box;            // its extent, as the spatial index keeps it
+  uint32_t first_part = 0;  // its parts
   uint32_t part_count = 0;
-  QRgb dot = 0;               // the colour it shows as when smaller than a pixel
-  bool shown = false;         // drawn at all: it has an extent, its layer is shown
+  QRgb dot = 0;        // the colour it shows as when smaller than a pixel
+  bool shown = false;  // drawn at all: it has an extent, its layer is shown
 };
 
 // A block definition's parts in block coordinates, and their extent.
@@ -75,7 +75,7 @@ struct BlockParts {
   uint32_t first_part = 0, part_count = 0;
   geom::Box box;
   bool has_box = false;
-  Paint dot;                  // the paint of its first part, for a reference smaller than a pixel
+  Paint dot;  // the paint of its first part, for a reference smaller than a pixel
 };
 
 // The state of a layer the display needs.

@@ -90,16 +90,15 @@ int sds_retreal(sds_real value) { return set_result(host::lisp::make_real(value)
 
 int sds_retpoint(const sds_point point) {
   if (!point) return RTERROR;
-  return set_result(host::lisp::make_list({host::lisp::make_real(point[0]),
-                                            host::lisp::make_real(point[1]),
-                                            host::lisp::make_real(point[2])}));
+  return set_result(host::lisp::make_list(
+      {host::lisp::make_real(point[0]), host::lisp::make_real(point[1]), host::lisp::make_real(point[2])}));
 }
 
 int sds_retstr(const char *text) { return set_result(host::lisp::make_str(text ? text : "")); }
 
 int sds_retname(const sds_name name, int type) {
   if (!name || (type != RTENAME && type != RTPICKS)) return RTERROR;
-  struct resbuf rb{};
+  struct resbuf rb {};
   rb.restype = static_cast<short>(type);
   rb.resval.rlname[0] = name[0];
   rb.resval.rlname[1] = name[1];

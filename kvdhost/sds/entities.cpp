@@ -58,9 +58,7 @@ int sds_entmod(const struct resbuf *list) {
   return drawing_session().modify_entity(name, type, std::move(groups)) ? RTNORM : RTERROR;
 }
 
-int sds_entupd(const sds_name entity) {
-  return drawing_session().entity_index(entity) >= 0 ? RTNORM : RTERROR;
-}
+int sds_entupd(const sds_name entity) { return drawing_session().entity_index(entity) >= 0 ? RTNORM : RTERROR; }
 
 int sds_entmake(const struct resbuf *list) {
   std::vector<host::db::Group> groups;
@@ -70,8 +68,6 @@ int sds_entmake(const struct resbuf *list) {
   return drawing_session().make_entity(type, std::move(groups)) >= 0 ? RTNORM : RTERROR;
 }
 
-int sds_entdel(const sds_name entity) {
-  return drawing_session().delete_entity(entity) ? RTNORM : RTERROR;
-}
+int sds_entdel(const sds_name entity) { return drawing_session().delete_entity(entity) ? RTNORM : RTERROR; }
 
 }  // extern "C"

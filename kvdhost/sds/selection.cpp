@@ -39,8 +39,7 @@ host::geom::Vec2 vec(const double *p) { return {p[0], p[1]}; }
 
 extern "C" {
 
-int sds_ssget(const char *mode, const void *pt1, const void *pt2, const struct resbuf *filter,
-              sds_name set) {
+int sds_ssget(const char *mode, const void *pt1, const void *pt2, const struct resbuf *filter, sds_name set) {
   if (!set) return RTERROR;
   std::vector<host::db::Group> groups;
   std::string error;
@@ -149,8 +148,7 @@ sds_real sds_distance(const sds_point p1, const sds_point p2) {
 
 int sds_grdraw(const sds_point from, const sds_point to, int colour, int highlight) {
   if (!from || !to) return RTERROR;
-  host::pieces::interaction().add_temp_vector(
-      {{from[0], from[1], from[2]}, {to[0], to[1], to[2]}, colour, highlight});
+  host::pieces::interaction().add_temp_vector({{from[0], from[1], from[2]}, {to[0], to[1], to[2]}, colour, highlight});
   return RTNORM;
 }
 
@@ -173,13 +171,13 @@ int sds_command(int type, ...) {
         values.push_back(host::lisp::make_str(s ? s : ""));
         break;
       }
-      case RTREAL: case RTANG: case RTORINT:
-        values.push_back(host::lisp::make_real(va_arg(ap, double)));
-        break;
-      case RTSHORT: case RTLONG:
-        values.push_back(host::lisp::make_int(va_arg(ap, int)));
-        break;
-      case RTPOINT: case RT3DPOINT: {
+      case RTREAL:
+      case RTANG:
+      case RTORINT: values.push_back(host::lisp::make_real(va_arg(ap, double))); break;
+      case RTSHORT:
+      case RTLONG: values.push_back(host::lisp::make_int(va_arg(ap, int))); break;
+      case RTPOINT:
+      case RT3DPOINT: {
         const double *p = va_arg(ap, const double *);
         if (!p) {
           ok = false;
@@ -199,9 +197,7 @@ int sds_command(int type, ...) {
         values.push_back(drawing_session().entity_value(index));
         break;
       }
-      case RTNONE:
-        values.push_back(host::lisp::make_str(""));
-        break;
+      case RTNONE: values.push_back(host::lisp::make_str("")); break;
       default:
         ok = false;  // an argument of unknown size: the rest cannot be read
         break;

@@ -25,18 +25,14 @@ std::string upper(std::string_view s) {
 
 // Symbol-table names and entity types compare without regard to ASCII case,
 // as a CAD host's tables do; other strings (text values, handles) with case.
-bool compares_without_case(int code) {
-  return code == kTypeCode || code == 2 || code == 6 || code == 7 || code == 8;
-}
+bool compares_without_case(int code) { return code == kTypeCode || code == 2 || code == 6 || code == 7 || code == 8; }
 
 bool is_numeric(db::ValueKind k) {
   return k == db::ValueKind::Real || k == db::ValueKind::Int16 || k == db::ValueKind::Int32 ||
          k == db::ValueKind::Int64;
 }
 
-double as_real(const db::Group &g) {
-  return g.kind == db::ValueKind::Real ? g.real : static_cast<double>(g.integer);
-}
+double as_real(const db::Group &g) { return g.kind == db::ValueKind::Real ? g.real : static_cast<double>(g.integer); }
 int64_t as_integer(const db::Group &g) {
   return g.kind == db::ValueKind::Real ? static_cast<int64_t>(std::llround(g.real)) : g.integer;
 }
@@ -56,13 +52,13 @@ bool Filter::compile(const std::vector<db::Group> &groups, std::string &error) {
 }
 
 // Reads tests and groupings into `parent` up to `closing` ("" at top level).
-bool Filter::parse(const std::vector<db::Group> &groups, size_t &i, Node &parent, std::string_view closing,
-                   int depth, std::string &error) {
+bool Filter::parse(const std::vector<db::Group> &groups, size_t &i, Node &parent, std::string_view closing, int depth,
+                   std::string &error) {
   static const struct {
     const char *open, *close;
     Kind kind;
-  } kGroupings[] = {{"<AND", "AND>", Kind::And}, {"<OR", "OR>", Kind::Or}, {"<XOR", "XOR>", Kind::Xor},
-                    {"<NOT", "NOT>", Kind::Not}};
+  } kGroupings[] = {
+      {"<AND", "AND>", Kind::And}, {"<OR", "OR>", Kind::Or}, {"<XOR", "XOR>", Kind::Xor}, {"<NOT", "NOT>", Kind::Not}};
   while (i < groups.size()) {
     const db::Group &g = groups[i];
     if (g.code != kOperatorCode) {
@@ -138,21 +134,31 @@ bool Filter::make_test(const db::Group &group, std::string_view ops, Node &out, 
     size_t start = 0;
     for (;;) {
       size_t comma = ops.find(',', start);
-      std::string_view part = ops.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+      std::string_view part =
+          ops.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
       if (out.op_count == kMaxCoordinates) {
         error = "filter: too many coordinates in operator \"" + std::string(ops) + "\"";
         return false;
       }
       Op op;
-      if (part == "*") op = Op::Any;
-      else if (part == "=") op = Op::Eq;
-      else if (part == "!=" || part == "/=" || part == "<>") op = Op::Ne;
-      else if (part == "<") op = Op::Lt;
-      else if (part == "<=") op = Op::Le;
-      else if (part == ">") op = Op::Gt;
-      else if (part == ">=") op = Op::Ge;
-      else if (part == "&") op = Op::BitAny;
-      else if (part == "&=") op = Op::BitAll;
+      if (part == "*")
+        op = Op::Any;
+      else if (part == "=")
+        op = Op::Eq;
+      else if (part == "!=" || part == "/=" || part == "<>")
+        op = Op::Ne;
+      else if (part == "<")
+        op = Op::Lt;
+      else if (part == "<=")
+        op = Op::Le;
+      else if (part == ">")
+        op = Op::Gt;
+      else if (part == ">=")
+        op = Op::Ge;
+      else if (part == "&")
+        op = Op::BitAny;
+      else if (part == "&=")
+        op = Op::BitAll;
       else {
         error = "filter: unknown operator \"" + std::string(ops) + "\"";
         return false;

@@ -48,13 +48,13 @@ class Filter {
   struct Node {
     Kind kind = Kind::And;
     std::vector<Node> children;
-    db::Group value;            // Test
+    db::Group value;  // Test
     Op ops[3] = {Op::Default, Op::Default, Op::Default};
-    int op_count = 0;           // 0: no operator, 1: one for all coordinates, 2-3: per coordinate
-    WcPattern pattern;          // Test on a string group
+    int op_count = 0;   // 0: no operator, 1: one for all coordinates, 2-3: per coordinate
+    WcPattern pattern;  // Test on a string group
   };
-  bool parse(const std::vector<db::Group> &groups, size_t &i, Node &parent, std::string_view closing,
-             int depth, std::string &error);
+  bool parse(const std::vector<db::Group> &groups, size_t &i, Node &parent, std::string_view closing, int depth,
+             std::string &error);
   bool make_test(const db::Group &group, std::string_view ops, Node &out, std::string &error);
   bool eval(const Node &node, const db::Entity &entity, const std::vector<db::Group> &view) const;
   bool test(const Node &node, const db::Entity &entity, const std::vector<db::Group> &view) const;

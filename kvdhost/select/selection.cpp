@@ -28,7 +28,8 @@ Mode parse_mode(std::string_view text) {
 
 geom::Box bounds(const std::vector<geom::Vec2> &points) {
   geom::Box b{points[0].x, points[0].y, points[0].x, points[0].y};
-  for (geom::Vec2 p : points) b = {std::min(b.minx, p.x), std::min(b.miny, p.y), std::max(b.maxx, p.x), std::max(b.maxy, p.y)};
+  for (geom::Vec2 p : points)
+    b = {std::min(b.minx, p.x), std::min(b.miny, p.y), std::max(b.maxx, p.x), std::max(b.maxy, p.y)};
   return b;
 }
 
@@ -87,9 +88,7 @@ bool SelectionEngine::select(std::string_view mode_text, const std::vector<geom:
         hit = inside_window || geom::shape_touches_box(geom::entity_shape(drawing_, i), window_box);
         break;
       case Mode::Fence: hit = geom::shape_crosses_fence(geom::entity_shape(drawing_, i), points); break;
-      case Mode::CrossingPolygon:
-        hit = geom::shape_touches_polygon(geom::entity_shape(drawing_, i), points);
-        break;
+      case Mode::CrossingPolygon: hit = geom::shape_touches_polygon(geom::entity_shape(drawing_, i), points); break;
       case Mode::WindowPolygon:
         hit = inside_window && geom::shape_inside_polygon(geom::entity_shape(drawing_, i), points);
         break;

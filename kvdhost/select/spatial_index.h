@@ -56,7 +56,7 @@ class SpatialIndex {
   const db::Drawing &drawing_;
   mutable bool stale_ = true;
   mutable std::unique_ptr<Tree> tree_;
-  mutable std::vector<geom::Box> extents_;   // by entity index, valid where indexed_ is set
+  mutable std::vector<geom::Box> extents_;  // by entity index, valid where indexed_ is set
   mutable std::vector<uint8_t> indexed_;
 };
 

@@ -174,12 +174,8 @@ bool WcPattern::matches(std::string_view text) const {
   return false;
 }
 
-bool wcmatch(std::string_view text, std::string_view pattern) {
-  return WcPattern(pattern, false).matches(text);
-}
+bool wcmatch(std::string_view text, std::string_view pattern) { return WcPattern(pattern, false).matches(text); }
 
-bool wcmatch_nocase(std::string_view text, std::string_view pattern) {
-  return WcPattern(pattern, true).matches(text);
-}
+bool wcmatch_nocase(std::string_view text, std::string_view pattern) { return WcPattern(pattern, true).matches(text); }
 
 }  // namespace host::select

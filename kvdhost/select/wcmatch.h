@@ -37,9 +37,9 @@ class WcPattern {
   enum class Kind : uint8_t { Literal, Any, Digit, Alpha, NonAlnum, Star, Set };
   struct Token {
     Kind kind = Kind::Literal;
-    bool negated = false;   // Set: [~...]
-    uint16_t code = 0;      // Literal
-    uint32_t first = 0;     // Set: ranges [first, first + count) in ranges_
+    bool negated = false;  // Set: [~...]
+    uint16_t code = 0;     // Literal
+    uint32_t first = 0;    // Set: ranges [first, first + count) in ranges_
     uint32_t count = 0;
   };
   struct Alternative {

@@ -210,14 +210,24 @@ bool group_from_value(int code, const Value &v, db::Group &out) {
 
 RbKind rb_kind(int type) {
   switch (type) {
-    case RTREAL: case RTANG: case RTORINT: return RbKind::Real;
-    case RTPOINT: case RT3DPOINT: return RbKind::Point;
+    case RTREAL:
+    case RTANG:
+    case RTORINT: return RbKind::Real;
+    case RTPOINT:
+    case RT3DPOINT: return RbKind::Point;
     case RTSHORT: return RbKind::Short;
     case RTLONG: return RbKind::Long;
-    case RTSTR: case RTDXF0: return RbKind::String;
-    case RTENAME: case RTPICKS: return RbKind::Name;
-    case RTNONE: case RTVOID: case RTLB: case RTLE: case RTDOTE: case RTNIL: case RTT:
-      return RbKind::None;
+    case RTSTR:
+    case RTDXF0: return RbKind::String;
+    case RTENAME:
+    case RTPICKS: return RbKind::Name;
+    case RTNONE:
+    case RTVOID:
+    case RTLB:
+    case RTLE:
+    case RTDOTE:
+    case RTNIL:
+    case RTT: return RbKind::None;
     default: break;
   }
   if (type == -1 || type == -2) return RbKind::Name;
@@ -256,8 +266,10 @@ struct resbuf *copy_chain(const struct resbuf *list) {
     for (; list; list = list->rbnext) {
       struct resbuf *rb = new_node(list->restype);
       append(head, last, rb);
-      if (rb_kind(list->restype) != RbKind::String) rb->resval = list->resval;
-      else if (list->resval.rstring) rb->resval.rstring = copy_string(list->resval.rstring);
+      if (rb_kind(list->restype) != RbKind::String)
+        rb->resval = list->resval;
+      else if (list->resval.rstring)
+        rb->resval.rstring = copy_string(list->resval.rstring);
     }
   } catch (...) {
     sds_relrb(head);
@@ -317,8 +329,7 @@ struct resbuf *value_to_chain(const Value &value) {
   return chain;
 }
 
-struct resbuf *groups_to_chain(const sds_name name, const std::string &type,
-                               const std::vector<db::Group> &groups) {
+struct resbuf *groups_to_chain(const sds_name name, const std::string &type, const std::vector<db::Group> &groups) {
   struct resbuf *head = new_node(-1), *last = head;
   head->resval.rlname[0] = name[0];
   head->resval.rlname[1] = name[1];
@@ -335,17 +346,15 @@ struct resbuf *groups_to_chain(const sds_name name, const std::string &type,
         break;
       case db::ValueKind::Int16: rb->resval.rint = static_cast<short>(g.integer); break;
       case db::ValueKind::Int32: rb->resval.rlong = static_cast<int32_t>(g.integer); break;
-      case db::ValueKind::Int64:
-        rb->resval.rstring = copy_string(std::to_string(g.integer));
-        break;
+      case db::ValueKind::Int64: rb->resval.rstring = copy_string(std::to_string(g.integer)); break;
     }
     append(head, last, rb);
   }
   return head;
 }
 
-bool chain_to_groups(const struct resbuf *list, std::vector<db::Group> &groups,
-                     std::string &type, int32_t name[2], std::string &error) {
+bool chain_to_groups(const struct resbuf *list, std::vector<db::Group> &groups, std::string &type, int32_t name[2],
+                     std::string &error) {
   for (const struct resbuf *rb = list; rb; rb = rb->rbnext) {
     const int code = rb->restype == RTDXF0 ? 0 : rb->restype;
     if (code == -1) {
@@ -367,22 +376,20 @@ bool chain_to_groups(const struct resbuf *list, std::vector<db::Group> &groups,
         break;
       case db::ValueKind::Real: groups.push_back(db::Group::of_real(code, rb->resval.rreal)); break;
       case db::ValueKind::Point:
-        groups.push_back(db::Group::of_point(
-            code, {rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]}));
+        groups.push_back(db::Group::of_point(code, {rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]}));
         break;
       case db::ValueKind::Int16: groups.push_back(db::Group::of_int(code, rb->resval.rint)); break;
       case db::ValueKind::Int32: groups.push_back(db::Group::of_int(code, rb->resval.rlong)); break;
       case db::ValueKind::Int64:
-        groups.push_back(db::Group::of_int(
-            code, rb->resval.rstring ? std::strtoll(rb->resval.rstring, nullptr, 10) : 0));
+        groups.push_back(
+            db::Group::of_int(code, rb->resval.rstring ? std::strtoll(rb->resval.rstring, nullptr, 10) : 0));
         break;
     }
   }
   return true;
 }
 
-Value groups_to_list(const Value &ename, const std::string &type,
-                     const std::vector<db::Group> &groups) {
+Value groups_to_list(const Value &ename, const std::string &type, const std::vector<db::Group> &groups) {
   std::vector<Value> items;
   items.push_back(lisp::cons(lisp::make_int(-1), ename));
   items.push_back(lisp::cons(lisp::make_int(0), lisp::make_str(type)));
@@ -399,8 +406,8 @@ Value groups_to_list(const Value &ename, const std::string &type,
   return lisp::make_list(items);
 }
 
-bool list_to_groups(const Value &list, std::vector<db::Group> &groups, std::string &type,
-                    Value &ename, std::string &error) {
+bool list_to_groups(const Value &list, std::vector<db::Group> &groups, std::string &type, Value &ename,
+                    std::string &error) {
   for (const auto &item : lisp::list_items(list)) {
     if (!lisp::is_type(item, lisp::Type::Cons) || !lisp::is_type(item->car, lisp::Type::Int)) {
       error = "bad DXF group: " + lisp::print_value(item, true);
@@ -439,14 +446,11 @@ bool chain_to_filter(const struct resbuf *list, std::vector<db::Group> &groups, 
         break;
       case RbKind::Real: groups.push_back(db::Group::of_real(code, rb->resval.rreal)); break;
       case RbKind::Point:
-        groups.push_back(db::Group::of_point(
-            code, {rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]}));
+        groups.push_back(db::Group::of_point(code, {rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]}));
         break;
       case RbKind::Short: groups.push_back(db::Group::of_int(code, rb->resval.rint)); break;
       case RbKind::Long: groups.push_back(db::Group::of_int(code, rb->resval.rlong)); break;
-      default:
-        error = "bad filter group " + std::to_string(code);
-        return false;
+      default: error = "bad filter group " + std::to_string(code); return false;
     }
   }
   return true;
@@ -455,8 +459,8 @@ bool chain_to_filter(const struct resbuf *list, std::vector<db::Group> &groups, 
 bool list_to_filter(const Value &list, std::vector<db::Group> &groups, std::string &error) {
   for (const auto &item : lisp::list_items(list)) {
     db::Group g;
-    if (!lisp::is_type(item, lisp::Type::Cons) || !lisp::is_type(item->car, lisp::Type::Int) ||
-        item->car->i < -5 || item->car->i > 1071 || !group_from_value(item->car->i, item->cdr, g)) {
+    if (!lisp::is_type(item, lisp::Type::Cons) || !lisp::is_type(item->car, lisp::Type::Int) || item->car->i < -5 ||
+        item->car->i > 1071 || !group_from_value(item->car->i, item->cdr, g)) {
       error = "bad filter group: " + lisp::print_value(item, true);
       return false;
     }

@@ -35,18 +35,16 @@ lisp::Value node_to_value(const struct resbuf *node);
 struct resbuf *value_to_chain(const lisp::Value &value);
 
 // An entity's groups as an entity list: -1 name, 0 type, then the groups.
-struct resbuf *groups_to_chain(const sds_name name, const std::string &type,
-                               const std::vector<db::Group> &groups);
+struct resbuf *groups_to_chain(const sds_name name, const std::string &type, const std::vector<db::Group> &groups);
 // The groups of an entity list (skipping -1), its type (group 0) and name
 // (group -1); false with a message when a value has no group code's type.
-bool chain_to_groups(const struct resbuf *list, std::vector<db::Group> &groups,
-                     std::string &type, int32_t name[2], std::string &error);
+bool chain_to_groups(const struct resbuf *list, std::vector<db::Group> &groups, std::string &type, int32_t name[2],
+                     std::string &error);
 
 // The same for LISP: ((-1 . <Entity name>) (0 . "LINE") (10 1.0 2.0 0.0) ...).
-lisp::Value groups_to_list(const lisp::Value &ename, const std::string &type,
-                           const std::vector<db::Group> &groups);
-bool list_to_groups(const lisp::Value &list, std::vector<db::Group> &groups,
-                    std::string &type, lisp::Value &ename, std::string &error);
+lisp::Value groups_to_list(const lisp::Value &ename, const std::string &type, const std::vector<db::Group> &groups);
+bool list_to_groups(const lisp::Value &list, std::vector<db::Group> &groups, std::string &type, lisp::Value &ename,
+                    std::string &error);
 
 // A selection filter's groups, every code kept (0 the type, -4 operators).
 bool chain_to_filter(const struct resbuf *list, std::vector<db::Group> &groups, std::string &error);

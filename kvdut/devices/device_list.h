@@ -15,26 +15,26 @@ constexpr const char *kDeviceBlockPattern = "KVD?????1*";
 
 // The grid's columns; row 0 holds the headings.
 enum DeviceColumn {
-  kKindColumn = 0,          // bytes 4 and 5 of the block name
-  kNameColumn = 1,          // the three name parts joined
-  kComment1Column = 2,      // CMT1
-  kComment2Column = 3,      // CMT2
-  kContactColumn = 4,       // CNT: contacts, or the lamp colour of a "PL"
-  kTypeColumn = 5,          // TYPE: the part number
-  kSpecColumn = 6,          // VOLT: the device's rating (仕様)
-  kMakerColumn = 7,         // MAKER
-  kDrawingNumberColumn = 8, // DWGNO of the frame that holds the device
-  kNamePart0Column = 9,     // NAME0 or RYNAME
-  kNamePart1Column = 10,    // NAME1
-  kNamePart2Column = 11,    // NAME2
-  kRecordColumn = 12,       // the row's record number, 1-based, as decimal text
+  kKindColumn = 0,           // bytes 4 and 5 of the block name
+  kNameColumn = 1,           // the three name parts joined
+  kComment1Column = 2,       // CMT1
+  kComment2Column = 3,       // CMT2
+  kContactColumn = 4,        // CNT: contacts, or the lamp colour of a "PL"
+  kTypeColumn = 5,           // TYPE: the part number
+  kSpecColumn = 6,           // VOLT: the device's rating (仕様)
+  kMakerColumn = 7,          // MAKER
+  kDrawingNumberColumn = 8,  // DWGNO of the frame that holds the device
+  kNamePart0Column = 9,      // NAME0 or RYNAME
+  kNamePart1Column = 10,     // NAME1
+  kNamePart2Column = 11,     // NAME2
+  kRecordColumn = 12,        // the row's record number, 1-based, as decimal text
 };
 constexpr int kDeviceColumns = 13;
 
 // The headings of the shown columns, kKindColumn to kDrawingNumberColumn, as
 // AttAll shows them and the device-list file heads them (code page 932).
-constexpr const char *kColumnHeadings[kDrawingNumberColumn + 1] = {
-    "種別", "機器名", "ｺﾒﾝﾄ1", "ｺﾒﾝﾄ2", "接点/色", "型番", "仕様", "ﾒｰｶｰ", "図番"};
+constexpr const char *kColumnHeadings[kDrawingNumberColumn + 1] = {"種別", "機器名", "ｺﾒﾝﾄ1", "ｺﾒﾝﾄ2", "接点/色",
+                                                                   "型番", "仕様",   "ﾒｰｶｰ",  "図番"};
 
 // The attribute each data column shows, in column order from kComment1Column.
 constexpr const char *kDataTags[] = {"CMT1", "CMT2", "CNT", "TYPE", "VOLT", "MAKER"};
@@ -55,9 +55,9 @@ struct DeviceRow {
 };
 
 struct DeviceListing {
-  std::vector<DeviceRow> rows;            // row i is record i + 1, in selection order
-  std::vector<DeviceListEntry> devices;   // the device list: entry i is record i + 1
-  int target_record = 0;                  // the target device's record, 0 when it is not listed
+  std::vector<DeviceRow> rows;           // row i is record i + 1, in selection order
+  std::vector<DeviceListEntry> devices;  // the device list: entry i is record i + 1
+  int target_record = 0;                 // the target device's record, 0 when it is not listed
 };
 
 // Reads every device block of the drawing into rows and records, with the

@@ -30,7 +30,8 @@ bool parse_csv(std::string_view text, std::vector<CsvRecord> &out, std::string &
           if (c == '\n') ++line;
           field.push_back(c);
         }
-        if (i < text.size() && text[i] != ',' && text[i] != '\n' && !(text[i] == '\r' && (i + 1 == text.size() || text[i + 1] == '\n'))) {
+        if (i < text.size() && text[i] != ',' && text[i] != '\n' &&
+            !(text[i] == '\r' && (i + 1 == text.size() || text[i + 1] == '\n'))) {
           error = "line " + std::to_string(line) + ": text after a closing quote";
           return false;
         }

@@ -15,13 +15,13 @@
 #include <sstream>
 
 #include "cp932/cp932.h"
-#include "kvdut/devlist/csv.h"
+#include "filesafe/atomic_write.h"
 #include "kvdut/devices/device_list.h"
 #include "kvdut/devices/hand_over.h"
+#include "kvdut/devlist/csv.h"
 #include "kvdut/drawing/attributes.h"
 #include "kvdut/drawing/groups.h"
 #include "kvdut/drawing/text.h"
-#include "filesafe/atomic_write.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ bool append_file(const std::string &path, std::string_view heading, std::string_
     error = path + ": " + std::strerror(errno);
     return false;
   }
-  struct stat st{};
+  struct stat st {};
   bool ok = flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0;
   if (ok && st.st_size == 0) ok = filesafe::write_all(fd, heading);
   ok = ok && filesafe::write_all(fd, rows);
@@ -93,8 +93,8 @@ int export_devices(const std::string &path, std::string_view drawing_file, bool 
       fields.push_back(cp932::to_utf8(row.cells[static_cast<size_t>(c)]));
     rows += csv_record(fields);
   }
-  const bool ok = append ? append_file(path, heading, rows, error)
-                         : filesafe::write_file_atomically(path, heading + rows, error);
+  const bool ok =
+      append ? append_file(path, heading, rows, error) : filesafe::write_file_atomically(path, heading + rows, error);
   return ok ? static_cast<int>(listing.rows.size()) : -1;
 }
 
@@ -142,8 +142,8 @@ bool import_devices(const std::string &path, std::string_view drawing_file, Devi
       ++out.skipped;
       note(r, found == by_handle.end()
                   ? "no device has the handle " + drawing_text(handle, utf8) + "; skipped"
-                  : "the device " + drawing_text(handle, utf8) + " is " + listing.rows[found->second].cells[kNameColumn] +
-                        ", not " + name + "; skipped");
+                  : "the device " + drawing_text(handle, utf8) + " is " +
+                        listing.rows[found->second].cells[kNameColumn] + ", not " + name + "; skipped");
       continue;
     }
     const DeviceRow &now = listing.rows[found->second];
@@ -167,7 +167,9 @@ bool import_devices(const std::string &path, std::string_view drawing_file, Devi
     }
     if (changed) ++out.devices_changed;
   }
-  if (out.cells_written > 0) hand_over_selection(changed_types);
-  else sds_ssfree(changed_types);
+  if (out.cells_written > 0)
+    hand_over_selection(changed_types);
+  else
+    sds_ssfree(changed_types);
   return true;
 }

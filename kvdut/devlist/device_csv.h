@@ -15,10 +15,10 @@ constexpr int kCsvFirstCell = 2;    // AttAll's columns 0 to 8 follow: kind, nam
 
 // What an import did.
 struct DeviceImport {
-  int rows = 0;             // rows of this drawing read
-  int cells_written = 0;    // attributes changed
-  int devices_changed = 0;  // devices with at least one attribute changed
-  int skipped = 0;          // rows whose device was not found as named
+  int rows = 0;                    // rows of this drawing read
+  int cells_written = 0;           // attributes changed
+  int devices_changed = 0;         // devices with at least one attribute changed
+  int skipped = 0;                 // rows whose device was not found as named
   std::vector<std::string> notes;  // one per skipped row or lost cell, code page 932
 };
 

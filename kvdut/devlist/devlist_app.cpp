@@ -39,7 +39,7 @@ bool path_argument(const struct resbuf *args, int max, std::string &path) {
 }
 
 std::string drawing_name() {
-  struct resbuf value{};
+  struct resbuf value {};
   if (sds_getvar(kDrawingName, &value) != RTNORM || value.restype != RTSTR) return {};
   std::string name = value.resval.rstring ? value.resval.rstring : "";
   std::free(value.resval.rstring);

@@ -10,11 +10,11 @@
 // One complete tag and value pair as the walk offers it. The list and the
 // value node belong to the walk and live only while the pair is offered.
 struct AttributePair {
-  sds_name attribute;          // the ATTRIB entity
-  char tag[kTextSize];         // group 2, cut at a character boundary
-  char value[kTextSize];       // group 1, cut at a character boundary
-  struct resbuf *list;         // the ATTRIB's group list
-  struct resbuf *value_node;   // the group 1 node that gave the value
+  sds_name attribute;         // the ATTRIB entity
+  char tag[kTextSize];        // group 2, cut at a character boundary
+  char value[kTextSize];      // group 1, cut at a character boundary
+  struct resbuf *list;        // the ATTRIB's group list
+  struct resbuf *value_node;  // the group 1 node that gave the value
 };
 
 // Returns true to end the walk.

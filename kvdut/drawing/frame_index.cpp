@@ -18,9 +18,7 @@ constexpr double kMaxCellsAlong = 1e8;
 constexpr int64_t kMaxCellsPerFrame = 64;
 
 // A frame whose rectangle is empty contains no point.
-bool can_contain(const FrameRecord &f) {
-  return f.insertion[0] < f.corner[0] && f.insertion[1] < f.corner[1];
-}
+bool can_contain(const FrameRecord &f) { return f.insertion[0] < f.corner[0] && f.insertion[1] < f.corner[1]; }
 
 bool finite(const FrameRecord &f) {
   return std::isfinite(f.insertion[0]) && std::isfinite(f.insertion[1]) && std::isfinite(f.corner[0]) &&
@@ -62,8 +60,8 @@ double cells_along(double low, double high, double mean) {
 }
 
 // Grid dimensions after the frames' mean size, within the cell budget.
-void size_grid(FrameIndex &ix, double low_x, double low_y, double high_x, double high_y, double mean_w,
-               double mean_h, size_t finite_frames) {
+void size_grid(FrameIndex &ix, double low_x, double low_y, double high_x, double high_y, double mean_w, double mean_h,
+               size_t finite_frames) {
   double columns = cells_along(low_x, high_x, mean_w);
   double rows = cells_along(low_y, high_y, mean_h);
   const double budget = std::max(kMinimumCells, kCellsPerFrame * static_cast<double>(finite_frames));

@@ -14,9 +14,9 @@ struct FrameIndex {
   double origin_x = 0, origin_y = 0;        // the grid's lower left corner
   double cell_width = 1, cell_height = 1;
   int columns = 1, rows = 1;
-  std::vector<uint32_t> cell_start;  // cell c names cell_frames[cell_start[c] .. cell_start[c + 1])
-  std::vector<uint32_t> cell_frames; // positions in `frames`, ascending within a cell
-  std::vector<uint32_t> wide;        // frames reaching into too many cells, checked for every point
+  std::vector<uint32_t> cell_start;   // cell c names cell_frames[cell_start[c] .. cell_start[c + 1])
+  std::vector<uint32_t> cell_frames;  // positions in `frames`, ascending within a cell
+  std::vector<uint32_t> wide;         // frames reaching into too many cells, checked for every point
 };
 
 // Indexes the frames of a list; the index refers to the list's records,

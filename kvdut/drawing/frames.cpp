@@ -89,8 +89,7 @@ void FrameListDeleter::operator()(FrameRecord *head) const {
   }
 }
 
-int get_frame_geometry(const sds_name frame, sds_point insertion, double *scale, double *width,
-                       double *height) {
+int get_frame_geometry(const sds_name frame, sds_point insertion, double *scale, double *width, double *height) {
   struct resbuf *list = sds_entget(frame);
   bool have_insertion = false, have_scale = false;
   for (const struct resbuf *rb = list; rb && !(have_insertion && have_scale); rb = rb->rbnext) {
@@ -140,6 +139,6 @@ size_t collect_frame_table(const char *pattern, FrameTable &table) {
 }
 
 bool frame_contains(const FrameRecord &frame, const sds_point point) {
-  return frame.insertion[0] < point[0] && point[0] < frame.corner[0] &&
-         frame.insertion[1] < point[1] && point[1] < frame.corner[1];
+  return frame.insertion[0] < point[0] && point[0] < frame.corner[0] && frame.insertion[1] < point[1] &&
+         point[1] < frame.corner[1];
 }

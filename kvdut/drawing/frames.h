@@ -13,11 +13,11 @@
 constexpr const char *kFramePattern = "ZUWAKU*";
 
 struct FrameRecord {
-  sds_name entity;           // the frame's block reference
-  char number[kTextSize];    // its DWGNO; empty when it has none
-  sds_point insertion;       // group 10
-  sds_point corner;          // insertion + SIZE x scale; the insertion itself when SIZE is unusable
-  FrameRecord *next;         // list form only
+  sds_name entity;         // the frame's block reference
+  char number[kTextSize];  // its DWGNO; empty when it has none
+  sds_point insertion;     // group 10
+  sds_point corner;        // insertion + SIZE x scale; the insertion itself when SIZE is unusable
+  FrameRecord *next;       // list form only
 };
 
 // Frees every record of a list, iteratively.
@@ -37,8 +37,7 @@ struct FrameTable {
 // The insertion point, x scale, width and height of a frame block reference.
 // RTNORM; RTERROR when SIZE is missing or has no comma (width and height are
 // then not written). Insertion point and scale are written when present.
-int get_frame_geometry(const sds_name frame, sds_point insertion, double *scale, double *width,
-                       double *height);
+int get_frame_geometry(const sds_name frame, sds_point insertion, double *scale, double *width, double *height);
 // Every block reference matching the pattern, as a list; empty when none.
 FrameList collect_frames(const char *pattern);
 // The same into the table (cleared first); returns the number of records.

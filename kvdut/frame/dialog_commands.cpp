@@ -5,8 +5,8 @@
 
 #include "kvdut/dialogs/attall/attall.h"
 #include "kvdut/dialogs/attned/attned.h"
-#include "kvdut/dialogs/typened/typened.h"
 #include "kvdut/dialogs/dialog_owner.h"
+#include "kvdut/dialogs/typened/typened.h"
 #include "ui/form.h"
 #include "ui/form_owner.h"
 

@@ -28,9 +28,8 @@ const FunctionEntry kFunctionTable[kFunctionCount] = {
     {"sds_typened", typened},
 };
 
-const ApplicationTable kApplication = {kFunctionTable, kFunctionCount,
-                                       "\nkvdut シーケンス図ツール: 関数 %d 個を登録しました.\n",
-                                       release_function_state};
+const ApplicationTable kApplication = {
+    kFunctionTable, kFunctionCount, "\nkvdut シーケンス図ツール: 関数 %d 個を登録しました.\n", release_function_state};
 
 void release_function_state() {
   close_dialogs();

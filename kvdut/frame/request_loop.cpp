@@ -72,7 +72,7 @@ int dispatch_function_call() {
 }
 
 void announce_load() {
-  struct resbuf value{};
+  struct resbuf value {};
   value.restype = RTSHORT;
   value.resval.rint = 0;
   sds_setvar("CMDECHO", &value);

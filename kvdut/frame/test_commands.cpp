@@ -18,7 +18,8 @@ constexpr const char *kCircle = "CIRCLE";
 int c_test(struct resbuf *) {
   // 1. Nodes assembled in place; they live only for this command.
   char type_text[] = "CIRCLE";
-  struct resbuf radius{}, centre{}, type{};
+  struct resbuf radius {
+  }, centre{}, type{};
   type.restype = 0;
   type.resval.rstring = type_text;
   type.rbnext = &centre;
@@ -71,7 +72,7 @@ int c_test3(struct resbuf *) {
 const char *get_string_var(const char *name) {
   static char buffer[kTextSize];
   buffer[0] = '\0';
-  struct resbuf value{};
+  struct resbuf value {};
   if (sds_getvar(name, &value) != RTNORM) return buffer;
   if (value.restype == RTSTR) {
     copy_text(buffer, sizeof buffer, value.resval.rstring);

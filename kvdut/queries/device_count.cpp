@@ -23,10 +23,9 @@ constexpr const char *kSetSeparator = "-";
 struct resbuf *category_filter(const char (*texts)[kTextSize]) {
   if (texts[kCategoryPattern1][0] == '\0')
     return sds_buildlist(RTDXF0, "INSERT", kGroupBlockName, texts[kCategoryPattern0], 0);
-  return sds_buildlist(RTDXF0, "INSERT", kGroupFilterOperator, "<OR",
-                       kGroupBlockName, texts[kCategoryPattern0], kGroupBlockName, texts[kCategoryPattern1],
-                       kGroupBlockName, texts[kCategoryPattern2], kGroupBlockName, texts[kCategoryPattern3],
-                       kGroupFilterOperator, "OR>", 0);
+  return sds_buildlist(RTDXF0, "INSERT", kGroupFilterOperator, "<OR", kGroupBlockName, texts[kCategoryPattern0],
+                       kGroupBlockName, texts[kCategoryPattern1], kGroupBlockName, texts[kCategoryPattern2],
+                       kGroupBlockName, texts[kCategoryPattern3], kGroupFilterOperator, "OR>", 0);
 }
 
 // The set key, prefix + "-"; false when it would not fit a text buffer, so
@@ -49,8 +48,7 @@ int category_of(const char *block_name, const char (*texts)[kTextSize]) {
 // frames and matches the name pattern. Placing it first spares the name walk
 // for devices of other sets; the outcome is the same in either order.
 void classify_device(const sds_name block, const char (*texts)[kTextSize],
-                     const std::vector<const FrameRecord *> &set_frames,
-                     const sds_name sets[kCategoryCount]) {
+                     const std::vector<const FrameRecord *> &set_frames, const sds_name sets[kCategoryCount]) {
   sds_point point = {0.0, 0.0, 0.0};
   get_group_point(block, kGroupInsertion, point);
   // One containing frame is enough: a set holds a device once, so later frames add nothing.

@@ -8,8 +8,15 @@
 constexpr int kCategoryCount = 4;
 
 // The six string arguments, in order.
-enum CountArgument { kCategoryPattern0, kCategoryPattern1, kCategoryPattern2, kCategoryPattern3,
-                     kDeviceNamePattern, kSetPrefix, kCountArgumentCount };
+enum CountArgument {
+  kCategoryPattern0,
+  kCategoryPattern1,
+  kCategoryPattern2,
+  kCategoryPattern3,
+  kDeviceNamePattern,
+  kSetPrefix,
+  kCountArgumentCount
+};
 
 // "sds_get_sqcnt_in_all": (pattern0 pattern1 pattern2 pattern3 name-pattern prefix)
 // -> four lists of entity names; nil with fewer than six strings.

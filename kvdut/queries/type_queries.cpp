@@ -34,8 +34,7 @@ bool take_type_if_named(const sds_name block, const char *name, char *type) {
 }
 
 // The first device named `name` among the window selection of one frame.
-bool find_in_frame_window(const struct resbuf *filter, const FrameRecord &frame, const char *name,
-                          char *type) {
+bool find_in_frame_window(const struct resbuf *filter, const FrameRecord &frame, const char *name, char *type) {
   // A frame without extent has room for nothing.
   if (frame.corner[0] == frame.insertion[0] || frame.corner[1] == frame.insertion[1]) return false;
   sds_name set;
@@ -53,8 +52,7 @@ bool find_in_frame_window(const struct resbuf *filter, const FrameRecord &frame,
 
 // The window search over frames given by next(), which yields nullptr at the end.
 template <typename Next>
-int search_frame_windows(const char *pattern, const char *name, const char *number, Next next,
-                         char *type) {
+int search_frame_windows(const char *pattern, const char *name, const char *number, Next next, char *type) {
   char key[kTextSize];
   drawing_set_key(number, key);
   struct resbuf *filter = device_filter(pattern);
@@ -88,21 +86,17 @@ void drawing_set_key(const char *number, char *key) {
   if (dash) key[dash - key + 1] = '\0';
 }
 
-bool in_drawing_set(const char *number, const char *key) {
-  return std::strncmp(number, key, std::strlen(key)) == 0;
-}
+bool in_drawing_set(const char *number, const char *key) { return std::strncmp(number, key, std::strlen(key)) == 0; }
 
-int find_type_in_frames(const char *pattern, const char *name, const char *number,
-                        const FrameTable &frames, char *type) {
+int find_type_in_frames(const char *pattern, const char *name, const char *number, const FrameTable &frames,
+                        char *type) {
   size_t at = 0;
-  auto next = [&]() -> const FrameRecord * {
-    return at < frames.records.size() ? &frames.records[at++] : nullptr;
-  };
+  auto next = [&]() -> const FrameRecord * { return at < frames.records.size() ? &frames.records[at++] : nullptr; };
   return search_frame_windows(pattern, name, number, next, type);
 }
 
-int find_type_in_frames(const char *pattern, const char *name, const char *number,
-                        const FrameRecord *frames, char *type) {
+int find_type_in_frames(const char *pattern, const char *name, const char *number, const FrameRecord *frames,
+                        char *type) {
   const FrameRecord *at = frames;
   auto next = [&]() -> const FrameRecord * {
     const FrameRecord *current = at;
@@ -112,8 +106,8 @@ int find_type_in_frames(const char *pattern, const char *name, const char *numbe
   return search_frame_windows(pattern, name, number, next, type);
 }
 
-int find_type_by_location(const char *pattern, const char *name, const char *number,
-                          const FrameRecord *frames, char *type) {
+int find_type_by_location(const char *pattern, const char *name, const char *number, const FrameRecord *frames,
+                          char *type) {
   char key[kTextSize];
   drawing_set_key(number, key);
   struct resbuf *filter = device_filter(pattern);

@@ -26,12 +26,12 @@ bool in_drawing_set(const char *number, const char *key);
 // (kTextSize bytes; empty when it has none, and the search still ends there).
 // RTNORM when found; RTERROR, with type untouched, otherwise. A frame without
 // extent (unusable SIZE) is passed over.
-int find_type_in_frames(const char *pattern, const char *name, const char *number,
-                        const FrameTable &frames, char *type);
-int find_type_in_frames(const char *pattern, const char *name, const char *number,
-                        const FrameRecord *frames, char *type);
+int find_type_in_frames(const char *pattern, const char *name, const char *number, const FrameTable &frames,
+                        char *type);
+int find_type_in_frames(const char *pattern, const char *name, const char *number, const FrameRecord *frames,
+                        char *type);
 // Location search: the first device of the whole-drawing selection named
 // `name` whose insertion point lies in a frame of the set (the first frame of
 // the list containing it decides); its TYPE as above.
-int find_type_by_location(const char *pattern, const char *name, const char *number,
-                          const FrameRecord *frames, char *type);
+int find_type_by_location(const char *pattern, const char *name, const char *number, const FrameRecord *frames,
+                          char *type);

@@ -59,18 +59,13 @@ Arguments read_arguments(const struct resbuf *args) {
         a.lines[0] = rb->resval.rlname[0];
         a.lines[1] = rb->resval.rlname[1];
         break;
-      case RTSTR:
-        copy_text(a.number, kTextSize, rb->resval.rstring);
-        break;
-      case RTSHORT:
-        a.mode = rb->resval.rint;
-        break;
+      case RTSTR: copy_text(a.number, kTextSize, rb->resval.rstring); break;
+      case RTSHORT: a.mode = rb->resval.rint; break;
       case RTREAL:
         if (a.recognised == kRecognisedBeforeHeight) a.height = rb->resval.rreal;
         if (a.recognised == kRecognisedBeforeWidth) a.width = rb->resval.rreal;
         break;
-      default:
-        continue;
+      default: continue;
     }
     ++a.recognised;
   }
@@ -153,10 +148,10 @@ void search_line(const sds_name line, double height, const struct resbuf *filter
 }
 
 void search_lines(const Arguments &args, Findings &f) {
-  struct resbuf *filter = sds_buildlist(
-      kOperatorGroup, "<OR", kOperatorGroup, "<AND", RTDXF0, kTextType, kLayerGroup, kWireNumberLayer,
-      kHorizontalJustifyGroup, kCentred, kVerticalJustifyGroup, kBottom, kOperatorGroup, "AND>", kOperatorGroup,
-      "<AND", RTDXF0, kInsertType, kBlockNameGroup, kBandBlocks, kOperatorGroup, "AND>", kOperatorGroup, "OR>", 0);
+  struct resbuf *filter = sds_buildlist(kOperatorGroup, "<OR", kOperatorGroup, "<AND", RTDXF0, kTextType, kLayerGroup,
+                                        kWireNumberLayer, kHorizontalJustifyGroup, kCentred, kVerticalJustifyGroup,
+                                        kBottom, kOperatorGroup, "AND>", kOperatorGroup, "<AND", RTDXF0, kInsertType,
+                                        kBlockNameGroup, kBandBlocks, kOperatorGroup, "AND>", kOperatorGroup, "OR>", 0);
   if (!filter) return;
   const int32_t n = set_length(args.lines);
   for (int32_t i = 0; i < n; ++i) {
@@ -167,10 +162,10 @@ void search_lines(const Arguments &args, Findings &f) {
 }
 
 void make_wire_number(const Arguments &args, const Findings &f) {
-  struct resbuf *list = sds_buildlist(RTDXF0, kTextType, kLayerGroup, kWireNumberLayer, kValueGroup, args.number,
-                                      kFirstPointGroup, f.reference, kSecondPointGroup, f.reference, kSizeGroup,
-                                      args.height, kWidthGroup, args.width, kAngleGroup, f.angle,
-                                      kHorizontalJustifyGroup, kCentred, kVerticalJustifyGroup, kBottom, 0);
+  struct resbuf *list =
+      sds_buildlist(RTDXF0, kTextType, kLayerGroup, kWireNumberLayer, kValueGroup, args.number, kFirstPointGroup,
+                    f.reference, kSecondPointGroup, f.reference, kSizeGroup, args.height, kWidthGroup, args.width,
+                    kAngleGroup, f.angle, kHorizontalJustifyGroup, kCentred, kVerticalJustifyGroup, kBottom, 0);
   if (!list) return;
   sds_entmake(list);
   sds_relrb(list);

@@ -25,7 +25,8 @@ constexpr int64_t kNanosecondsPerMillisecond = 1000000;
 uint32_t tick_count() {
   struct timespec now {};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  const int64_t ms = static_cast<int64_t>(now.tv_sec) * kMillisecondsPerSecond + now.tv_nsec / kNanosecondsPerMillisecond;
+  const int64_t ms =
+      static_cast<int64_t>(now.tv_sec) * kMillisecondsPerSecond + now.tv_nsec / kNanosecondsPerMillisecond;
   return static_cast<uint32_t>(ms);
 }
 

@@ -16,18 +16,18 @@ class TcontrolsForm1 : public ui::Form {
   // by its command.
   explicit TcontrolsForm1(bool modeless);
 
-  ui::Label *Label1;         // "検索ﾎﾞｯｸｽ"
-  ui::Edit *Edit3;           // search box
+  ui::Label *Label1;  // "検索ﾎﾞｯｸｽ"
+  ui::Edit *Edit3;    // search box
   ui::StringGrid *StringGrid1;
-  ui::Label *Label2;         // two lines
-  ui::Edit *Edit1;           // upper case, input method closed
+  ui::Label *Label2;  // two lines
+  ui::Edit *Edit1;    // upper case, input method closed
   ui::Memo *Memo1;
   ui::ListBox *ListBox1;
   ui::CheckBox *CheckBox1;
   ui::SpeedButton *SpeedButton1;  // "参照"
-  ui::Button *Button1;       // "更新", the Default button
-  ui::Button *Button2;       // "取り消し"
-  ui::Button *Button3;       // "例外": its handler raises an error
+  ui::Button *Button1;            // "更新", the Default button
+  ui::Button *Button2;            // "取り消し"
+  ui::Button *Button3;            // "例外": its handler raises an error
 
   void FormClose(ui::CloseAction &action);
   void Button1Click();

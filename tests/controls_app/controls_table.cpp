@@ -41,10 +41,14 @@ int spare(struct resbuf *) { return sds_retnil(); }
 
 constexpr int kFunctionCount = 16;
 const FunctionEntry kFunctionTable[kFunctionCount] = {
-    {"c:uiform", show_modal},  {"c:uimodeless", show_modeless}, {"uiforms", count_forms}, {"ui_3", spare},
-    {"ui_4", spare},           {"ui_5", spare},                 {"ui_6", spare},          {"ui_7", spare},
-    {"ui_8", spare},           {"ui_9", spare},                 {"ui_10", spare},         {"ui_11", spare},
-    {"ui_12", spare},          {"ui_13", spare},                {"ui_14", spare},         {"ui_15", spare},
+    {"c:uiform", show_modal}, {"c:uimodeless", show_modeless},
+    {"uiforms", count_forms}, {"ui_3", spare},
+    {"ui_4", spare},          {"ui_5", spare},
+    {"ui_6", spare},          {"ui_7", spare},
+    {"ui_8", spare},          {"ui_9", spare},
+    {"ui_10", spare},         {"ui_11", spare},
+    {"ui_12", spare},         {"ui_13", spare},
+    {"ui_14", spare},         {"ui_15", spare},
 };
 
 void release_forms() { ui::free_kept_forms(); }

@@ -15,17 +15,14 @@ TEST(Cp932, lead_bytes_start_two_byte_characters_unless_cut_off) {
     const char *text;
     size_t at, length;
   } cases[] = {
-      {"A", 0, 1},
-      {"\x83\x65", 0, 2},     // テ
-      {"\xE0\x40", 0, 2},     // the first lead byte of the second range
-      {"\xFC\x40", 0, 2},     // the last lead byte
-      {"\x83\x5C", 0, 2},     // ソ: its trail byte is '\\'
-      {"\x83", 0, 1},         // a lead byte at the end
-      {"\xB1", 0, 1},         // a single-byte katakana
-      {"\x80\x41", 0, 1},     // 0x80 and 0xA0 are no lead bytes
-      {"\xA0\x41", 0, 1},
-      {"\xFD\x41", 0, 1},
-      {"a\x83\x65", 1, 2},
+      {"A", 0, 1},        {"\x83\x65", 0, 2},  // テ
+      {"\xE0\x40", 0, 2},                      // the first lead byte of the second range
+      {"\xFC\x40", 0, 2},                      // the last lead byte
+      {"\x83\x5C", 0, 2},                      // ソ: its trail byte is '\\'
+      {"\x83", 0, 1},                          // a lead byte at the end
+      {"\xB1", 0, 1},                          // a single-byte katakana
+      {"\x80\x41", 0, 1},                      // 0x80 and 0xA0 are no lead bytes
+      {"\xA0\x41", 0, 1}, {"\xFD\x41", 0, 1}, {"a\x83\x65", 1, 2},
   };
   for (const auto &c : cases)
     EXPECT_EQ(cp932::char_length(c.text, c.at), c.length) << testing::PrintToString(std::string(c.text));
@@ -40,10 +37,15 @@ TEST(Cp932, case_changes_only_single_byte_letters) {
   } cases[] = {
       {"kvd-Pl1", "KVD-PL1", "kvd-pl1"},
       {"\x83\x65\x83\x58\x83\x67", "\x83\x65\x83\x58\x83\x67", "\x83\x65\x83\x58\x83\x67"},  // テスト, trails e X g
-      {"kvd\x83\x61x", "KVD\x83\x61X", "kvd\x83\x61x"},                                    // ヂ's trail is 'a'
-      {"\x83\x41z", "\x83\x41Z", "\x83\x41z"},                                             // ア's trail is 'A'
-      {"\xB1" "a", "\xB1" "A", "\xB1" "a"},                                                // ｱ is one byte
-      {"a\x83", "A\x83", "a\x83"},                                                         // a lead byte at the end
+      {"kvd\x83\x61x", "KVD\x83\x61X", "kvd\x83\x61x"},                                      // ヂ's trail is 'a'
+      {"\x83\x41z", "\x83\x41Z", "\x83\x41z"},                                               // ア's trail is 'A'
+      {"\xB1"
+       "a",
+       "\xB1"
+       "A",
+       "\xB1"
+       "a"},                        // ｱ is one byte
+      {"a\x83", "A\x83", "a\x83"},  // a lead byte at the end
       {"", "", ""},
   };
   for (const auto &c : cases) {
@@ -56,11 +58,9 @@ TEST(Cp932, a_lead_byte_without_its_trail_becomes_a_question_mark) {
   const struct {
     const char *text, *well_formed;
   } cases[] = {
-      {"\x83\x65", "\x83\x65"},
-      {"A\x83", "A?"},
-      {"\x83\x0A", "?\x0A"},            // a line end is no trail byte
-      {"\x83 ", "? "},
-      {"\x83\x83\x65", "\x83\x83\x65"},  // the second lead byte is the first one's trail
+      {"\x83\x65", "\x83\x65"}, {"A\x83", "A?"},
+      {"\x83\x0A", "?\x0A"},                                       // a line end is no trail byte
+      {"\x83 ", "? "},          {"\x83\x83\x65", "\x83\x83\x65"},  // the second lead byte is the first one's trail
   };
   for (const auto &c : cases)
     EXPECT_EQ(cp932::well_formed(c.text), c.well_formed) << testing::PrintToString(std::string(c.text));
@@ -73,8 +73,8 @@ TEST(Cp932, converts_with_the_windows_table_and_one_rule_for_what_does_not_conve
       {"KVD-PL1", "KVD-PL1"},
       {"リレー①～ソ", "\x83\x8a\x83\x8c\x81\x5b\x87\x40\x81\x60\x83\x5c"},  // ① and ～ as Windows has them
       {"ｺﾒﾝﾄ", "\xba\xd2\xdd\xc4"},
-      {"A한B", "A\\U+D55CB"},               // a character code page 932 lacks
-      {"😀", "\\U+D83D\\U+DE00"},            // past U+FFFF: a surrogate pair
+      {"A한B", "A\\U+D55CB"},     // a character code page 932 lacks
+      {"😀", "\\U+D83D\\U+DE00"},  // past U+FFFF: a surrogate pair
   };
   for (const auto &c : both_ways) {
     EXPECT_EQ(cp932::from_utf8(c.utf8), c.cp932) << c.utf8;
@@ -83,19 +83,22 @@ TEST(Cp932, converts_with_the_windows_table_and_one_rule_for_what_does_not_conve
   const struct {
     const char *from, *to;
   } to_cp932[] = {
-      {"a\xFF" "b", "a?b"},        // not UTF-8
-      {"\xE3\x83", "??"},           // cut off
+      {"a\xFF"
+       "b",
+       "a?b"},             // not UTF-8
+      {"\xE3\x83", "??"},  // cut off
   };
-  for (const auto &c : to_cp932) EXPECT_EQ(cp932::from_utf8(c.from), c.to) << testing::PrintToString(std::string(c.from));
+  for (const auto &c : to_cp932)
+    EXPECT_EQ(cp932::from_utf8(c.from), c.to) << testing::PrintToString(std::string(c.from));
   const struct {
     const char *from, *to;
   } to_utf8[] = {
-      {"\xFF", "\xEF\xBF\xBD"},              // not a code page 932 byte
-      {"A\x81", "A\xEF\xBF\xBD"},            // a lead byte cut off
-      {"\\U+20ac", "€"},                   // an escape in either case
-      {"\\U+D83D", "\\U+D83D"},            // half a pair stays as it is
-      {"\\U+30G0", "\\U+30G0"},            // no escape
-      {"\x83\\U+0041", "ソU+0041"},         // ソ's trail byte is no backslash
+      {"\xFF", "\xEF\xBF\xBD"},      // not a code page 932 byte
+      {"A\x81", "A\xEF\xBF\xBD"},    // a lead byte cut off
+      {"\\U+20ac", "€"},             // an escape in either case
+      {"\\U+D83D", "\\U+D83D"},      // half a pair stays as it is
+      {"\\U+30G0", "\\U+30G0"},      // no escape
+      {"\x83\\U+0041", "ソU+0041"},  // ソ's trail byte is no backslash
   };
   for (const auto &c : to_utf8) EXPECT_EQ(cp932::to_utf8(c.from), c.to) << testing::PrintToString(std::string(c.from));
 }
@@ -113,13 +116,13 @@ TEST(Cp932, utf8_validity_refuses_overlong_and_surrogate_forms) {
     const char *text;
     bool valid;
   } cases[] = {
-      {"plain", true}, {"リレー", true}, {"😀", true},
-      {"\x83\x8a", false},          // code page 932
-      {"\xC0\xAF", false},          // overlong '/'
-      {"\xED\xA0\x80", false},      // a surrogate
-      {"\xE3\x83", false},          // cut off
+      {"plain", true},         {"リレー", true}, {"😀", true}, {"\x83\x8a", false},  // code page 932
+      {"\xC0\xAF", false},                                                          // overlong '/'
+      {"\xED\xA0\x80", false},                                                      // a surrogate
+      {"\xE3\x83", false},                                                          // cut off
   };
-  for (const auto &c : cases) EXPECT_EQ(cp932::is_valid_utf8(c.text), c.valid) << testing::PrintToString(std::string(c.text));
+  for (const auto &c : cases)
+    EXPECT_EQ(cp932::is_valid_utf8(c.text), c.valid) << testing::PrintToString(std::string(c.text));
 }
 
 TEST(Cp932, threads_convert_at_once) {

@@ -97,9 +97,9 @@ TEST_F(AtomicWrite, writes_the_file_whole_and_leaves_nothing_else) {
   const struct {
     const char *name;
     std::function<void(const fs::path &dir)> before;  // what lies at the path first
-    const char *file;                                  // the file written, from the folder
-    fs::perms mode;                                    // its mode afterwards
-    const char *listing;                               // the folder afterwards
+    const char *file;                                 // the file written, from the folder
+    fs::perms mode;                                   // its mode afterwards
+    const char *listing;                              // the folder afterwards
   } cases[] = {
       {"new.txt", [](const fs::path &) {}, "new.txt", static_cast<fs::perms>(0666 & ~umask_now), "new.txt"},
       {"old.txt",
@@ -125,8 +125,8 @@ TEST_F(AtomicWrite, writes_the_file_whole_and_leaves_nothing_else) {
        },
        "file.txt", kUnusualMode, "chained.txt file.txt middle.txt"},
       {"dangling.txt",  // a link to a missing file makes that file
-       [](const fs::path &dir) { fs::create_symlink("made.txt", dir / "dangling.txt"); },
-       "made.txt", static_cast<fs::perms>(0666 & ~umask_now), "dangling.txt made.txt"},
+       [](const fs::path &dir) { fs::create_symlink("made.txt", dir / "dangling.txt"); }, "made.txt",
+       static_cast<fs::perms>(0666 & ~umask_now), "dangling.txt made.txt"},
   };
   for (const auto &c : cases) {
     fs::remove_all(dir_);
@@ -134,7 +134,8 @@ TEST_F(AtomicWrite, writes_the_file_whole_and_leaves_nothing_else) {
     c.before(dir_);
     const std::string path = (dir_ / c.name).string();
     std::string error;
-    ASSERT_TRUE(filesafe::write_file_atomically(path, std::string_view("new content"), error)) << c.name << ": " << error;
+    ASSERT_TRUE(filesafe::write_file_atomically(path, std::string_view("new content"), error))
+        << c.name << ": " << error;
     EXPECT_EQ(read_file(dir_ / c.file), "new content") << c.name;
     EXPECT_EQ(read_file(path), "new content") << c.name;
     EXPECT_EQ(mode_of(dir_ / c.file), c.mode) << c.name;
@@ -173,29 +174,28 @@ TEST_F(AtomicWrite, a_failed_write_leaves_the_old_file_and_no_temporary_one) {
     const char *reason;                             // the end of the message
     const char *listing;
   } cases[] = {
-      {"a failing writer",
-       [](const fs::path &) {},
+      {"a failing writer", [](const fs::path &) {},
        [this](std::string &error) {
-         return filesafe::write_file_atomically(
-             (dir_ / "old.txt").string(), [](int fd) { return filesafe::write_all(fd, "half") && false; }, error);
+         return filesafe::write_file_atomically((dir_ / "old.txt").string(),
+                                                [](int fd) { return filesafe::write_all(fd, "half") && false; }, error);
        },
        "the content could not be written", "old.txt"},
-      {"a writer that says why",
-       [](const fs::path &) {},
+      {"a writer that says why", [](const fs::path &) {},
        [this](std::string &error) {
-         return filesafe::write_file_atomically(
-             (dir_ / "old.txt").string(),
-             [](int fd) {
-               filesafe::write_all(fd, "half");
-               errno = ENOSPC;
-               return false;
-             },
-             error);
+         return filesafe::write_file_atomically((dir_ / "old.txt").string(),
+                                                [](int fd) {
+                                                  filesafe::write_all(fd, "half");
+                                                  errno = ENOSPC;
+                                                  return false;
+                                                },
+                                                error);
        },
        std::strerror(ENOSPC), "old.txt"},
       {"a read-only folder",
-       [](const fs::path &dir) { fs::permissions(dir, fs::perms::owner_write | fs::perms::group_write |
-                                                     fs::perms::others_write, fs::perm_options::remove); },
+       [](const fs::path &dir) {
+         fs::permissions(dir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                         fs::perm_options::remove);
+       },
        [this](std::string &error) {
          return write_without_root(
              [this](std::string &message) {
@@ -204,14 +204,12 @@ TEST_F(AtomicWrite, a_failed_write_leaves_the_old_file_and_no_temporary_one) {
              error);
        },
        std::strerror(EACCES), "old.txt"},
-      {"a folder in the file's place",
-       [](const fs::path &dir) { fs::create_directory(dir / "taken"); },
+      {"a folder in the file's place", [](const fs::path &dir) { fs::create_directory(dir / "taken"); },
        [this](std::string &error) {
          return filesafe::write_file_atomically((dir_ / "taken").string(), std::string_view("new"), error);
        },
        std::strerror(EISDIR), "old.txt taken/"},
-      {"a missing folder",
-       [](const fs::path &) {},
+      {"a missing folder", [](const fs::path &) {},
        [this](std::string &error) {
          return filesafe::write_file_atomically((dir_ / "no" / "old.txt").string(), std::string_view("new"), error);
        },

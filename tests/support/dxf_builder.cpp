@@ -17,11 +17,31 @@ constexpr double kPi = 3.14159265358979323846;
 // Fixed handles of the tables and objects every drawing has; entities,
 // layers and blocks are numbered from Builder::handle_counter_ on.
 enum FixedHandle : unsigned {
-  kVportTable = 0x1, kLtypeTable, kLayerTable, kStyleTable, kViewTable, kUcsTable,
-  kAppidTable, kDimstyleTable, kBlockRecordTable, kVportActive, kLtypeByBlock,
-  kLtypeByLayer, kLtypeContinuous, kLayerZero, kStyleStandard, kAppidAcad,
-  kDimstyleStandard, kModelRecord, kPaperRecord, kModelBlock, kModelEnd,
-  kPaperBlock, kPaperEnd, kRootDictionary, kGroupDictionary
+  kVportTable = 0x1,
+  kLtypeTable,
+  kLayerTable,
+  kStyleTable,
+  kViewTable,
+  kUcsTable,
+  kAppidTable,
+  kDimstyleTable,
+  kBlockRecordTable,
+  kVportActive,
+  kLtypeByBlock,
+  kLtypeByLayer,
+  kLtypeContinuous,
+  kLayerZero,
+  kStyleStandard,
+  kAppidAcad,
+  kDimstyleStandard,
+  kModelRecord,
+  kPaperRecord,
+  kModelBlock,
+  kModelEnd,
+  kPaperBlock,
+  kPaperEnd,
+  kRootDictionary,
+  kGroupDictionary
 };
 
 std::string hex(unsigned long h) {
@@ -106,8 +126,7 @@ void table_head(Out &o, bool modern, const char *name, unsigned handle, int coun
   if (modern && std::string_view(name) == "DIMSTYLE") o.s(100, "AcDbDimStyleTable");
 }
 
-void record_head(Out &o, bool modern, const char *type, unsigned long handle,
-                 unsigned table, const char *subclass) {
+void record_head(Out &o, bool modern, const char *type, unsigned long handle, unsigned table, const char *subclass) {
   o.s(0, type);
   if (!modern) {
     o.h(5, handle);
@@ -142,21 +161,51 @@ std::string utf8(std::string_view cp932) { return convert(cp932, "UTF-8", "CP932
 
 // ---- Ent ------------------------------------------------------------------
 
-Ent &Ent::layer(std::string name) { layer_ = std::move(name); return *this; }
-Ent &Ent::color(int aci) { color_ = aci; return *this; }
-Ent &Ent::linetype(std::string name) { linetype_ = std::move(name); return *this; }
-Ent &Ent::paper() { paper_ = true; return *this; }
-Ent &Ent::rotation(double degrees) { rotation_ = degrees; return *this; }
-Ent &Ent::width(double factor) { width_ = factor; return *this; }
+Ent &Ent::layer(std::string name) {
+  layer_ = std::move(name);
+  return *this;
+}
+Ent &Ent::color(int aci) {
+  color_ = aci;
+  return *this;
+}
+Ent &Ent::linetype(std::string name) {
+  linetype_ = std::move(name);
+  return *this;
+}
+Ent &Ent::paper() {
+  paper_ = true;
+  return *this;
+}
+Ent &Ent::rotation(double degrees) {
+  rotation_ = degrees;
+  return *this;
+}
+Ent &Ent::width(double factor) {
+  width_ = factor;
+  return *this;
+}
 Ent &Ent::justify(int horizontal, int vertical) {
   hjust_ = horizontal;
   vjust_ = vertical;
   return *this;
 }
-Ent &Ent::align(Pt second) { align_ = second; return *this; }
-Ent &Ent::style(std::string name) { style_ = std::move(name); return *this; }
-Ent &Ent::prompt(std::string text) { prompt_ = std::move(text); return *this; }
-Ent &Ent::flags(int value) { flags_ = value; return *this; }
+Ent &Ent::align(Pt second) {
+  align_ = second;
+  return *this;
+}
+Ent &Ent::style(std::string name) {
+  style_ = std::move(name);
+  return *this;
+}
+Ent &Ent::prompt(std::string text) {
+  prompt_ = std::move(text);
+  return *this;
+}
+Ent &Ent::flags(int value) {
+  flags_ = value;
+  return *this;
+}
 Ent &Ent::scale(double sx, double sy, double sz) {
   sx_ = sx;
   sy_ = sy;
@@ -174,7 +223,10 @@ Ent &Ent::attrib(std::string tag, std::string value, Pt at, double height) {
   if (seqend_handle_.empty()) seqend_handle_ = owner_->next_handle();
   return *this;
 }
-Ent &Ent::closed() { closed_ = true; return *this; }
+Ent &Ent::closed() {
+  closed_ = true;
+  return *this;
+}
 Ent &Ent::raw(int code, std::string value) {
   raw_.emplace_back(code, std::move(value));
   return *this;
@@ -342,8 +394,7 @@ struct Writer {
 
   // Groups shared by TEXT, ATTDEF and ATTRIB in their first AcDbText part.
   void text_body(Pt at, double height, const std::string &value, std::optional<double> rotation,
-                 std::optional<double> width, const std::string &style, int hjust,
-                 int vjust, std::optional<Pt> align) {
+                 std::optional<double> width, const std::string &style, int hjust, int vjust, std::optional<Pt> align) {
     subclass("AcDbText");
     o.p(10, at);
     o.r(40, height);
@@ -372,13 +423,11 @@ struct Writer {
         o.r(51, e.end_);
       }
     } else if (t == "TEXT") {
-      text_body(e.pts_[0], e.height_, e.text_, e.rotation_, e.width_, e.style_, e.hjust_,
-                e.vjust_, e.align_);
+      text_body(e.pts_[0], e.height_, e.text_, e.rotation_, e.width_, e.style_, e.hjust_, e.vjust_, e.align_);
       subclass("AcDbText");
       if (e.vjust_) o.i(73, e.vjust_);
     } else if (t == "ATTDEF") {
-      text_body(e.pts_[0], e.height_, e.text_, e.rotation_, e.width_, e.style_, e.hjust_,
-                e.vjust_, e.align_);
+      text_body(e.pts_[0], e.height_, e.text_, e.rotation_, e.width_, e.style_, e.hjust_, e.vjust_, e.align_);
       subclass("AcDbAttributeDefinition");
       o.s(3, e.prompt_);
       o.s(2, e.name_);
@@ -451,8 +500,8 @@ struct Writer {
       }
       if (ins.paper_) o.i(67, 1);
       o.s(8, def ? def->layer_ : ins.layer_);
-      text_body(at, height, a.value, rotation, def ? def->width_ : std::nullopt,
-                def ? def->style_ : std::string(), hjust, vjust, std::nullopt);
+      text_body(at, height, a.value, rotation, def ? def->width_ : std::nullopt, def ? def->style_ : std::string(),
+                hjust, vjust, std::nullopt);
       subclass("AcDbAttribute");
       o.s(2, a.tag);
       o.i(70, 0);
@@ -543,9 +592,13 @@ std::string Builder::str() const {
   o.s(0, "ENDTAB");
 
   table_head(o, modern, "LTYPE", kLtypeTable, modern ? 3 : 1);
-  struct Lt { const char *name; unsigned handle; const char *desc; };
-  const Lt ltypes[] = {{"ByBlock", kLtypeByBlock, ""}, {"ByLayer", kLtypeByLayer, ""},
-                       {"Continuous", kLtypeContinuous, "Solid line"}};
+  struct Lt {
+    const char *name;
+    unsigned handle;
+    const char *desc;
+  };
+  const Lt ltypes[] = {
+      {"ByBlock", kLtypeByBlock, ""}, {"ByLayer", kLtypeByLayer, ""}, {"Continuous", kLtypeContinuous, "Solid line"}};
   for (const Lt &lt : ltypes) {
     if (!modern && lt.handle != kLtypeContinuous) continue;
     record_head(o, modern, "LTYPE", lt.handle, kLtypeTable, "AcDbLinetypeTableRecord");
@@ -559,8 +612,7 @@ std::string Builder::str() const {
   o.s(0, "ENDTAB");
 
   table_head(o, modern, "LAYER", kLayerTable, static_cast<int>(layers_.size()) + 1);
-  auto layer_record = [&](const std::string &name, unsigned long handle, int color,
-                          const std::string &ltype) {
+  auto layer_record = [&](const std::string &name, unsigned long handle, int color, const std::string &ltype) {
     record_head(o, modern, "LAYER", handle, kLayerTable, "AcDbLayerTableRecord");
     o.s(2, name);
     o.i(70, 0);
@@ -571,8 +623,7 @@ std::string Builder::str() const {
     o.s(6, lt);
   };
   layer_record("0", kLayerZero, 7, "CONTINUOUS");
-  for (const Layer &l : layers_)
-    layer_record(l.name, std::stoul(l.handle, nullptr, 16), l.color, l.linetype);
+  for (const Layer &l : layers_) layer_record(l.name, std::stoul(l.handle, nullptr, 16), l.color, l.linetype);
   o.s(0, "ENDTAB");
 
   table_head(o, modern, "STYLE", kStyleTable, 1);
@@ -600,24 +651,20 @@ std::string Builder::str() const {
   o.s(0, "ENDTAB");
 
   table_head(o, modern, "DIMSTYLE", kDimstyleTable, 1);
-  record_head(o, modern, "DIMSTYLE", kDimstyleStandard, kDimstyleTable,
-              "AcDbDimStyleTableRecord");
+  record_head(o, modern, "DIMSTYLE", kDimstyleStandard, kDimstyleTable, "AcDbDimStyleTableRecord");
   o.s(2, modern ? "Standard" : "STANDARD");
   o.i(70, 0);
   o.s(0, "ENDTAB");
 
   if (modern) {
-    table_head(o, modern, "BLOCK_RECORD", kBlockRecordTable,
-               static_cast<int>(blocks_.size()) + 2);
-    record_head(o, modern, "BLOCK_RECORD", kModelRecord, kBlockRecordTable,
-                "AcDbBlockTableRecord");
+    table_head(o, modern, "BLOCK_RECORD", kBlockRecordTable, static_cast<int>(blocks_.size()) + 2);
+    record_head(o, modern, "BLOCK_RECORD", kModelRecord, kBlockRecordTable, "AcDbBlockTableRecord");
     o.s(2, "*Model_Space");
-    record_head(o, modern, "BLOCK_RECORD", kPaperRecord, kBlockRecordTable,
-                "AcDbBlockTableRecord");
+    record_head(o, modern, "BLOCK_RECORD", kPaperRecord, kBlockRecordTable, "AcDbBlockTableRecord");
     o.s(2, "*Paper_Space");
     for (const Block &blk : blocks_) {
-      record_head(o, modern, "BLOCK_RECORD", std::stoul(blk.record_handle_, nullptr, 16),
-                  kBlockRecordTable, "AcDbBlockTableRecord");
+      record_head(o, modern, "BLOCK_RECORD", std::stoul(blk.record_handle_, nullptr, 16), kBlockRecordTable,
+                  "AcDbBlockTableRecord");
       o.s(2, blk.name_);
     }
     o.s(0, "ENDTAB");
@@ -627,8 +674,8 @@ std::string Builder::str() const {
   // BLOCKS: the two layout blocks (R2000+), then each definition.
   o.s(0, "SECTION");
   o.s(2, "BLOCKS");
-  auto block_begin = [&](const std::string &name, const std::string &handle,
-                         const std::string &record, Pt base, bool paper) {
+  auto block_begin = [&](const std::string &name, const std::string &handle, const std::string &record, Pt base,
+                         bool paper) {
     o.s(0, "BLOCK");
     o.s(5, handle);
     if (modern) {

@@ -32,8 +32,8 @@ enum class Version { R12, R2000, R2018 };
 
 struct Options {
   Version version = Version::R2000;
-  bool crlf = true;                     // line ending: CRLF or LF
-  std::string codepage = "ANSI_932";    // $DWGCODEPAGE as written
+  bool crlf = true;                   // line ending: CRLF or LF
+  std::string codepage = "ANSI_932";  // $DWGCODEPAGE as written
 };
 
 // UTF-8 text (a source literal) as code page 932 bytes.
@@ -50,19 +50,19 @@ struct Writer;
 class Ent {
  public:
   Ent &layer(std::string name);
-  Ent &color(int aci);                    // group 62
-  Ent &linetype(std::string name);        // group 6
-  Ent &paper();                           // group 67 = 1 (model entities only)
+  Ent &color(int aci);              // group 62
+  Ent &linetype(std::string name);  // group 6
+  Ent &paper();                     // group 67 = 1 (model entities only)
   // TEXT, ATTDEF, ATTRIB, INSERT, POINT
-  Ent &rotation(double degrees);          // group 50
+  Ent &rotation(double degrees);  // group 50
   // TEXT, ATTDEF
-  Ent &width(double factor);              // group 41
+  Ent &width(double factor);                   // group 41
   Ent &justify(int horizontal, int vertical);  // groups 72 and 73 (74 for attributes)
-  Ent &align(Pt second);                  // group 11, the second alignment point
-  Ent &style(std::string name);           // group 7
+  Ent &align(Pt second);                       // group 11, the second alignment point
+  Ent &style(std::string name);                // group 7
   // ATTDEF
-  Ent &prompt(std::string text);          // group 3
-  Ent &flags(int value);                  // group 70 (ATTDEF, INSERT columns, polylines)
+  Ent &prompt(std::string text);  // group 3
+  Ent &flags(int value);          // group 70 (ATTDEF, INSERT columns, polylines)
   // INSERT
   Ent &scale(double sx, double sy, double sz = 1);
   // An attribute after the INSERT. Without a position it goes where the block's
@@ -103,7 +103,7 @@ class Ent {
   int hjust_ = 0, vjust_ = 0;
   std::optional<Pt> align_;
   std::string style_;
-  std::string text_, name_, prompt_;         // name_: block name or ATTDEF tag
+  std::string text_, name_, prompt_;  // name_: block name or ATTDEF tag
   std::optional<int> flags_;
   double sx_ = 1, sy_ = 1, sz_ = 1;
   bool scaled_ = false;

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "support/recording_host.h"
 #include "cp932/cp932.h"
 #include "kvdhost/app/host.h"
+#include "support/recording_host.h"
 
 namespace testhost {
 

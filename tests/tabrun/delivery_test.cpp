@@ -3,8 +3,8 @@
 // is chosen.
 #include <gtest/gtest.h>
 
-#include "tabrun/delivery.h"
 #include "recording_desktop.h"
+#include "tabrun/delivery.h"
 
 namespace {
 
@@ -45,45 +45,106 @@ TEST_F(Delivery, every_kind_of_item_sends_its_strings_byte_for_byte) {
     std::string folder, file, command, second;
     Strings sent;
   } cases[] = {
-      {"the worked example", kModeIntelliCAD, "D:\\cad\\lisp", "demo.lsp", "DEMO", "",
+      {"the worked example",
+       kModeIntelliCAD,
+       "D:\\cad\\lisp",
+       "demo.lsp",
+       "DEMO",
+       "",
        {"\x1B", "(if (= c:DEMO nil)(load \"D:/cad/lisp/demo.lsp\"))\r", "DEMO\r"}},
-      {"the same to AutoCAD", kModeAutoCAD, "D:\\cad\\lisp", "demo.lsp", "DEMO", "",
+      {"the same to AutoCAD",
+       kModeAutoCAD,
+       "D:\\cad\\lisp",
+       "demo.lsp",
+       "DEMO",
+       "",
        {"\x03\x03", "(if (= c:DEMO nil)(load \"D:/cad/lisp/demo.lsp\"))\r", "DEMO\r"}},
-      {"an empty folder is the launcher's own", kModeIntelliCAD, "", "demo.lsp", "DEMO", "",
+      {"an empty folder is the launcher's own",
+       kModeIntelliCAD,
+       "",
+       "demo.lsp",
+       "DEMO",
+       "",
        {"\x1B", "(if (= c:DEMO nil)(load \"" + own + "demo.lsp\"))\r", "DEMO\r"}},
-      {"no extension is a LISP file, named unchanged", kModeIntelliCAD, "C:\\l\\", "demo", "DEMO", "GO",
+      {"no extension is a LISP file, named unchanged",
+       kModeIntelliCAD,
+       "C:\\l\\",
+       "demo",
+       "DEMO",
+       "GO",
        {"\x1B", "(if (= c:DEMO nil)(load \"C:/l/demo\"))\r", "DEMO\r", "GO\r"}},
-      {"an upper-case extension", kModeIntelliCAD, "C:\\l", "DEMO.LSP", "", "",
+      {"an upper-case extension",
+       kModeIntelliCAD,
+       "C:\\l",
+       "DEMO.LSP",
+       "",
+       "",
        {"\x1B", "(if (= c: nil)(load \"C:/l/DEMO.LSP\"))\r"}},
-      {"an SDS application", kModeIntelliCAD, "C:\\apps", "Tool.dll", "TOOLCMD", "",
+      {"an SDS application",
+       kModeIntelliCAD,
+       "C:\\apps",
+       "Tool.dll",
+       "TOOLCMD",
+       "",
        {"\x1B",
         "(if (not (or (member \"TOOL.DLL\" (ads))(member \"tool.dll\" (ads))))(xload \"C:/apps/Tool.dll\" nil))\r",
         "TOOLCMD\r"}},
-      {"a script sends three strings and no commands", kModeAutoCAD, "C:\\s", "run.Scr", "CMD1", "CMD2",
+      {"a script sends three strings and no commands",
+       kModeAutoCAD,
+       "C:\\s",
+       "run.Scr",
+       "CMD1",
+       "CMD2",
        {"\x03\x03", "FILEDIA 0\r", "SCRIPT C:/s/run.Scr\r", "'FILEDIA 1\r"}},
-      {"an empty folder and file send the cancel and the commands", kModeIntelliCAD, "", "", "ZOOM", "E",
+      {"an empty folder and file send the cancel and the commands",
+       kModeIntelliCAD,
+       "",
+       "",
+       "ZOOM",
+       "E",
        {"\x1B", "ZOOM\r", "E\r"}},
-      {"a folder without a file loads nothing else", kModeIntelliCAD, "C:\\x", "", "", "",
+      {"a folder without a file loads nothing else",
+       kModeIntelliCAD,
+       "C:\\x",
+       "",
+       "",
+       "",
        {"\x1B", "(if (= c: nil)(load \"C:/x/\"))\r"}},
-      {"another extension loads nothing", kModeIntelliCAD, "C:\\x", "notes.txt", "A", "",
-       {"\x1B", "A\r"}},
-      {"a dot before a backslash is no extension", kModeIntelliCAD, "C:\\x", "v1.2\\tool", "", "",
+      {"another extension loads nothing", kModeIntelliCAD, "C:\\x", "notes.txt", "A", "", {"\x1B", "A\r"}},
+      {"a dot before a backslash is no extension",
+       kModeIntelliCAD,
+       "C:\\x",
+       "v1.2\\tool",
+       "",
+       "",
        {"\x1B", "(if (= c: nil)(load \"C:/x/v1.2\\tool\"))\r"}},
-      {"a double-byte character whose second byte is 0x5C keeps it", kModeIntelliCAD, "C:\\\x95\x5C\\sub",
-       "a.lsp", "", "", {"\x1B", "(if (= c: nil)(load \"C:/\x95\x5C/sub/a.lsp\"))\r"}},
+      {"a double-byte character whose second byte is 0x5C keeps it",
+       kModeIntelliCAD,
+       "C:\\\x95\x5C\\sub",
+       "a.lsp",
+       "",
+       "",
+       {"\x1B", "(if (= c: nil)(load \"C:/\x95\x5C/sub/a.lsp\"))\r"}},
       // The trailing-separator check looks at the last byte alone, so a
       // folder ending in such a character gains no separator.
-      {"a folder ending in such a character", kModeIntelliCAD, "C:\\\x95\x5C", "a.lsp", "", "",
-       {"\x1B", "(if (= c: nil)(load \"C:/\x95\x5C" "a.lsp\"))\r"}},
+      {"a folder ending in such a character",
+       kModeIntelliCAD,
+       "C:\\\x95\x5C",
+       "a.lsp",
+       "",
+       "",
+       {"\x1B",
+        "(if (= c: nil)(load \"C:/\x95\x5C"
+        "a.lsp\"))\r"}},
   };
   for (const auto &c : cases) {
     desktop = RecordingDesktop();
     serve(c.mode);
     EXPECT_TRUE(run_menu_item(c.folder, c.file, c.command, c.second)) << c.what;
     EXPECT_EQ(desktop.received, c.sent) << c.what;
-    EXPECT_TRUE(std::find_if(desktop.events.begin(), desktop.events.end(), [](const std::string &e) {
-                  return e.rfind("copydata-", 0) == 0 || e == "char-lparam";
-                }) == desktop.events.end())
+    EXPECT_TRUE(std::find_if(desktop.events.begin(), desktop.events.end(),
+                             [](const std::string &e) { return e.rfind("copydata-", 0) == 0 || e == "char-lparam"; }) ==
+                desktop.events.end())
         << c.what;
     for (winmsg::HWND to : desktop.receivers) EXPECT_EQ(to, c.mode == kModeIntelliCAD ? kView : kCad) << c.what;
     // Each copy-data is followed by a WM_NULL; the window comes to the front last.
@@ -99,8 +160,8 @@ TEST_F(Delivery, a_command_longer_than_the_copy_data_buffer_goes_whole) {
   EXPECT_TRUE(run_menu_item("", "", command, ""));
   ASSERT_EQ(desktop.received.size(), 2u);
   EXPECT_EQ(desktop.received[1], command + "\r");
-  EXPECT_TRUE(desktop.events.end() == std::find(desktop.events.begin(), desktop.events.end(),
-                                                std::string("copydata-not-terminated")));
+  EXPECT_TRUE(desktop.events.end() ==
+              std::find(desktop.events.begin(), desktop.events.end(), std::string("copydata-not-terminated")));
 }
 
 TEST_F(Delivery, autocad_mode_takes_the_first_main_window_and_never_a_text_window) {
@@ -162,10 +223,10 @@ TEST(ForwardSlashes, only_single_byte_backslashes_turn) {
     const char *path, *turned;
   } cases[] = {
       {"C:\\a\\b\\", "C:/a/b/"},
-      {"\x95\x5C\\", "\x95\x5C/"},       // 表 then a backslash
-      {"\x81\x5C\x5C", "\x81\x5C/"},      // ― then a backslash
-      {"\xB1\\", "\xB1/"},                // a single-byte katakana is no lead byte
-      {"a\x95", "a\x95"},                 // a lead byte cut off at the end
+      {"\x95\x5C\\", "\x95\x5C/"},    // 表 then a backslash
+      {"\x81\x5C\x5C", "\x81\x5C/"},  // ― then a backslash
+      {"\xB1\\", "\xB1/"},            // a single-byte katakana is no lead byte
+      {"a\x95", "a\x95"},             // a lead byte cut off at the end
       {"", ""},
   };
   for (const auto &c : cases) EXPECT_EQ(to_forward_slashes(c.path), c.turned) << c.path;
@@ -174,8 +235,9 @@ TEST(ForwardSlashes, only_single_byte_backslashes_turn) {
 TEST(ItemExtension, from_the_last_dot_without_a_backslash_or_colon_after_it_upper_cased) {
   const struct {
     const char *file, *extension;
-  } cases[] = {{"demo.lsp", ".LSP"}, {"Tool.Dll", ".DLL"}, {"a.b.scr", ".SCR"}, {"demo", ""},
-               {"v1.2\\demo", ""}, {"c.d:x", ""}, {"name.", "."}, {"a/b.lsp", ".LSP"}, {"\x95\x5C.lsp", ".LSP"}};
+  } cases[] = {{"demo.lsp", ".LSP"}, {"Tool.Dll", ".DLL"}, {"a.b.scr", ".SCR"},
+               {"demo", ""},         {"v1.2\\demo", ""},   {"c.d:x", ""},
+               {"name.", "."},       {"a/b.lsp", ".LSP"},  {"\x95\x5C.lsp", ".LSP"}};
   for (const auto &c : cases) EXPECT_EQ(item_file_extension(c.file), c.extension) << c.file;
 }
 

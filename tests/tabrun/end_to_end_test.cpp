@@ -16,9 +16,9 @@
 #include <filesystem>
 
 #include "../winmsg/window_fixture.h"
+#include "launcher_fixture.h"
 #include "tabrun/delivery.h"
 #include "tabrun/form1.h"
-#include "launcher_fixture.h"
 #include "winmsg/registry.h"
 
 namespace {
@@ -37,8 +37,8 @@ class EndToEnd : public ::testing::Test {
     ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     folder.write("demo.lsp", "(defun c:DEMO () (princ \"demo ran\") (princ))\n");
-    menu = folder.write("menu.txt", "Demo\tRun\tRuns the demo\t" + folder.path + "\tdemo.lsp\tDEMO\t" + long_command +
-                                        "\r\n");
+    menu = folder.write("menu.txt",
+                        "Demo\tRun\tRuns the demo\t" + folder.path + "\tdemo.lsp\tDEMO\t" + long_command + "\r\n");
     cad_desktop = &winmsg::system_desktop();
   }
   std::unique_ptr<TForm1> open_launcher() {
@@ -71,15 +71,15 @@ TEST_F(EndToEnd, intellicad_item_loads_the_lisp_file_defines_its_command_and_run
 }
 
 TEST_F(EndToEnd, autocad_item_goes_by_copy_data_to_the_main_window_and_never_to_the_text_window) {
-  HostProcess main_window({"--no-app", "-i", "--window-class", "CadMainFrame", "--window-title",
-                           "AutoCAD 2000 - [Drawing1.dwg]"});
+  HostProcess main_window(
+      {"--no-app", "-i", "--window-class", "CadMainFrame", "--window-title", "AutoCAD 2000 - [Drawing1.dwg]"});
   ASSERT_TRUE(main_window.wait_for(kPrompt)) << main_window.output();
   // Registered last, the text windows lie on top: the search must pass them over.
-  HostProcess text_window({"--no-app", "-i", "--window-class", "CadTextFrame", "--window-title",
-                           "AutoCAD 2000 Text Window"});
+  HostProcess text_window(
+      {"--no-app", "-i", "--window-class", "CadTextFrame", "--window-title", "AutoCAD 2000 Text Window"});
   ASSERT_TRUE(text_window.wait_for(kPrompt)) << text_window.output();
-  HostProcess japanese_text_window({"--no-app", "-i", "--window-class", "CadTextFrame", "--window-title",
-                                    "AutoCAD 2000 ﾃｷｽﾄ ｳｨﾝﾄﾞｳ"});
+  HostProcess japanese_text_window(
+      {"--no-app", "-i", "--window-class", "CadTextFrame", "--window-title", "AutoCAD 2000 ﾃｷｽﾄ ｳｨﾝﾄﾞｳ"});
   ASSERT_TRUE(japanese_text_window.wait_for(kPrompt)) << japanese_text_window.output();
   auto form = open_launcher();
   form->widget()->findChild<QCheckBox *>("CheckBox1")->click();

@@ -12,11 +12,11 @@
 #include <QTreeWidget>
 
 #include "cp932/cp932.h"
+#include "launcher_fixture.h"
+#include "recording_desktop.h"
 #include "tabrun/delivery.h"
 #include "tabrun/form1.h"
 #include "tabrun/settings.h"
-#include "launcher_fixture.h"
-#include "recording_desktop.h"
 #include "ui/application.h"
 
 namespace {
@@ -107,8 +107,8 @@ TEST_F(LauncherForm, checked_1_starts_in_autocad_mode_and_the_boxes_stay_exclusi
 
 TEST_F(LauncherForm, saved_places_off_the_screen_come_back_and_the_settings_are_written_on_close) {
   const int width = ui::screen_width(), height = ui::screen_height();
-  folder.write("tabrun.INI", "[Form]\r\nLeft=" + std::to_string(width - 10) + "\r\nTop=" +
-                                 std::to_string(height - 10) + "\r\nWidth=200\r\nHeight=x\r\n");
+  folder.write("tabrun.INI", "[Form]\r\nLeft=" + std::to_string(width - 10) + "\r\nTop=" + std::to_string(height - 10) +
+                                 "\r\nWidth=200\r\nHeight=x\r\n");
   folder.write("tabrun.txt", "A\tx\n");
   {
     auto form = open();
@@ -120,9 +120,8 @@ TEST_F(LauncherForm, saved_places_off_the_screen_come_back_and_the_settings_are_
     form->SetTop(44);
     box(*form, "CheckBox1")->click();
   }
-  EXPECT_EQ(folder.read("tabrun.INI"),
-            "[Form]\r\nLeft=33\r\nTop=44\r\nWidth=200\r\nHeight=" + std::to_string(kDefaultHeight) +
-                "\r\nChecked=1\r\n");
+  EXPECT_EQ(folder.read("tabrun.INI"), "[Form]\r\nLeft=33\r\nTop=44\r\nWidth=200\r\nHeight=" +
+                                           std::to_string(kDefaultHeight) + "\r\nChecked=1\r\n");
   auto again = open();
   EXPECT_EQ(again->Left(), 33);
   EXPECT_EQ(again->Top(), 44);
@@ -147,8 +146,8 @@ TEST_F(LauncherForm, a_missing_menu_file_is_reported_and_leaves_a_working_empty_
 TEST_F(LauncherForm, the_tree_follows_the_menu_file_and_the_argument_rules) {
   folder.write("menu.txt", "A\tx\r\nA\ty\r\n  ;C\tq\r\nB\tz\r\nA\tw\r\nA\r\nD;\tr\r\n");
   folder.write("menu.TXT", "Upper\tcase\n");
-  for (const auto &[argument, groups] : std::vector<std::pair<std::string, QStringList>>{
-           {"menu", {"A", "B", "A", "D;"}}, {"menu.TXT", {"Upper"}}}) {
+  for (const auto &[argument, groups] :
+       std::vector<std::pair<std::string, QStringList>>{{"menu", {"A", "B", "A", "D;"}}, {"menu.TXT", {"Upper"}}}) {
     auto form = open({folder.path + "/" + argument});
     QTreeWidget *tree = launchertest::tree_of(*form);
     QStringList tops;
@@ -167,8 +166,8 @@ TEST_F(LauncherForm, the_tree_follows_the_menu_file_and_the_argument_rules) {
 TEST_F(LauncherForm, a_click_shows_the_description_and_a_double_click_runs_every_matching_line) {
   // Code page 932 captions and descriptions; the item has two identical lines.
   const std::string group = cp932::from_utf8("機器");
-  const std::string line = group + "\t" + cp932::from_utf8("一覧") + "\t" + cp932::from_utf8("説明です") +
-                           "\tC:\\lisp\tlist.lsp\tLIST\r\n";
+  const std::string line =
+      group + "\t" + cp932::from_utf8("一覧") + "\t" + cp932::from_utf8("説明です") + "\tC:\\lisp\tlist.lsp\tLIST\r\n";
   folder.write("tabrun.txt", line + "G\tother\tsecond item\r\n" + line);
   auto form = open();
   QStatusBar *status = form->widget()->findChild<QStatusBar *>("StatusBar1");

@@ -154,12 +154,10 @@ std::string HostProcess::finish() {
     }
     waitpid(pid_, &status, 0);
     pid_ = -1;
-    while (output_fd_ >= 0 && now_ms() < deadline && read_some(0)) {
-    }
+    while (output_fd_ >= 0 && now_ms() < deadline && read_some(0)) {}
   }
   if (output_fd_ >= 0) {
-    while (read_some(0)) {
-    }
+    while (read_some(0)) {}
     close(output_fd_);
     output_fd_ = -1;
   }

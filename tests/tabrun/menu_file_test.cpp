@@ -16,8 +16,8 @@ TEST(MenuFile, fields_are_split_at_tabs_trimmed_and_empty_when_missing) {
       {"A\tx\tdesc", 1, "A"},
       {"A\tx\tdesc", 3, "desc"},
       {"A\tx\tdesc", 4, ""},
-      {"A", 2, ""},                     // no tab at all
-      {"  A \t x\x01 \t", 2, "x"},       // bytes up to 0x20 trimmed
+      {"A", 2, ""},                 // no tab at all
+      {"  A \t x\x01 \t", 2, "x"},  // bytes up to 0x20 trimmed
       {"\tx", 1, ""},
       {"a\tb\tc\td\te\tf\tg\th", 7, "g"},
       {"a\tb\tc\td\te\tf\tg\th", 8, "h"},
@@ -49,22 +49,20 @@ std::vector<std::pair<std::string, std::vector<std::string>>> tree_of(const std:
 
 TEST(MenuFile, groups_are_formed_from_consecutive_lines_only) {
   using Tree = std::vector<std::pair<std::string, std::vector<std::string>>>;
-  EXPECT_EQ(tree_of({"A\tx", "A\ty", "B\tz", "A\tw"}),
-            (Tree{{"A", {"x", "y"}}, {"B", {"z"}}, {"A", {"w"}}}));
+  EXPECT_EQ(tree_of({"A\tx", "A\ty", "B\tz", "A\tw"}), (Tree{{"A", {"x", "y"}}, {"B", {"z"}}, {"A", {"w"}}}));
   // A line with the group and no tab adds no second item.
   EXPECT_EQ(tree_of({"A\tx", "A"}), (Tree{{"A", {"x"}}}));
   // A line with only a group name adds the group and no item.
   EXPECT_EQ(tree_of({"A", "B\ty"}), (Tree{{"A", {}}, {"B", {"y"}}}));
   // Comments, even between lines of one group, are skipped; "D;" is a group.
-  EXPECT_EQ(tree_of({"  ;C\tq", "A\tx", "", "; A\tz", "A\ty", "D;\tr"}),
-            (Tree{{"A", {"x", "y"}}, {"D;", {"r"}}}));
+  EXPECT_EQ(tree_of({"  ;C\tq", "A\tx", "", "; A\tz", "A\ty", "D;\tr"}), (Tree{{"A", {"x", "y"}}, {"D;", {"r"}}}));
   // Lines are trimmed before their fields are taken: leading tabs go too.
   EXPECT_EQ(tree_of({"\tA\tx", "\t\tA\ty", " \x01\tB"}), (Tree{{"A", {"x", "y"}}, {"B", {}}}));
 }
 
 TEST(MenuFile, an_items_lines_are_found_in_file_order_from_the_fields_as_stored) {
-  const std::vector<std::string> lines{"A\tx\tfirst", ";A\tx\tcomment", "B\tx\tother", "A\tx\tsecond",
-                                       "\tA\tx\tled by a tab", "A\tX\tcase"};
+  const std::vector<std::string> lines{"A\tx\tfirst",  ";A\tx\tcomment",       "B\tx\tother",
+                                       "A\tx\tsecond", "\tA\tx\tled by a tab", "A\tX\tcase"};
   EXPECT_EQ(find_item_lines(lines, "A", "x"), (std::vector<size_t>{0, 3}));
   EXPECT_EQ(find_item_lines(lines, "A", "X"), (std::vector<size_t>{5}));
   EXPECT_TRUE(find_item_lines(lines, "A", "y").empty());

@@ -11,9 +11,7 @@
 
 namespace {
 
-std::string temp_file(const std::string &name) {
-  return "/tmp/kvd-launcher-" + std::to_string(getpid()) + "-" + name;
-}
+std::string temp_file(const std::string &name) { return "/tmp/kvd-launcher-" + std::to_string(getpid()) + "-" + name; }
 
 std::string read_all(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -22,9 +20,7 @@ std::string read_all(const std::string &path) {
   return s.str();
 }
 
-void write_all(const std::string &path, const std::string &text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void write_all(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
 
 TEST(Settings, values_are_found_by_section_and_key_without_case_and_non_integers_count_as_missing) {
   const std::string path = temp_file("read.INI");
@@ -32,11 +28,11 @@ TEST(Settings, values_are_found_by_section_and_key_without_case_and_non_integers
             "; a comment\r\n[Other]\r\nLeft=5\r\n[form]\r\n left = 12 \r\nTop=x7\r\nWidth=\"300\"\r\n"
             "Height=-40\r\nChecked=2\r\nLeft=99\r\nempty=\r\n[Form]\r\nTop=3\r\n");
   const ui::IniFile ini(path);
-  EXPECT_EQ(ini.ReadInteger("Form", "Left", 0), 12);       // the first section and key of the name
-  EXPECT_EQ(ini.ReadInteger("Form", "Top", -1), -1);       // "x7": missing, not the later section's
-  EXPECT_EQ(ini.ReadInteger("Form", "Width", 0), 300);     // quotes taken off
+  EXPECT_EQ(ini.ReadInteger("Form", "Left", 0), 12);    // the first section and key of the name
+  EXPECT_EQ(ini.ReadInteger("Form", "Top", -1), -1);    // "x7": missing, not the later section's
+  EXPECT_EQ(ini.ReadInteger("Form", "Width", 0), 300);  // quotes taken off
   EXPECT_EQ(ini.ReadInteger("Form", "Height", 0), -40);
-  EXPECT_TRUE(ini.ReadBool("Form", "Checked", false));      // any integer but 0
+  EXPECT_TRUE(ini.ReadBool("Form", "Checked", false));  // any integer but 0
   EXPECT_EQ(ini.ReadInteger("Form", "empty", 8), 8);
   EXPECT_EQ(ini.ReadInteger("Form", "Missing", 8), 8);
   EXPECT_EQ(ini.ReadString("Nowhere", "Left", "d"), "d");
@@ -46,9 +42,10 @@ TEST(Settings, values_are_found_by_section_and_key_without_case_and_non_integers
     const char *text;
     bool integer;
     int value;
-  } numbers[] = {{"0", true, 0}, {"+15", true, 15}, {"-2147483648", true, -2147483648},
-                 {"2147483648", false, 0}, {"1.5", false, 0}, {"0x10", false, 0}, {"", false, 0},
-                 {"-", false, 0}, {"+-1", false, 0}, {"12 3", false, 0}, {"١٢", false, 0}};
+  } numbers[] = {{"0", true, 0},           {"+15", true, 15}, {"-2147483648", true, -2147483648},
+                 {"2147483648", false, 0}, {"1.5", false, 0}, {"0x10", false, 0},
+                 {"", false, 0},           {"-", false, 0},   {"+-1", false, 0},
+                 {"12 3", false, 0},       {"١٢", false, 0}};
   for (const auto &n : numbers) {
     int value = 0;
     EXPECT_EQ(ui::parse_profile_integer(n.text, value), n.integer) << n.text;
@@ -89,9 +86,9 @@ TEST(Settings, the_settings_file_sits_beside_the_program_and_the_window_stays_on
   const struct {
     WindowPlace place, kept;
   } cases[] = {
-      {{650, 0, 150, 120}, {650, 0, 150, 120}},    // flush right already
-      {{700, 10, 150, 120}, {650, 10, 150, 120}},  // right edge beyond: flush right
-      {{10, 500, 150, 120}, {10, 0, 150, 120}},    // bottom edge below: to the top
+      {{650, 0, 150, 120}, {650, 0, 150, 120}},      // flush right already
+      {{700, 10, 150, 120}, {650, 10, 150, 120}},    // right edge beyond: flush right
+      {{10, 500, 150, 120}, {10, 0, 150, 120}},      // bottom edge below: to the top
       {{-50, -50, 150, 120}, {-50, -50, 150, 120}},  // no other correction
       {{900, 900, 150, 120}, {650, 0, 150, 120}},
   };

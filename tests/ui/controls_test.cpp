@@ -17,13 +17,13 @@
 #include "ui/edit.h"
 #include "ui/form.h"
 #include "ui/internal.h"
-#include "ui/tab_stops.h"
 #include "ui/label.h"
 #include "ui/list_box.h"
 #include "ui/memo.h"
 #include "ui/message.h"
 #include "ui/speed_button.h"
 #include "ui/string_grid.h"
+#include "ui/tab_stops.h"
 
 namespace {
 

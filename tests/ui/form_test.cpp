@@ -117,8 +117,10 @@ TEST(Form, closing_does_what_on_close_chooses) {
       };
       show_active(*form);
       QPointer<QWidget> window = form->widget();
-      if (by_close_button) window->close();
-      else form->Close();
+      if (by_close_button)
+        window->close();
+      else
+        form->Close();
       settle();
       EXPECT_EQ(asked, 1) << c.action << by_close_button;
       EXPECT_EQ(window.isNull(), c.freed) << c.action << by_close_button;
@@ -266,11 +268,8 @@ TEST(Form, enter_presses_the_focused_button_or_else_the_default_one) {
     const char *pressed;  // "" for none
   };
   const Case cases[] = {
-      {"CheckBox1", false, ""},
-      {"CheckBox1", true, "Button1"},
-      {"Edit1", true, "Button1"},
-      {"Button2", true, "Button2"},
-      {"Button2", false, "Button2"},
+      {"CheckBox1", false, ""},     {"CheckBox1", true, "Button1"}, {"Edit1", true, "Button1"},
+      {"Button2", true, "Button2"}, {"Button2", false, "Button2"},
   };
   for (const Case &c : cases) {
     ui::Form form;

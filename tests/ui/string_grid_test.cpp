@@ -80,7 +80,7 @@ struct WideGridForm {
 TEST(Text, code_page_932_converts_both_ways_and_marks_what_it_cannot) {
   EXPECT_EQ(ui::to_unicode("\x94\xd5\x31"), QStringLiteral("盤1"));
   EXPECT_EQ(ui::to_cp932(QStringLiteral("ｺﾋﾟｰ①")), "\xba\xcb\xdf\xb0\x87\x40");
-  EXPECT_EQ(ui::to_unicode("A\x81"), QStringLiteral("A\uFFFD"));      // lead byte cut off
+  EXPECT_EQ(ui::to_unicode("A\x81"), QStringLiteral("A\uFFFD"));  // lead byte cut off
   // Not in code page 932: the escape drawings hold, which reads back as the character.
   EXPECT_EQ(ui::to_cp932(QStringLiteral("a😀b")), "a\\U+D83D\\U+DE00b");
   EXPECT_EQ(ui::to_unicode("a\\U+D83D\\U+DE00b"), QStringLiteral("a😀b"));
@@ -146,8 +146,8 @@ TEST(StringGrid, a_block_drawn_with_the_mouse_keeps_the_current_cell_where_it_be
   GridForm f;
   QWidget *viewport = view_of(*f.grid).viewport();
   QTest::mousePress(viewport, Qt::LeftButton, {}, centre(*f.grid, 2, 1));
-  QMouseEvent move(QEvent::MouseMove, centre(*f.grid, 1, 3), viewport->mapToGlobal(centre(*f.grid, 1, 3)),
-                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, centre(*f.grid, 1, 3), viewport->mapToGlobal(centre(*f.grid, 1, 3)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(viewport, &move);
   QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre(*f.grid, 1, 3));
   const ui::GridRect s = f.grid->Selection();
@@ -376,8 +376,8 @@ TEST(StringGrid, column_sizing_lets_the_user_drag_a_heading_border) {
     const int border = heading->sectionViewportPosition(1) + heading->sectionSize(1) - 1;
     const int y = heading->height() / 2;
     QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(border, y));
-    QMouseEvent move(QEvent::MouseMove, QPoint(border + 20, y), bar->mapToGlobal(QPoint(border + 20, y)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPoint(border + 20, y), bar->mapToGlobal(QPoint(border + 20, y)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(bar, &move);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(border + 20, y));
     EXPECT_EQ(f.grid->ColWidth(1), sizing ? before + 20 : before) << sizing;

@@ -61,10 +61,12 @@ TEST_F(RegistryTest, windows_are_found_by_class_or_title_and_describe_their_tree
   EXPECT_FALSE(IsWindow(0));
 
   std::vector<HWND> listed;
-  EnumWindows([](HWND w, LPARAM data) {
-    reinterpret_cast<std::vector<HWND> *>(data)->push_back(w);
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(&listed));
+  EnumWindows(
+      [](HWND w, LPARAM data) {
+        reinterpret_cast<std::vector<HWND> *>(data)->push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&listed));
   EXPECT_EQ(listed.size(), 2u);
 }
 

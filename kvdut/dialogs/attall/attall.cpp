@@ -128,7 +128,8 @@ TattallForm1::TattallForm1(AttallMode mode, const sds_name target)
   Button5->SetBounds(519, 198, 35, 25, ui::akRight | ui::akBottom);
 
   // The designer's tab order; the label takes no focus and comes last.
-  ui::Control *const tab_order[] = {Edit1, Edit2, Button1, Button4, Button3, Button2, StringGrid1, Memo1, Button5, Edit3};
+  ui::Control *const tab_order[] = {Edit1,   Edit2,       Button1, Button4, Button3,
+                                    Button2, StringGrid1, Memo1,   Button5, Edit3};
   for (int i = 0; i < static_cast<int>(std::size(tab_order)); ++i) tab_order[i]->SetTabOrder(i);
 
   OnClose = [this](ui::CloseAction &action) { FormClose(action); };
@@ -156,9 +157,10 @@ TattallForm1::~TattallForm1() { FormDestroy(); }
 // --- Creation: the list --------------------------------------------------------------
 
 void TattallForm1::FormCreate() {
-  struct resbuf centre{};
+  struct resbuf centre {};
   if (sds_getvar(kViewCentre, &centre) == RTNORM) {
-    if (centre.restype == RTSTR) std::free(centre.resval.rstring);
+    if (centre.restype == RTSTR)
+      std::free(centre.resval.rstring);
     else
       for (int i = 0; i < 3; ++i) saved_centre_[i] = centre.resval.rpoint[i];
   }
@@ -197,8 +199,8 @@ void TattallForm1::find_target_row(int target_record) {
   char name[kTextSize] = "";
   if (target_record == 0 && has_target_) get_device_name(target_, name);
   for (int r = kFirstRow; r < StringGrid1->RowCount(); ++r) {
-    const bool found = target_record > 0 ? StringGrid1->Cell(kRecordColumn, r) == record
-                                         : StringGrid1->Cell(kNameColumn, r) == name;
+    const bool found =
+        target_record > 0 ? StringGrid1->Cell(kRecordColumn, r) == record : StringGrid1->Cell(kNameColumn, r) == name;
     if (!found) continue;
     StringGrid1->SetRow(r);
     StringGrid1->SetCol(kNameColumn);
@@ -276,7 +278,9 @@ void TattallForm1::StringGrid1DblClick() {
   if (c == kTypeColumn || c == kSpecColumn || lamp_colour) Button5Click();
 }
 
-void TattallForm1::StringGrid1KeyUp(int &key, bool ctrl) { grid_block_key_up(*StringGrid1, key, ctrl, block_settings_); }
+void TattallForm1::StringGrid1KeyUp(int &key, bool ctrl) {
+  grid_block_key_up(*StringGrid1, key, ctrl, block_settings_);
+}
 
 void TattallForm1::StringGrid1DrawCell(int col, int row, ui::Rect rect, ui::Canvas &canvas) {
   paint_current_row(*StringGrid1, col, row, rect, canvas);

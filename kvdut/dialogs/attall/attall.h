@@ -29,17 +29,17 @@ class TattallForm1 : public ui::Form {
   TattallForm1(AttallMode mode, const sds_name target);
   ~TattallForm1() override;
 
-  ui::Label *Label1;             // "検索ﾎﾞｯｸｽ"
-  ui::Edit *Edit3;               // the search box
-  ui::StringGrid *StringGrid1;   // the device list
-  ui::Edit *Edit1;               // first text to pour in
-  ui::Edit *Edit2;               // second text to pour in
-  ui::Button *Button1;           // "流し込み"
-  ui::Button *Button4;           // "元の位置"
-  ui::Button *Button3;           // "更新"
-  ui::Button *Button2;           // "取り消し"
-  ui::Memo *Memo1;               // the last copied or pasted block
-  ui::Button *Button5;           // "参照"
+  ui::Label *Label1;            // "検索ﾎﾞｯｸｽ"
+  ui::Edit *Edit3;              // the search box
+  ui::StringGrid *StringGrid1;  // the device list
+  ui::Edit *Edit1;              // first text to pour in
+  ui::Edit *Edit2;              // second text to pour in
+  ui::Button *Button1;          // "流し込み"
+  ui::Button *Button4;          // "元の位置"
+  ui::Button *Button3;          // "更新"
+  ui::Button *Button2;          // "取り消し"
+  ui::Memo *Memo1;              // the last copied or pasted block
+  ui::Button *Button5;          // "参照"
 
   // Reads the view centre and the drawing, sorts the rows, and places the
   // current cell (and, pour-in, the device mark) at the target device.
@@ -88,9 +88,9 @@ class TattallForm1 : public ui::Form {
   bool target_point(sds_point out) const;
 
   const AttallMode mode_;
-  GridBlockSettings block_settings_;         // the clipboard blocks' columns, shown in Memo1
+  GridBlockSettings block_settings_;  // the clipboard blocks' columns, shown in Memo1
   bool has_target_ = false;
   sds_name target_{};
-  sds_point saved_centre_{};                 // VIEWCTR at the start; the origin without one
-  std::vector<DeviceListEntry> devices_;     // record r is devices_[r - 1]
+  sds_point saved_centre_{};              // VIEWCTR at the start; the origin without one
+  std::vector<DeviceListEntry> devices_;  // record r is devices_[r - 1]
 };

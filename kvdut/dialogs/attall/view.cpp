@@ -10,10 +10,10 @@ constexpr const char *kZoomCentre = "C";
 constexpr const char *kKeepMagnification = "";
 
 constexpr const char *kViewSize = "VIEWSIZE";
-constexpr double kMarkFraction = 15.0;   // the mark is VIEWSIZE / 15 long
-constexpr double kMarkAngle1 = 3.6652;   // radians: down and to the left of the apex
+constexpr double kMarkFraction = 15.0;  // the mark is VIEWSIZE / 15 long
+constexpr double kMarkAngle1 = 3.6652;  // radians: down and to the left of the apex
 constexpr double kMarkAngle2 = 4.1888;
-constexpr int kMarkColour = 2;           // yellow
+constexpr int kMarkColour = 2;  // yellow
 constexpr int kNoHighlight = 0;
 
 }  // namespace
@@ -23,7 +23,7 @@ void zoom_to_point(const sds_point point) {
 }
 
 void draw_device_mark(const sds_point point) {
-  struct resbuf size{};
+  struct resbuf size {};
   if (sds_getvar(kViewSize, &size) != RTNORM || size.restype != RTREAL) return;
   const double length = size.resval.rreal / kMarkFraction;
   sds_point p1, p2;

@@ -132,9 +132,12 @@ void TattnedForm1::add_block(const sds_name block) {
   if (follows != kAttributesFollow) return;
 
   const WalkEnd end = walk_attributes(block, [&record](const AttributePair &pair) {
-    if (std::strcmp(pair.tag, kTagName0) == 0) record.name0 = pair.value;
-    else if (std::strcmp(pair.tag, kTagName1) == 0) record.name1 = pair.value;
-    else if (std::strcmp(pair.tag, kTagName2) == 0) record.name2 = pair.value;
+    if (std::strcmp(pair.tag, kTagName0) == 0)
+      record.name0 = pair.value;
+    else if (std::strcmp(pair.tag, kTagName1) == 0)
+      record.name1 = pair.value;
+    else if (std::strcmp(pair.tag, kTagName2) == 0)
+      record.name2 = pair.value;
     return false;
   });
   if (end == WalkEnd::Seqend) records_.push_back(std::move(record));
@@ -198,8 +201,10 @@ void TattnedForm1::move_on_enter() {
     return;
   }
   if (!CheckBox2->Checked()) StringGrid1->SetCol(0);
-  if (StringGrid1->Row() < last_row) StringGrid1->SetRow(StringGrid1->Row() + 1);
-  else Button1->SetFocus();
+  if (StringGrid1->Row() < last_row)
+    StringGrid1->SetRow(StringGrid1->Row() + 1);
+  else
+    Button1->SetFocus();
 }
 
 void TattnedForm1::StringGrid1DblClick() { PopupMenu1->Popup(StringGrid1->ClientToScreen({mouse_x_, mouse_y_})); }

@@ -12,9 +12,9 @@
 
 // One listed block reference with its name attributes as they were read.
 struct BlockNameRecord {
-  sds_name entity;       // the INSERT
-  sds_point insertion;   // its group 10
-  std::string name0;     // NAME0's value; "" when the block has none
+  sds_name entity;      // the INSERT
+  sds_point insertion;  // its group 10
+  std::string name0;    // NAME0's value; "" when the block has none
   std::string name1;
   std::string name2;
 };
@@ -27,16 +27,16 @@ class TattnedForm1 : public ui::Form {
   TattnedForm1();
   ~TattnedForm1() override;
 
-  ui::CheckBox *CheckBox2;     // "↓": Enter moves down rather than across
-  ui::CheckBox *CheckBox1;     // "a -> A": typed letters upper-cased
-  ui::StringGrid *StringGrid1; // row r shows record r - 1
-  ui::Button *Button1;         // "更 新"
-  ui::Button *Button2;         // "取消"
+  ui::CheckBox *CheckBox2;      // "↓": Enter moves down rather than across
+  ui::CheckBox *CheckBox1;      // "a -> A": typed letters upper-cased
+  ui::StringGrid *StringGrid1;  // row r shows record r - 1
+  ui::Button *Button1;          // "更 新"
+  ui::Button *Button2;          // "取消"
   ui::PopupMenu *PopupMenu1;
-  ui::MenuItem *N1;            // "そのままｺﾋﾟｰ"
-  ui::MenuItem *N1up1;         // "+1upｺﾋﾟｰ"
-  ui::MenuItem *N2;            // separator
-  ui::MenuItem *Cancel1;       // "取り消し"
+  ui::MenuItem *N1;       // "そのままｺﾋﾟｰ"
+  ui::MenuItem *N1up1;    // "+1upｺﾋﾟｰ"
+  ui::MenuItem *N2;       // separator
+  ui::MenuItem *Cancel1;  // "取り消し"
 
   void FormCreate();
   void FormHide();
@@ -61,9 +61,9 @@ class TattnedForm1 : public ui::Form {
   void move_on_enter();
 
   std::vector<BlockNameRecord> records_;
-  int highlighted_ = -1;     // index of the record whose block is highlighted
-  std::string saved_text_;   // the current cell's text when it became current
-  bool enter_armed_ = false; // the next Enter moves
-  int mouse_x_ = 0;          // last pointer position over the grid (client)
+  int highlighted_ = -1;      // index of the record whose block is highlighted
+  std::string saved_text_;    // the current cell's text when it became current
+  bool enter_armed_ = false;  // the next Enter moves
+  int mouse_x_ = 0;           // last pointer position over the grid (client)
   int mouse_y_ = 0;
 };

@@ -39,8 +39,8 @@ struct CellWrite {
 
 // The rows a paste covers and the grid it may write in.
 struct PasteArea {
-  int start_col;         // the current column: the first field's column
-  int top, bottom;       // the selection's rows, inclusive
+  int start_col;    // the current column: the first field's column
+  int top, bottom;  // the selection's rows, inclusive
   int col_count, row_count;
 };
 

@@ -9,8 +9,8 @@ constexpr int kCopyKey = 'C';
 constexpr int kCutKey = 'X';
 constexpr int kPasteKey = 'V';
 
-constexpr int kBandMargin = 2;       // pixels between the cell's edge and the band
-constexpr int kMarkerColumn = 1;     // the device name's column carries the marker
+constexpr int kBandMargin = 2;    // pixels between the cell's edge and the band
+constexpr int kMarkerColumn = 1;  // the device name's column carries the marker
 constexpr int kHeadingRows = 1;
 
 }  // namespace
@@ -48,10 +48,13 @@ void paste_grid_block(ui::StringGrid &grid, const GridBlockSettings &settings) {
   const std::string text = ui::clipboard_text();
   if (settings.show_pasted) settings.show_pasted(text);
   const ui::GridRect block = grid.Selection();
-  const PasteArea area{.start_col = grid.Col(), .top = block.Top, .bottom = block.Bottom,
-                       .col_count = grid.ColCount(), .row_count = grid.RowCount()};
-  for (const CellWrite &write : pasted_cells(clipboard_block_lines(text, settings.last_line), area,
-                                             settings.paste_write))
+  const PasteArea area{.start_col = grid.Col(),
+                       .top = block.Top,
+                       .bottom = block.Bottom,
+                       .col_count = grid.ColCount(),
+                       .row_count = grid.RowCount()};
+  for (const CellWrite &write :
+       pasted_cells(clipboard_block_lines(text, settings.last_line), area, settings.paste_write))
     grid.SetCell(write.col, write.row, write.text);
 }
 
@@ -66,7 +69,7 @@ void paint_current_row(const ui::StringGrid &grid, int col, int row, ui::Rect re
   canvas.Pen.Color = ui::clRed;
   canvas.Pen.Width = 1;
   canvas.Brush.Color = ui::clRed;
-  const ui::Point marker[] = {{rect.Right - 11, rect.Top + 8}, {rect.Right - 3, rect.Top + 2},
-                              {rect.Right - 3, rect.Bottom - 3}};
+  const ui::Point marker[] = {
+      {rect.Right - 11, rect.Top + 8}, {rect.Right - 3, rect.Top + 2}, {rect.Right - 3, rect.Bottom - 3}};
   canvas.Polygon(marker, 3);
 }

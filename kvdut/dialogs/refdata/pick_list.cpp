@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "kvdut/dialogs/form_font.h"
 #include "kvdut/dialogs/dialog_owner.h"
+#include "kvdut/dialogs/form_font.h"
 #include "kvdut/hostlink/host_link.h"
 #include "ui/exception.h"
 #include "ui/message.h"

@@ -14,7 +14,7 @@ namespace {
 
 constexpr char kFieldSeparator = '\t';
 constexpr unsigned char kLastBlank = ' ';  // spaces and every control byte below it
-constexpr size_t kReadChunk = 8 * 1024;  // small: dialogs run on the host's coroutine stack
+constexpr size_t kReadChunk = 8 * 1024;    // small: dialogs run on the host's coroutine stack
 
 bool is_blank(char c) { return static_cast<unsigned char>(c) <= kLastBlank; }
 
@@ -78,8 +78,10 @@ std::vector<std::string> offered_lines(const std::vector<std::string> &lines, st
       continue;
     std::string shown;
     for (size_t i = kind.size() + 1; i < line.size(); ++i) {
-      if (line[i] == kFieldSeparator) shown += kShownFieldSeparator;
-      else shown += line[i];
+      if (line[i] == kFieldSeparator)
+        shown += kShownFieldSeparator;
+      else
+        shown += line[i];
     }
     offered.push_back(std::move(shown));
   }

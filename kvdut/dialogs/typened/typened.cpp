@@ -132,7 +132,9 @@ void TtypenedForm1::StringGrid1DrawCell(int col, int row, ui::Rect rect, ui::Can
   paint_current_row(*StringGrid1, col, row, rect, canvas);
 }
 
-void TtypenedForm1::StringGrid1KeyUp(int &key, bool ctrl) { grid_block_key_up(*StringGrid1, key, ctrl, block_settings_); }
+void TtypenedForm1::StringGrid1KeyUp(int &key, bool ctrl) {
+  grid_block_key_up(*StringGrid1, key, ctrl, block_settings_);
+}
 
 void TtypenedForm1::StringGrid1MouseDown(int x, int y) { StringGrid1->MouseToCell(x, y, pressed_col_, pressed_row_); }
 

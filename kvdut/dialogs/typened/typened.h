@@ -54,8 +54,8 @@ class TtypenedForm1 : public ui::Form {
  private:
   void fill_grid();
 
-  GridBlockSettings block_settings_;        // the clipboard blocks' columns, shown in Label1
-  std::vector<DeviceTypeRecord> records_;   // record r - 1 of grid row r
-  int pressed_col_ = 0;                     // the cell of the last mouse press on the grid
+  GridBlockSettings block_settings_;       // the clipboard blocks' columns, shown in Label1
+  std::vector<DeviceTypeRecord> records_;  // record r - 1 of grid row r
+  int pressed_col_ = 0;                    // the cell of the last mouse press on the grid
   int pressed_row_ = 0;
 };

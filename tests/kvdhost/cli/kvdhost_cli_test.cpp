@@ -9,9 +9,7 @@
 
 namespace {
 
-std::string run(const std::string &command, int *status = nullptr) {
-  return testsupport::run_command(command, status);
-}
+std::string run(const std::string &command, int *status = nullptr) { return testsupport::run_command(command, status); }
 
 const std::string kSample = EXAMPLES_DIR "/sample.dxf";
 
@@ -21,10 +19,11 @@ TEST(KvdhostCli, test_command_adds_three_circles_that_an_outside_reader_finds) {
   int status = -1;
   run(std::string(KVDHOST_PATH) + " " + kSample + " -e '(c:test)' -o " + out, &status);
   ASSERT_EQ(status, 0);
-  const std::string circles = run(
-      "/usr/bin/python3 -c 'import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
-      "print(sorted((c.dxf.radius, tuple(c.dxf.center)) for c in d.modelspace().query(\"CIRCLE\") "
-      "if tuple(c.dxf.center) == (10, 10, 0)))' " + out);
+  const std::string circles =
+      run("/usr/bin/python3 -c 'import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+          "print(sorted((c.dxf.radius, tuple(c.dxf.center)) for c in d.modelspace().query(\"CIRCLE\") "
+          "if tuple(c.dxf.center) == (10, 10, 0)))' " +
+          out);
   EXPECT_EQ(circles, "[(12.5, (10.0, 10.0, 0.0)), (50.0, (10.0, 10.0, 0.0)), (100.0, (10.0, 10.0, 0.0))]\n");
   std::remove(out.c_str());
 }
@@ -55,9 +54,8 @@ TEST(KvdhostCli, unsaved_drawing_is_left_alone_and_bad_input_is_refused) {
 // A form whose head is nil used to end kvdhost with a segmentation fault.
 TEST(KvdhostCli, a_form_whose_head_is_nil_is_an_error_and_the_host_goes_on) {
   int status = -1;
-  const std::string printed = run(std::string(KVDHOST_PATH) +
-                                      " --no-app -e '(nil)' -e '(() 1)' -e '((car nil) 2)' -e '(+ 1 2)'",
-                                  &status);
+  const std::string printed =
+      run(std::string(KVDHOST_PATH) + " --no-app -e '(nil)' -e '(() 1)' -e '((car nil) 2)' -e '(+ 1 2)'", &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(printed, "; error: bad function: nil\n; error: bad function: nil\n; error: bad function: nil\n3\n");
 }
@@ -103,16 +101,15 @@ TEST(KvdhostCli, running_out_of_memory_is_an_error_and_the_drawing_stays_unharme
 
 TEST(KvdhostCli, interactive_input_and_selections_come_from_the_terminal) {
   int status = -1;
-  const std::string printed = run("printf '(+ 1 2)\\n(sslength (ssget))\\nALL\\n\\n' | " +
-                                  std::string(KVDHOST_PATH) + " " + kSample + " --no-app -i", &status);
+  const std::string printed = run("printf '(+ 1 2)\\n(sslength (ssget))\\nALL\\n\\n' | " + std::string(KVDHOST_PATH) +
+                                      " " + kSample + " --no-app -i",
+                                  &status);
   EXPECT_EQ(status, 0);
   EXPECT_NE(printed.find("Command: 3\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("Select objects: "), std::string::npos) << printed;
   // Every model-space entity of the sample, counted once.
-  const std::string count = run(std::string(KVDHOST_PATH) + " " + kSample +
-                                " --no-app -e '(sslength (ssget \"X\"))'");
-  EXPECT_NE(printed.find(count.substr(0, count.size() - 1) + " found\n"), std::string::npos)
-      << printed << count;
+  const std::string count = run(std::string(KVDHOST_PATH) + " " + kSample + " --no-app -e '(sslength (ssget \"X\"))'");
+  EXPECT_NE(printed.find(count.substr(0, count.size() - 1) + " found\n"), std::string::npos) << printed << count;
 }
 
 TEST(KvdhostCli, picks_and_selections_answer_from_the_command_line) {

@@ -35,8 +35,9 @@ std::string read(const std::string &path) {
 }
 
 // A script that adds a circle and prints the drawing's line count.
-const char *kScript = "(entmake '((0 . \"CIRCLE\") (10 5.0 5.0 0.0) (40 . 2.0)))\n"
-                      "(princ (strcat \"lines \" (itoa (sslength (ssget \"X\" '((0 . \"LINE\")))))))\n";
+const char *kScript =
+    "(entmake '((0 . \"CIRCLE\") (10 5.0 5.0 0.0) (40 . 2.0)))\n"
+    "(princ (strcat \"lines \" (itoa (sslength (ssget \"X\" '((0 . \"LINE\")))))))\n";
 
 TEST(KvdhostEach, broken_drawing_fails_alone_with_a_clear_error_and_a_nonzero_exit) {
   SetFolder set("each_set");
@@ -49,10 +50,9 @@ TEST(KvdhostEach, broken_drawing_fails_alone_with_a_clear_error_and_a_nonzero_ex
   std::ofstream(set.path + "/script.lsp") << kScript;
   const std::string out = set.path + "/out";
   int status = -1;
-  const std::string printed = testsupport::run_command(
-      std::string(KVDHOST_PATH) + " --no-app --each '" + set.path + "/*.dxf' -s " + set.path +
-          "/script.lsp -o " + out + " -j 2",
-      &status);
+  const std::string printed = testsupport::run_command(std::string(KVDHOST_PATH) + " --no-app --each '" + set.path +
+                                                           "/*.dxf' -s " + set.path + "/script.lsp -o " + out + " -j 2",
+                                                       &status);
   EXPECT_EQ(status, 1) << printed;
   // One line per drawing in the set's order, then the summary.
   const std::string a = "done    " + set.path + "/a.dxf: lines 1\n";
@@ -77,8 +77,8 @@ TEST(KvdhostEach, in_place_saves_over_each_drawing_and_a_failing_script_saves_no
   int status = -1;
   const std::string circle = set.path + "/circle.lsp";
   std::ofstream(circle) << kScript;
-  testsupport::run_command(std::string(KVDHOST_PATH) + " --no-app --each '" + set.path + "/*.dxf' --in-place -s " + circle,
-                           &status);
+  testsupport::run_command(
+      std::string(KVDHOST_PATH) + " --no-app --each '" + set.path + "/*.dxf' --in-place -s " + circle, &status);
   EXPECT_EQ(status, 0);
   EXPECT_NE(read(set.path + "/a.dxf").find("CIRCLE"), std::string::npos);
   EXPECT_NE(read(set.path + "/b.dxf").find("CIRCLE"), std::string::npos);
@@ -86,8 +86,7 @@ TEST(KvdhostEach, in_place_saves_over_each_drawing_and_a_failing_script_saves_no
   // An error in the script fails the drawing; it is not saved half done.
   const std::string before = read(set.path + "/a.dxf");
   const std::string printed = testsupport::run_command(
-      std::string(KVDHOST_PATH) + " --no-app --each '" + set.path + "/a.dxf' --in-place -s " + circle +
-          " -e '(car 1)'",
+      std::string(KVDHOST_PATH) + " --no-app --each '" + set.path + "/a.dxf' --in-place -s " + circle + " -e '(car 1)'",
       &status);
   EXPECT_EQ(status, 1) << printed;
   EXPECT_NE(printed.find("FAILED  " + set.path + "/a.dxf: ; error: "), std::string::npos) << printed;

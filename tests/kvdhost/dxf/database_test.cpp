@@ -22,7 +22,8 @@ Drawing parse(const std::string &text) {
 
 std::vector<std::string> types_in_order(const Drawing &d) {
   std::vector<std::string> out;
-  for (int32_t i = d.next_in_order(-1); i >= 0; i = d.next_in_order(i)) out.push_back(d.entities[static_cast<size_t>(i)].type);
+  for (int32_t i = d.next_in_order(-1); i >= 0; i = d.next_in_order(i))
+    out.push_back(d.entities[static_cast<size_t>(i)].type);
   return out;
 }
 
@@ -42,8 +43,7 @@ TEST(Database, block_entities_come_first_then_entities_in_file_order) {
   EXPECT_EQ(d.loaded_count, 8);
   EXPECT_EQ(d.entities[0].space, Space::Block);
   EXPECT_EQ(d.entities[1].type, "ATTDEF");
-  EXPECT_EQ(types_in_order(d),
-            (std::vector<std::string>{"LINE", "TEXT", "INSERT", "ATTRIB", "SEQEND", "CIRCLE"}));
+  EXPECT_EQ(types_in_order(d), (std::vector<std::string>{"LINE", "TEXT", "INSERT", "ATTRIB", "SEQEND", "CIRCLE"}));
   EXPECT_EQ(d.entities.back().space, Space::Paper);
 
   const host::db::Block *block = d.find_block("kvdcr");
@@ -186,18 +186,15 @@ TEST(Database, group_codes_take_the_published_value_kinds) {
     ValueKind kind;
   };
   const Case cases[] = {
-      {0, ValueKind::String},   {8, ValueKind::String},   {10, ValueKind::Point},
-      {38, ValueKind::Real},    {50, ValueKind::Real},    {62, ValueKind::Int16},
-      {90, ValueKind::Int32},   {100, ValueKind::String}, {105, ValueKind::String},
-      {110, ValueKind::Point},  {140, ValueKind::Real},   {160, ValueKind::Int64},
-      {170, ValueKind::Int16},  {210, ValueKind::Point},  {220, ValueKind::Real},
-      {280, ValueKind::Int16},  {290, ValueKind::Int16},  {330, ValueKind::String},
-      {370, ValueKind::Int16},  {390, ValueKind::String}, {400, ValueKind::Int16},
-      {410, ValueKind::String}, {420, ValueKind::Int32},  {430, ValueKind::String},
-      {440, ValueKind::Int32},  {450, ValueKind::Int32},  {460, ValueKind::Real},
-      {470, ValueKind::String}, {999, ValueKind::String}, {1000, ValueKind::String},
-      {1010, ValueKind::Point}, {1040, ValueKind::Real},  {1070, ValueKind::Int16},
-      {1071, ValueKind::Int32}, {5000, ValueKind::String},
+      {0, ValueKind::String},   {8, ValueKind::String},    {10, ValueKind::Point},    {38, ValueKind::Real},
+      {50, ValueKind::Real},    {62, ValueKind::Int16},    {90, ValueKind::Int32},    {100, ValueKind::String},
+      {105, ValueKind::String}, {110, ValueKind::Point},   {140, ValueKind::Real},    {160, ValueKind::Int64},
+      {170, ValueKind::Int16},  {210, ValueKind::Point},   {220, ValueKind::Real},    {280, ValueKind::Int16},
+      {290, ValueKind::Int16},  {330, ValueKind::String},  {370, ValueKind::Int16},   {390, ValueKind::String},
+      {400, ValueKind::Int16},  {410, ValueKind::String},  {420, ValueKind::Int32},   {430, ValueKind::String},
+      {440, ValueKind::Int32},  {450, ValueKind::Int32},   {460, ValueKind::Real},    {470, ValueKind::String},
+      {999, ValueKind::String}, {1000, ValueKind::String}, {1010, ValueKind::Point},  {1040, ValueKind::Real},
+      {1070, ValueKind::Int16}, {1071, ValueKind::Int32},  {5000, ValueKind::String},
   };
   for (const Case &c : cases) EXPECT_EQ(host::db::value_kind(c.code), c.kind) << c.code;
   EXPECT_TRUE(host::db::is_angle_code(50));

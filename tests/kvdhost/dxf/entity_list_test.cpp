@@ -47,8 +47,7 @@ TEST(EntityView, defaults_are_listed_inside_the_subclass_they_belong_to) {
   b.insert("B", {0, 0}).attrib("TAG", "V");
   Drawing d = parse(b.str());
 
-  EXPECT_EQ(layout(host::db::entity_view(by_type(d, "LINE"))),
-            "5 330 100=AcDbEntity 8 62 100=AcDbLine 10 11");
+  EXPECT_EQ(layout(host::db::entity_view(by_type(d, "LINE"))), "5 330 100=AcDbEntity 8 62 100=AcDbLine 10 11");
   EXPECT_EQ(layout(host::db::entity_view(by_type(d, "TEXT"))),
             "5 330 100=AcDbEntity 8 62 100=AcDbText 10 40 1 50 41 72 100=AcDbText 73");
   EXPECT_EQ(layout(host::db::entity_view(by_type(d, "INSERT"))),
@@ -84,8 +83,10 @@ TEST(EntityView, listed_defaults_are_not_written_back_unless_changed) {
 
   groups = host::db::entity_view(e);
   for (Group &g : groups)
-    if (g.code == 62) g.integer = 1;
-    else if (g.code == 50) g.real = M_PI / 2;
+    if (g.code == 62)
+      g.integer = 1;
+    else if (g.code == 50)
+      g.real = M_PI / 2;
   ASSERT_TRUE(host::db::apply_groups(e, groups, error)) << error;
   EXPECT_EQ(layout(e.groups()), "5 330 100=AcDbEntity 8 62 100=AcDbText 10 40 1 50 100=AcDbText");
   Drawing back = parse(host::dxf::write_dxf(d));
@@ -119,30 +120,41 @@ struct MakeCase {
 
 TEST(MakeEntity, each_type_gets_its_subclasses_and_groups_in_place) {
   const MakeCase cases[] = {
-      {"LINE", {Group::of_point(10, {0, 0, 0}), Group::of_point(11, {1, 0, 0}), Group::of_int(62, 1)},
-       "5 330 100=AcDbEntity 8 62 100=AcDbLine 10 11", "5 8 62 10 11"},
-      {"CIRCLE", {Group::of_point(10, {0, 0, 0}), Group::of_real(40, 1)},
-       "5 330 100=AcDbEntity 8 100=AcDbCircle 10 40", "5 8 10 40"},
+      {"LINE",
+       {Group::of_point(10, {0, 0, 0}), Group::of_point(11, {1, 0, 0}), Group::of_int(62, 1)},
+       "5 330 100=AcDbEntity 8 62 100=AcDbLine 10 11",
+       "5 8 62 10 11"},
+      {"CIRCLE",
+       {Group::of_point(10, {0, 0, 0}), Group::of_real(40, 1)},
+       "5 330 100=AcDbEntity 8 100=AcDbCircle 10 40",
+       "5 8 10 40"},
       {"ARC",
        {Group::of_point(10, {0, 0, 0}), Group::of_real(40, 1), Group::of_real(50, 0), Group::of_real(51, 1)},
-       "5 330 100=AcDbEntity 8 100=AcDbCircle 10 40 100=AcDbArc 50 51", "5 8 10 40 50 51"},
+       "5 330 100=AcDbEntity 8 100=AcDbCircle 10 40 100=AcDbArc 50 51",
+       "5 8 10 40 50 51"},
       {"TEXT",
-       {Group::of_point(10, {0, 0, 0}), Group::of_real(40, 2.5), Group::of_string(1, "X"),
-        Group::of_int(72, 1), Group::of_int(73, 2), Group::of_point(11, {0, 0, 0}), Group::of_string(8, "L")},
-       "5 330 100=AcDbEntity 8 100=AcDbText 10 40 1 72 11 100=AcDbText 73", "5 8 10 40 1 72 11 73"},
+       {Group::of_point(10, {0, 0, 0}), Group::of_real(40, 2.5), Group::of_string(1, "X"), Group::of_int(72, 1),
+        Group::of_int(73, 2), Group::of_point(11, {0, 0, 0}), Group::of_string(8, "L")},
+       "5 330 100=AcDbEntity 8 100=AcDbText 10 40 1 72 11 100=AcDbText 73",
+       "5 8 10 40 1 72 11 73"},
       {"ATTRIB",
-       {Group::of_point(10, {0, 0, 0}), Group::of_real(40, 2.5), Group::of_string(1, "V"),
-        Group::of_string(2, "TAG"), Group::of_int(73, 0), Group::of_int(74, 1), Group::of_int(72, 1)},
+       {Group::of_point(10, {0, 0, 0}), Group::of_real(40, 2.5), Group::of_string(1, "V"), Group::of_string(2, "TAG"),
+        Group::of_int(73, 0), Group::of_int(74, 1), Group::of_int(72, 1)},
        "5 330 100=AcDbEntity 8 100=AcDbText 10 40 1 72 100=AcDbAttribute 2 73 74 70",
        "5 8 10 40 1 72 2 73 74 70"},
-      {"INSERT", {Group::of_string(2, "B"), Group::of_point(10, {0, 0, 0}), Group::of_real(41, 2)},
-       "5 330 100=AcDbEntity 8 100=AcDbBlockReference 2 10 41", "5 8 2 10 41"},
+      {"INSERT",
+       {Group::of_string(2, "B"), Group::of_point(10, {0, 0, 0}), Group::of_real(41, 2)},
+       "5 330 100=AcDbEntity 8 100=AcDbBlockReference 2 10 41",
+       "5 8 2 10 41"},
       {"LWPOLYLINE",
        {Group::of_int(70, 1), Group::of_point(10, {0, 0, 0}), Group::of_real(42, 0.5), Group::of_point(10, {1, 0, 0})},
-       "5 330 100=AcDbEntity 8 100=AcDbPolyline 90 70 10 42 10", "5 8 90 70 10 42 10"},
+       "5 330 100=AcDbEntity 8 100=AcDbPolyline 90 70 10 42 10",
+       "5 8 90 70 10 42 10"},
       {"POINT", {Group::of_point(10, {0, 0, 0})}, "5 330 100=AcDbEntity 8 100=AcDbPoint 10", "5 8 10"},
-      {"SOLID", {Group::of_point(10, {0, 0, 0}), Group::of_point(11, {1, 0, 0}), Group::of_point(12, {0, 1, 0})},
-       "5 330 100=AcDbEntity 8 100=AcDbTrace 10 11 12 13", "5 8 10 11 12 13"},
+      {"SOLID",
+       {Group::of_point(10, {0, 0, 0}), Group::of_point(11, {1, 0, 0}), Group::of_point(12, {0, 1, 0})},
+       "5 330 100=AcDbEntity 8 100=AcDbTrace 10 11 12 13",
+       "5 8 10 11 12 13"},
       {"SEQEND", {}, "5 330 100=AcDbEntity 8", "5 8"},
   };
   for (bool modern : {true, false}) {
@@ -178,10 +190,10 @@ TEST(MakeEntity, attributes_and_seqend_belong_to_their_insert) {
                                     {Group::of_int(66, 1), Group::of_string(2, "b"), Group::of_point(10, {0, 0, 0})},
                                     "0", insert, error));
   d.append(insert);
-  ASSERT_TRUE(host::db::make_entity(d, "ATTRIB",
-                                    {Group::of_point(10, {0, 0, 0}), Group::of_real(40, 1), Group::of_string(1, "V"),
-                                     Group::of_string(2, "TAG")},
-                                    "0", attrib, error));
+  ASSERT_TRUE(host::db::make_entity(
+      d, "ATTRIB",
+      {Group::of_point(10, {0, 0, 0}), Group::of_real(40, 1), Group::of_string(1, "V"), Group::of_string(2, "TAG")},
+      "0", attrib, error));
   d.append(attrib);
   ASSERT_TRUE(host::db::make_entity(d, "SEQEND", {}, "0", seqend, error));
   d.append(seqend);

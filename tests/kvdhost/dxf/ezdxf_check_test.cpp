@@ -16,7 +16,6 @@ namespace {
 using host::db::Drawing;
 using host::db::Group;
 
-
 // Prints what the model space holds, one entity a line, then the audit's errors.
 constexpr const char *kListScript = R"PY(
 import sys, ezdxf
@@ -70,27 +69,31 @@ TEST(EzdxfCheck, new_and_modified_entities_read_correctly) {
   ASSERT_TRUE(host::db::apply_groups(e, groups, error)) << error;
 
   host::db::Entity circle, text;
-  ASSERT_TRUE(host::db::make_entity(d, "CIRCLE", {Group::of_point(10, {5, 5, 0}), Group::of_real(40, 2)},
-                                    "0", circle, error))
+  ASSERT_TRUE(
+      host::db::make_entity(d, "CIRCLE", {Group::of_point(10, {5, 5, 0}), Group::of_real(40, 2)}, "0", circle, error))
       << error;
   d.append(circle);
-  ASSERT_TRUE(host::db::make_entity(d, "TEXT",
-                                    {Group::of_point(10, {1, 2, 0}), Group::of_real(40, 2.5),
-                                     Group::of_string(1, testdxf::sjis("リレー")),
-                                     Group::of_real(50, 1.5707963267948966), Group::of_int(72, 1),
-                                     Group::of_point(11, {1, 2, 0}), Group::of_int(73, 2)},
-                                    testdxf::sjis("配線"), text, error))
+  ASSERT_TRUE(
+      host::db::make_entity(d, "TEXT",
+                            {Group::of_point(10, {1, 2, 0}), Group::of_real(40, 2.5),
+                             Group::of_string(1, testdxf::sjis("リレー")), Group::of_real(50, 1.5707963267948966),
+                             Group::of_int(72, 1), Group::of_point(11, {1, 2, 0}), Group::of_int(73, 2)},
+                            testdxf::sjis("配線"), text, error))
       << error;
   d.append(text);
 
   std::string path = testsupport::temp_path("ezdxf_check.dxf");
   ASSERT_TRUE(host::dxf::save_dxf(d, path, error)) << error;
-  EXPECT_EQ(list_with_ezdxf(path),
-            "LINE " + line + " 配線 1 12.5,3\n"
-            "INSERT KVDCR NAME0=CR1\n"
-            "CIRCLE " + circle.handle + " 0 5,5 r2\n"
-            "TEXT " + text.handle + " 配線 リレー 90 2\n"
-            "version AC1015 errors 0\n");
+  EXPECT_EQ(list_with_ezdxf(path), "LINE " + line +
+                                       " 配線 1 12.5,3\n"
+                                       "INSERT KVDCR NAME0=CR1\n"
+                                       "CIRCLE " +
+                                       circle.handle +
+                                       " 0 5,5 r2\n"
+                                       "TEXT " +
+                                       text.handle +
+                                       " 配線 リレー 90 2\n"
+                                       "version AC1015 errors 0\n");
   std::filesystem::remove(path);
 }
 
@@ -99,8 +102,8 @@ TEST(EzdxfCheck, the_empty_drawing_with_a_line_opens) {
   Drawing d = host::dxf::new_drawing();
   host::db::Entity line;
   std::string error;
-  ASSERT_TRUE(host::db::make_entity(d, "LINE", {Group::of_point(10, {0, 0, 0}), Group::of_point(11, {4, 2, 0})},
-                                    "0", line, error))
+  ASSERT_TRUE(host::db::make_entity(d, "LINE", {Group::of_point(10, {0, 0, 0}), Group::of_point(11, {4, 2, 0})}, "0",
+                                    line, error))
       << error;
   d.append(line);
   std::string path = testsupport::temp_path("ezdxf_empty.dxf");

@@ -36,10 +36,13 @@ TEST(Malformed, each_is_refused_with_file_and_line) {
        "bad number"},
       {"bad header number", "  0\nSECTION\n  2\nHEADER\n  9\n$INSUNITS\n 70\nmm\n  0\nENDSEC\n  0\nEOF\n", 8,
        "bad integer"},
-      {"second header", std::string(kHeadR2000) + "  0\nSECTION\n  2\nHEADER\n  9\n$DWGCODEPAGE\n  3\nANSI_1252\n"
-                        "  0\nENDSEC\n  0\nEOF\n", 15, "second"},
-      {"header after entities", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  0\nENDSEC\n" + std::string(kHeadR2000) +
-                                    "  0\nEOF\n", 9, "HEADER section after"},
+      {"second header",
+       std::string(kHeadR2000) + "  0\nSECTION\n  2\nHEADER\n  9\n$DWGCODEPAGE\n  3\nANSI_1252\n"
+                                 "  0\nENDSEC\n  0\nEOF\n",
+       15, "second"},
+      {"header after entities",
+       "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  0\nENDSEC\n" + std::string(kHeadR2000) + "  0\nEOF\n", 9,
+       "HEADER section after"},
       {"unknown code page",
        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\nANSI_9999\n"
        "  0\nENDSEC\n  0\nEOF\n",
@@ -86,9 +89,7 @@ TEST(Malformed, mutated_drawings_never_crash_and_accepted_ones_round_trip) {
   for (int round = 0; round < 400; ++round) {
     std::string t = text;
     switch (round % 4) {
-      case 0:
-        t.resize(pick(t.size()));
-        break;
+      case 0: t.resize(pick(t.size())); break;
       case 1:
         for (int k = 0; k < 3; ++k) t[pick(t.size())] = static_cast<char>(pick(256));
         break;

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "tests/support/outside_check.h"
 #include "kvdhost/db/entity_list.h"
 #include "kvdhost/db/group_text.h"
 #include "kvdhost/dxf/dxf.h"
 #include "tests/support/dxf_builder.h"
+#include "tests/support/outside_check.h"
 
 namespace {
 
@@ -134,8 +134,8 @@ TEST(RoundTrip, new_entity_goes_at_the_end_of_entities_and_the_seed_moves_on) {
   Drawing d = parse(b.str());
   host::db::Entity circle;
   std::string error;
-  ASSERT_TRUE(host::db::make_entity(d, "CIRCLE", {Group::of_point(10, {5, 5, 0}), Group::of_real(40, 2)},
-                                    "0", circle, error))
+  ASSERT_TRUE(
+      host::db::make_entity(d, "CIRCLE", {Group::of_point(10, {5, 5, 0}), Group::of_real(40, 2)}, "0", circle, error))
       << error;
   d.append(circle);
   Drawing back = parse(host::dxf::write_dxf(d));
@@ -165,8 +165,8 @@ TEST(RoundTrip, a_file_without_entities_section_gets_one_for_new_entities) {
   EXPECT_EQ(host::dxf::write_dxf(d), text);
   host::db::Entity line;
   std::string error;
-  ASSERT_TRUE(host::db::make_entity(d, "LINE", {Group::of_point(10, {0, 0, 0}), Group::of_point(11, {1, 1, 0})},
-                                    "0", line, error))
+  ASSERT_TRUE(host::db::make_entity(d, "LINE", {Group::of_point(10, {0, 0, 0}), Group::of_point(11, {1, 1, 0})}, "0",
+                                    line, error))
       << error;
   d.append(line);
   std::string written = host::dxf::write_dxf(d);

@@ -34,7 +34,9 @@ std::string describe(const Group &g) {
   s.precision(17);
   s << g.code << ":" << static_cast<int>(g.kind) << ":";
   switch (g.kind) {
-    case host::db::ValueKind::Point: s << g.point[0] << "," << g.point[1] << "," << g.point[2] << (g.has_z ? "" : "/2d"); break;
+    case host::db::ValueKind::Point:
+      s << g.point[0] << "," << g.point[1] << "," << g.point[2] << (g.has_z ? "" : "/2d");
+      break;
     case host::db::ValueKind::Real: s << g.real; break;
     case host::db::ValueKind::String: s << g.text; break;
     default: s << g.integer; break;
@@ -44,7 +46,8 @@ std::string describe(const Group &g) {
 
 std::string describe(const Entity &e) {
   std::string out = e.type + " [" + e.handle + "] space " + std::to_string(static_cast<int>(e.space)) + " block " +
-                    std::to_string(e.block) + " at " + std::to_string(e.raw_offset) + "+" + std::to_string(e.raw_length);
+                    std::to_string(e.block) + " at " + std::to_string(e.raw_offset) + "+" +
+                    std::to_string(e.raw_length);
   for (const Group &g : e.groups()) out += " " + describe(g);
   return out;
 }
@@ -59,7 +62,8 @@ void expect_same_reading(const std::string &text, const char *name) {
   EXPECT_EQ(fast.next_handle, plain.next_handle) << name;
   EXPECT_EQ(fast.first_model, plain.first_model) << name;
   for (const Entity &e : plain.entities)
-    if (!e.handle.empty()) EXPECT_EQ(fast.find_handle(e.handle), plain.find_handle(e.handle)) << name << " " << e.handle;
+    if (!e.handle.empty())
+      EXPECT_EQ(fast.find_handle(e.handle), plain.find_handle(e.handle)) << name << " " << e.handle;
   EXPECT_EQ(host::dxf::write_dxf(fast), text) << name;
 }
 
@@ -112,13 +116,13 @@ TEST(Store, unusual_values_are_read_the_plain_way_with_the_same_result) {
   const std::string head = "  0\nSECTION\n  2\nENTITIES\n";
   const std::string tail = "  0\nENDSEC\n  0\nEOF\n";
   const char *bodies[] = {
-      "  0\nLINE\n 10\n 1.5\n 20\n+2\n 11\n3\n 21\n4\n",        // spaces and a plus sign
-      "  0\nLINE\n+10\n1\n 20\n2\n",                            // a code with a plus sign
-      "  0\nLINE\n\t8\nA\n 10\n1\n 20\n2\n",                    // a tab before a code
-      "  0\nTEXT\n  5\n2\xE4\n  1\nx\n",                         // a handle that is not ASCII
-      "  0\nLINE\n 62\n 3\n",                                   // an integer with a space
-      "  0\nLINE\n 10\n1\n 11\n2\n 20\n3\n 21\n4\n",            // an x without its y
-      "  0\nLINE\n  5\n\n  5\n2A\n330\n\n330\n1F\n",                // an empty handle and owner before real ones
+      "  0\nLINE\n 10\n 1.5\n 20\n+2\n 11\n3\n 21\n4\n",  // spaces and a plus sign
+      "  0\nLINE\n+10\n1\n 20\n2\n",                      // a code with a plus sign
+      "  0\nLINE\n\t8\nA\n 10\n1\n 20\n2\n",              // a tab before a code
+      "  0\nTEXT\n  5\n2\xE4\n  1\nx\n",                  // a handle that is not ASCII
+      "  0\nLINE\n 62\n 3\n",                             // an integer with a space
+      "  0\nLINE\n 10\n1\n 11\n2\n 20\n3\n 21\n4\n",      // an x without its y
+      "  0\nLINE\n  5\n\n  5\n2A\n330\n\n330\n1F\n",      // an empty handle and owner before real ones
   };
   for (const char *body : bodies) expect_same_reading(head + body + tail, body);
   Drawing d = parse(head + bodies[6] + tail, ReadPath::Fast);
@@ -139,7 +143,8 @@ TEST(Store, entities_read_late_are_right_after_their_neighbours_change) {
   ASSERT_TRUE(host::db::apply_groups(d.entities[first], groups, error)) << error;
   d.entities[first + 2].deleted = true;
   Entity made;
-  ASSERT_TRUE(host::db::make_entity(d, "CIRCLE", {Group::of_point(10, {1, 2, 0}), Group::of_real(40, 3)}, "0", made, error));
+  ASSERT_TRUE(
+      host::db::make_entity(d, "CIRCLE", {Group::of_point(10, {1, 2, 0}), Group::of_real(40, 3)}, "0", made, error));
   d.append(std::move(made));
 
   for (size_t i = first + 1; i < fresh.entities.size(); ++i)
@@ -157,8 +162,8 @@ TEST(Store, entities_read_late_are_right_after_their_neighbours_change) {
 TEST(Store, a_file_changed_on_disk_after_loading_changes_nothing_loaded) {
   struct Case {
     const char *name;
-    int lines;         // over 16 MiB of them: the file is mapped
-    const char *other; // what the other program does to FILE
+    int lines;          // over 16 MiB of them: the file is mapped
+    const char *other;  // what the other program does to FILE
   };
   const Case cases[] = {
       {"read, truncated", 2000, "truncate -s 0 FILE"},
@@ -174,7 +179,8 @@ TEST(Store, a_file_changed_on_disk_after_loading_changes_nothing_loaded) {
     Drawing d;
     std::string error;
     ASSERT_TRUE(host::dxf::load_dxf(path, d, error)) << error;
-    ASSERT_EQ(d.source_text->mapped.data() != nullptr, std::string_view(c.name).substr(0, 6) == "mapped") << c.name << " " << text.size();
+    ASSERT_EQ(d.source_text->mapped.data() != nullptr, std::string_view(c.name).substr(0, 6) == "mapped")
+        << c.name << " " << text.size();
 
     std::string command = c.other;
     command.replace(command.find("FILE"), 4, path);

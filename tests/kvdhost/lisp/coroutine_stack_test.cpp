@@ -85,9 +85,10 @@ std::string eval_text(Interp &in, const std::string &source) {
 
 TEST(LispCoroutine, runaway_recursion_on_a_small_stack_reports_stack_overflow) {
   Interp in;
-  eval_text(in, "(defun down (n) (+ 1 (down n)))"
-                "(defun wide (n / a b) (if (> n 0) (progn (foreach x '(1) (setq a (mapcar 'wide (list (1- n))))) n) 0))"
-                "(defun count (n) (if (= n 0) 0 (1+ (count (1- n)))))");
+  eval_text(in,
+            "(defun down (n) (+ 1 (down n)))"
+            "(defun wide (n / a b) (if (> n 0) (progn (foreach x '(1) (setq a (mapcar 'wide (list (1- n))))) n) 0))"
+            "(defun count (n) (if (= n 0) 0 (1+ (count (1- n)))))");
   std::string runaway, runaway_wide, modest, nested;
   Coroutine co([&] {
     runaway = eval_text(in, "(down 0)");
@@ -110,8 +111,10 @@ TEST(LispCoroutine, a_builtin_that_enters_a_coroutine_starts_a_new_stretch_there
     co.run();
     return make_str(inner);
   });
-  EXPECT_EQ("\"error: stack overflow\"",
-            eval_text(in, "(defun down (n) (+ 1 (down n))) (defun deep (n) (if (> n 0) (deep (1- n)) (on-coroutine))) (deep 50)"));
+  EXPECT_EQ(
+      "\"error: stack overflow\"",
+      eval_text(
+          in, "(defun down (n) (+ 1 (down n))) (defun deep (n) (if (> n 0) (deep (1- n)) (on-coroutine))) (deep 50)"));
 }
 
 }  // namespace

@@ -42,8 +42,7 @@ TEST(LispReader, reads_numbers_symbols_strings_and_lists) {
       {"(a . b) (1 2 . 3) (a .5)", "(A . B)|(1 2 . 3)|(A 0.5)"},
       {"((62 . 256) (10 1.0 2.0 0.0))", "((62 . 256) (10 1.0 2.0 0.0))"},
       {"(a (b (c)) \"s\")", "(A (B (C)) \"s\")"},
-      {R"("a\\b" "q\"q" "\n\r\t\e" "\101\60x" "\z")",
-       R"("a\\b"|"q\"q"|"\n\r\t\e"|"A0x"|"z")"},
+      {R"("a\\b" "q\"q" "\n\r\t\e" "\101\60x" "\z")", R"("a\\b"|"q\"q"|"\n\r\t\e"|"A0x"|"z")"},
       {"(a;comment\nb)", "(A B)"},
       {"1 ;| block\n (+ 2 |; 3", "1|3"},
       {"(a ;|x|; b)", "(A B)"},
@@ -73,18 +72,12 @@ TEST(LispReader, unbalanced_input_is_refused_with_a_message) {
     const char *source, *message;
   };
   const Case cases[] = {
-      {"(+ 1 2", "malformed list on input"},
-      {"(a (b)", "malformed list on input"},
-      {"'", "malformed list on input"},
-      {"(a . )", "malformed list on input"},
-      {"(. a)", "malformed list on input"},
-      {"(a . b c)", "malformed list on input"},
-      {".", "malformed list on input"},
-      {"1)", "extra right paren on input"},
-      {"\"abc", "malformed string on input"},
-      {"\"abc\\", "malformed string on input"},
-      {"\"\x95\"", "malformed string on input"},
-      {";| never closed", "malformed comment on input"},
+      {"(+ 1 2", "malformed list on input"},     {"(a (b)", "malformed list on input"},
+      {"'", "malformed list on input"},          {"(a . )", "malformed list on input"},
+      {"(. a)", "malformed list on input"},      {"(a . b c)", "malformed list on input"},
+      {".", "malformed list on input"},          {"1)", "extra right paren on input"},
+      {"\"abc", "malformed string on input"},    {"\"abc\\", "malformed string on input"},
+      {"\"\x95\"", "malformed string on input"}, {";| never closed", "malformed comment on input"},
   };
   for (const Case &c : cases) EXPECT_EQ(c.message, read_error(c.source)) << c.source;
 }
@@ -110,10 +103,9 @@ TEST(LispPrinter, reals_print_with_six_digits_and_always_a_point) {
     const char *printed;
   };
   const Case cases[] = {
-      {100.0, "100.0"},       {12.5, "12.5"},       {3.14159265, "3.14159"},
-      {0.5, "0.5"},           {-2.0, "-2.0"},       {1e6, "1.0e+06"},
-      {1234567.0, "1.23457e+06"}, {123456.0, "123456.0"}, {0.0, "0.0"},
-      {1e-5, "1.0e-05"},      {0.0001, "0.0001"},   {-1.5e-7, "-1.5e-07"},
+      {100.0, "100.0"}, {12.5, "12.5"},    {3.14159265, "3.14159"},    {0.5, "0.5"},
+      {-2.0, "-2.0"},   {1e6, "1.0e+06"},  {1234567.0, "1.23457e+06"}, {123456.0, "123456.0"},
+      {0.0, "0.0"},     {1e-5, "1.0e-05"}, {0.0001, "0.0001"},         {-1.5e-7, "-1.5e-07"},
   };
   for (const Case &c : cases) EXPECT_EQ(c.printed, print_value(make_real(c.value), true)) << c.value;
 }

@@ -6,10 +6,10 @@
 
 #include <fstream>
 
-#include "support/recording_host.h"
-#include "tests/support/outside_check.h"
 #include "support/dxf_builder.h"
 #include "support/host_session.h"
+#include "support/recording_host.h"
+#include "tests/support/outside_check.h"
 
 namespace {
 
@@ -79,8 +79,9 @@ TEST(CommandLine, words_after_a_command_name_answer_its_questions) {
   b.line({100, 100}, {200, 100});
   CommandLine cl(b.str());
 
-  EXPECT_EQ(cl.type({"ZOOM C 100,100 50"}), "Enter an option [Center/Extents]: C\nCenter point: 100,100\n"
-                                              "Magnification or height <current>: 50\n");
+  EXPECT_EQ(cl.type({"ZOOM C 100,100 50"}),
+            "Enter an option [Center/Extents]: C\nCenter point: 100,100\n"
+            "Magnification or height <current>: 50\n");
   EXPECT_EQ(cl.centre(), (host::db::Point{100, 100, 0}));
   EXPECT_EQ(cl.size(), 50.0);
   cl.type({"zoom c 10,20"});  // no size: the magnification stays
@@ -95,12 +96,13 @@ TEST(CommandLine, words_after_a_command_name_answer_its_questions) {
   EXPECT_EQ(cl.type({"count W -1,-1 11,1"}),
             "Select objects: W\nFirst corner: -1,-1\nOther corner: 11,1\n1 found\n1\n");
   EXPECT_EQ(cl.type({"COUNT " + first + "," + second + " C 0,4 1,6"}),
-            "Select objects: " + first + "," + second + "\n2 found\nSelect objects: C\nFirst corner: 0,4\n"
-            "Other corner: 1,6\n2 found\n2\n");
+            "Select objects: " + first + "," + second +
+                "\n2 found\nSelect objects: C\nFirst corner: 0,4\n"
+                "Other corner: 1,6\n2 found\n2\n");
   // What the command leaves is typed after it.
-  EXPECT_EQ(cl.type({"PICK1 " + first + " (+ 1 2) nosuch"}),
-            "Line: " + first + "\n<Entity name: " + first + ">\nCommand: (+ 1 2)\n3\n"
-            "Command: nosuch\nUnknown command \"NOSUCH\".\n");
+  EXPECT_EQ(cl.type({"PICK1 " + first + " (+ 1 2) nosuch"}), "Line: " + first + "\n<Entity name: " + first +
+                                                                 ">\nCommand: (+ 1 2)\n3\n"
+                                                                 "Command: nosuch\nUnknown command \"NOSUCH\".\n");
 }
 
 TEST(CommandLine, a_commands_value_prints_and_typed_input_prints_its_last_value) {
@@ -129,8 +131,9 @@ TEST(CommandLine, a_word_that_only_starts_like_a_number_is_a_command) {
     const char *typed, *printed;
   } cases[] = {
       {"-LAYER", "Unknown command \"-LAYER\".\n"},
-      {"-layer new x", "Unknown command \"-LAYER\".\nCommand: new\nUnknown command \"NEW\".\n"
-                       "Command: x\nUnknown command \"X\".\n"},
+      {"-layer new x",
+       "Unknown command \"-LAYER\".\nCommand: new\nUnknown command \"NEW\".\n"
+       "Command: x\nUnknown command \"X\".\n"},
       {"3DFACE", "Unknown command \"3DFACE\".\n"},
       {".", "Unknown command \".\".\n"},  // named as typed, prefix and all
       {"12", "12\n"},

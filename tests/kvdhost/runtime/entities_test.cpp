@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <fstream>
 
-#include "tests/support/outside_check.h"
 #include "support/dxf_builder.h"
 #include "support/host_session.h"
+#include "tests/support/outside_check.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <numbers>
 
-#include "support/recording_host.h"
-#include "tests/support/outside_check.h"
 #include "support/dxf_builder.h"
 #include "support/host_session.h"
+#include "support/recording_host.h"
+#include "tests/support/outside_check.h"
 
 namespace {
 
@@ -187,9 +187,15 @@ TEST(SelectionOps, ssname_answers_nil_for_a_position_no_set_can_hold) {
   const struct {
     const char *position, *printed;
   } cases[] = {
-      {"0.0", "<Entity name: FIRST>\n"}, {"1.9", "<Entity name: NEXT>\n"}, {"2", "nil\n"},
-      {"-1", "nil\n"},  {"1e300", "nil\n"},  {"-1e300", "nil\n"},
-      {"inf", "nil\n"}, {"(- inf inf)", "nil\n"},  {"4294967296.0", "nil\n"},
+      {"0.0", "<Entity name: FIRST>\n"},
+      {"1.9", "<Entity name: NEXT>\n"},
+      {"2", "nil\n"},
+      {"-1", "nil\n"},
+      {"1e300", "nil\n"},
+      {"-1e300", "nil\n"},
+      {"inf", "nil\n"},
+      {"(- inf inf)", "nil\n"},
+      {"4294967296.0", "nil\n"},
   };
   const std::string next = f.run("(cdr (assoc 5 (entget (entlast))))");
   for (const auto &c : cases) {

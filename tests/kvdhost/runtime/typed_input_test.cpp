@@ -33,8 +33,14 @@ TEST(TypedInput, cr_ends_a_line_and_escape_or_ctrl_c_drops_the_pending_one) {
   } cases[] = {
       {"(princ 1)\r", {"(princ 1)"}, ""},
       {"\r", {""}, ""},
-      {"ab\x1B" "c\r", {"^", "c"}, ""},
-      {"a\x03\x03" "b", {"^", "^"}, "b"},
+      {"ab\x1B"
+       "c\r",
+       {"^", "c"},
+       ""},
+      {"a\x03\x03"
+       "b",
+       {"^", "^"},
+       "b"},
       {"x\ry\rz", {"x", "y"}, "z"},
       {"\x95\x5C\r", {"\x95\x5C"}, ""},       // double-byte text as typed
       {std::string("ab\0c\r", 5), {}, "ab"},  // nothing past a zero byte

@@ -101,7 +101,8 @@ TEST(Geometry, segments_meet_when_crossing_or_touching) {
 
 TEST(Geometry, text_advance_counts_characters_and_control_codes) {
   EXPECT_DOUBLE_EQ(2 * geom::kSingleByteAdvance, geom::text_advance("AB"));
-  EXPECT_DOUBLE_EQ(geom::kSingleByteAdvance + geom::kDoubleByteAdvance, geom::text_advance("\x83\x5C" "A"));
+  EXPECT_DOUBLE_EQ(geom::kSingleByteAdvance + geom::kDoubleByteAdvance, geom::text_advance("\x83\x5C"
+                                                                                           "A"));
   EXPECT_DOUBLE_EQ(2 * geom::kSingleByteAdvance, geom::text_advance("%%u%%dC"));
   EXPECT_DOUBLE_EQ(2 * geom::kSingleByteAdvance, geom::text_advance("%%177A"));
 }
@@ -126,7 +127,11 @@ TEST(Geometry, text_box_follows_justification) {
   add("fit keeps the height", b.text("AB", {0, 0}, 2.5).justify(5, 0).align({10, 0}), {0, 0, 10, 2.5});
   add("rotated 90", b.text("AB", {0, 0}, 2.5).rotation(90), {-2.5, 0, 0, 5});
   add("width factor", b.text("AB", {0, 0}, 2.5).width(0.5), {0, 0, 2.5, 2.5});
-  add("double-byte", b.text("\x93\x5F" "A", {0, 0}, 2), {0, 0, 2 * (geom::kDoubleByteAdvance + geom::kSingleByteAdvance), 2});
+  add("double-byte",
+      b.text("\x93\x5F"
+             "A",
+             {0, 0}, 2),
+      {0, 0, 2 * (geom::kDoubleByteAdvance + geom::kSingleByteAdvance), 2});
   db::Drawing d = load(b);
   for (const Case &c : cases) expect_box(c.box, extent_of(d, c.handle), c.what);
 }
@@ -154,11 +159,28 @@ TEST(Geometry, curves_and_polylines_have_exact_extents) {
 TEST(Geometry, other_entity_types_have_extents) {
   testdxf::Builder b;
   std::string point = b.point({3, 4}).handle();
-  std::string ellipse = b.entity("ELLIPSE").raw(100, "AcDbEllipse").raw(10, 0.0).raw(20, 0.0).raw(30, 0.0)
-                            .raw(11, 10.0).raw(21, 0.0).raw(31, 0.0).raw(40, 0.5).raw(41, 0.0).raw(42, 2 * kPi).handle();
+  std::string ellipse = b.entity("ELLIPSE")
+                            .raw(100, "AcDbEllipse")
+                            .raw(10, 0.0)
+                            .raw(20, 0.0)
+                            .raw(30, 0.0)
+                            .raw(11, 10.0)
+                            .raw(21, 0.0)
+                            .raw(31, 0.0)
+                            .raw(40, 0.5)
+                            .raw(41, 0.0)
+                            .raw(42, 2 * kPi)
+                            .handle();
   // Attachment 1 is top left: the box hangs below the insertion point.
-  std::string mtext = b.entity("MTEXT").raw(100, "AcDbMText").raw(10, 0.0).raw(20, 0.0).raw(30, 0.0)
-                          .raw(40, 2.5).raw(71, 1).raw(1, "AB\\PC").handle();
+  std::string mtext = b.entity("MTEXT")
+                          .raw(100, "AcDbMText")
+                          .raw(10, 0.0)
+                          .raw(20, 0.0)
+                          .raw(30, 0.0)
+                          .raw(40, 2.5)
+                          .raw(71, 1)
+                          .raw(1, "AB\\PC")
+                          .handle();
   db::Drawing d = load(b);
   expect_box({3, 4, 3, 4}, extent_of(d, point), "point");
   expect_box({-10, -5, 10, 5}, extent_of(d, ellipse), "ellipse");

@@ -56,13 +56,14 @@ TEST(SelectionModes, window_takes_whole_entities_crossing_takes_touching_ones) {
   std::string circle_around = b.circle({5, 5}, 20).handle();
   std::string paper = b.line({2, 2}, {3, 3}).paper().handle();
   db::Drawing d = load(b);
-  run_cases(d, {
-                   {"window", "W", {{0, 0}, {10, 10}}, {inside}},
-                   {"corners in any order", "w", {{10, 0}, {0, 10}}, {inside}},
-                   {"crossing", "C", {{0, 0}, {10, 10}}, {inside, crossing, bow}},
-                   {"crossing only the arc's curve", "C", {{4, 7.5}, {6, 8.5}}, {bow}},
-                   {"window around everything", "W", {{-20, -20}, {40, 40}}, {inside, crossing, bow, away, circle_around}},
-               });
+  run_cases(d,
+            {
+                {"window", "W", {{0, 0}, {10, 10}}, {inside}},
+                {"corners in any order", "w", {{10, 0}, {0, 10}}, {inside}},
+                {"crossing", "C", {{0, 0}, {10, 10}}, {inside, crossing, bow}},
+                {"crossing only the arc's curve", "C", {{4, 7.5}, {6, 8.5}}, {bow}},
+                {"window around everything", "W", {{-20, -20}, {40, 40}}, {inside, crossing, bow, away, circle_around}},
+            });
 }
 
 TEST(SelectionModes, narrow_crossing_window_at_a_line_end) {
@@ -81,7 +82,7 @@ TEST(SelectionModes, narrow_crossing_window_at_a_line_end) {
 TEST(SelectionModes, fence_finds_text_and_junction_blocks_it_crosses) {
   testdxf::Builder b;
   b.block("DKOUTEN").circle({0, 0}, 0.5);
-  std::string label = b.text("R12", {0, 5}, 2.5).handle();          // box 0..7.5 x 5..7.5
+  std::string label = b.text("R12", {0, 5}, 2.5).handle();  // box 0..7.5 x 5..7.5
   std::string junction = b.insert("DKOUTEN", {20, 6}).handle();
   // Scaled by 4 and rotated: the circle (radius 2) sits 40 units up the block's x axis.
   b.block("OFFSET").circle({10, 0}, 0.5);
@@ -89,12 +90,13 @@ TEST(SelectionModes, fence_finds_text_and_junction_blocks_it_crosses) {
   b.insert("DKOUTEN", {20, 9});  // above every fence below
   std::string wire = b.line({0, 0}, {60, 0}).handle();
   db::Drawing d = load(b);
-  run_cases(d, {
-                   {"fence through text, junction and turned block", "F", {{-1, 6}, {50, 6}}, {label, junction, turned}},
-                   {"fence of three points", "F", {{5, 20}, {5, 1}, {20, 1}, {20, 3}}, {label}},
-                   {"fence ending on a wire", "F", {{30, 10}, {30, 0}}, {wire}},
-                   {"fence passing between", "F", {{8, 8}, {18, 8}}, {}},
-               });
+  run_cases(d,
+            {
+                {"fence through text, junction and turned block", "F", {{-1, 6}, {50, 6}}, {label, junction, turned}},
+                {"fence of three points", "F", {{5, 20}, {5, 1}, {20, 1}, {20, 3}}, {label}},
+                {"fence ending on a wire", "F", {{30, 10}, {30, 0}}, {wire}},
+                {"fence passing between", "F", {{8, 8}, {18, 8}}, {}},
+            });
 }
 
 TEST(SelectionModes, polygons_select_what_is_inside_or_crossing) {
@@ -134,7 +136,8 @@ TEST(SelectionModes, bad_mode_or_point_count_is_refused) {
     const char *mode;
     std::vector<Vec2> points;
   };
-  const Case cases[] = {{"Q", {}}, {"W", {{0, 0}}}, {"C", {{0, 0}, {1, 1}, {2, 2}}}, {"F", {{0, 0}}}, {"CP", {{0, 0}, {1, 1}}}};
+  const Case cases[] = {
+      {"Q", {}}, {"W", {{0, 0}}}, {"C", {{0, 0}, {1, 1}, {2, 2}}}, {"F", {{0, 0}}}, {"CP", {{0, 0}, {1, 1}}}};
   for (const Case &c : cases) {
     std::vector<int32_t> out{7};
     std::string error;
@@ -160,12 +163,20 @@ TEST(SelectionFilters, or_of_two_and_groups_selects_senban_texts_and_named_block
   b.line({0, 0}, {50, 0}).layer("SENBAN");
   db::Drawing d = load(b);
   SelectionEngine engine(d);
-  const std::vector<Group> filter{
-      op("<OR"),
-      op("<AND"), Group::of_string(0, "TEXT"), Group::of_string(8, "SENBAN"), Group::of_int(72, 1), Group::of_int(73, 1), op("AND>"),
-      op("<AND"), Group::of_string(0, "INSERT"), Group::of_string(2, "*SQWR*,KVDTB*1,KVDTB*2"), op("AND>"),
-      op("OR>")};
-  EXPECT_EQ((std::vector<std::string>{centred, lower_layer, to, tb1, tb2, fm}), select_handles(d, engine, "X", {}, filter));
+  const std::vector<Group> filter{op("<OR"),
+                                  op("<AND"),
+                                  Group::of_string(0, "TEXT"),
+                                  Group::of_string(8, "SENBAN"),
+                                  Group::of_int(72, 1),
+                                  Group::of_int(73, 1),
+                                  op("AND>"),
+                                  op("<AND"),
+                                  Group::of_string(0, "INSERT"),
+                                  Group::of_string(2, "*SQWR*,KVDTB*1,KVDTB*2"),
+                                  op("AND>"),
+                                  op("OR>")};
+  EXPECT_EQ((std::vector<std::string>{centred, lower_layer, to, tb1, tb2, fm}),
+            select_handles(d, engine, "X", {}, filter));
   // The same filter over a window keeps drawing order too.
   EXPECT_EQ((std::vector<std::string>{centred, to, tb1}), select_handles(d, engine, "C", {{-5, -5}, {25, 5}}, filter));
 }
@@ -190,7 +201,9 @@ TEST(SelectionFilters, relational_tests_and_groupings) {
       {"height less than 2.5", {op("<"), Group::of_real(40, 2.5)}, {small}},
       {"not equal", {Group::of_string(0, "TEXT"), op("/="), Group::of_real(40, 1)}, {big, high}},
       {"point per coordinate", {op(">,>,*"), Group::of_point(10, {5, 5, 0})}, {high}},
-      {"point per coordinate on a polyline's vertices", {op(">,<,*"), Group::of_point(10, {0.5, 0.5, 0})}, {big, closed, open_pl}},
+      {"point per coordinate on a polyline's vertices",
+       {op(">,<,*"), Group::of_point(10, {0.5, 0.5, 0})},
+       {big, closed, open_pl}},
       {"bylayer colour where the file has none", {Group::of_int(62, 256)}, {small, high, closed, open_pl}},
       {"red", {Group::of_int(62, 1)}, {big}},
       {"bit set", {Group::of_string(0, "LWPOLYLINE"), op("&"), Group::of_int(70, 1)}, {closed}},
@@ -198,8 +211,10 @@ TEST(SelectionFilters, relational_tests_and_groupings) {
       {"any value", {op("*"), Group::of_real(40, 0)}, {small, big, high}},
       {"not", {op("<NOT"), Group::of_string(0, "TEXT"), op("NOT>")}, {closed, open_pl}},
       {"xor", {op("<XOR"), Group::of_string(0, "TEXT"), Group::of_int(62, 1), op("XOR>")}, {small, high}},
-      {"nested", {op("<OR"), op("<AND"), Group::of_string(0, "text"), op("<NOT"), Group::of_real(40, 1), op("NOT>"), op("AND>"),
-                  Group::of_string(0, "LW*"), op("OR>")}, {big, high, closed, open_pl}},
+      {"nested",
+       {op("<OR"), op("<AND"), Group::of_string(0, "text"), op("<NOT"), Group::of_real(40, 1), op("NOT>"), op("AND>"),
+        Group::of_string(0, "LW*"), op("OR>")},
+       {big, high, closed, open_pl}},
       {"model space", {Group::of_int(67, 0), Group::of_string(0, "TEXT")}, {small, big, high}},
       {"text value with case", {Group::of_string(1, "a")}, {}},
   };
@@ -290,16 +305,19 @@ TEST(SpatialIndex, kept_current_after_modify_make_and_delete) {
 
   // Make: a new line is found and listed after the older ones.
   db::Entity made;
-  ASSERT_TRUE(db::make_entity(d, "LINE", {Group::of_point(10, {5, -1, 0}), Group::of_point(11, {5, 11, 0})}, "0", made, error))
+  ASSERT_TRUE(
+      db::make_entity(d, "LINE", {Group::of_point(10, {5, -1, 0}), Group::of_point(11, {5, 11, 0})}, "0", made, error))
       << error;
   int32_t n = d.append(std::move(made));
   engine.entity_changed(n);
-  EXPECT_EQ((std::vector<std::string>{first, last, d.entities[n].handle}), select_handles(d, engine, "C", {{-1, -1}, {11, 11}}));
+  EXPECT_EQ((std::vector<std::string>{first, last, d.entities[n].handle}),
+            select_handles(d, engine, "C", {{-1, -1}, {11, 11}}));
 
   // Delete: gone from every mode.
   d.entities[d.find_handle(first)].deleted = true;
   engine.entity_changed(d.find_handle(first));
-  EXPECT_EQ((std::vector<std::string>{last, d.entities[n].handle}), select_handles(d, engine, "C", {{-1, -1}, {11, 11}}));
+  EXPECT_EQ((std::vector<std::string>{last, d.entities[n].handle}),
+            select_handles(d, engine, "C", {{-1, -1}, {11, 11}}));
   EXPECT_EQ(0u, select_handles(d, engine, "F", {{1, -1}, {1, 1}}).size());
 
   // An attribute moved away takes its INSERT's extent with it.

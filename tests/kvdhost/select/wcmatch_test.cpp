@@ -101,8 +101,7 @@ TEST(Wcmatch, double_byte_character_counts_as_one) {
       {so, "[" + ko + "-" + ten + "]", true},
       {"K" + so, "K[~A-Z]", true},
   };
-  for (const TextCase &c : cases)
-    EXPECT_EQ(c.matches, wcmatch(c.text, c.pattern)) << "pattern \"" << c.pattern << "\"";
+  for (const TextCase &c : cases) EXPECT_EQ(c.matches, wcmatch(c.text, c.pattern)) << "pattern \"" << c.pattern << "\"";
 }
 
 TEST(Wcmatch, nocase_folds_ascii_letters_only) {

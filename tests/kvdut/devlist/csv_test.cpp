@@ -33,7 +33,10 @@ TEST(Csv, records_are_read_as_spreadsheets_write_them) {
       {"line breaks inside", "\"one\r\ntwo\nthree\",x\r\nnext\r\n", {{"one\r\ntwo\nthree", "x"}, {"next"}}},
       {"empty fields", ",,\r\n", {{"", "", ""}}},
       {"empty line", "a\r\n\r\nb\r\n", {{"a"}, {""}, {"b"}}},
-      {"byte order mark", "\xEF\xBB\xBF" "a,b\r\n", {{"a", "b"}}},
+      {"byte order mark",
+       "\xEF\xBB\xBF"
+       "a,b\r\n",
+       {{"a", "b"}}},
       {"quote inside an unquoted field kept", "5\"x,b\r\n", {{"5\"x", "b"}}},
       {"lone cr kept inside a field", "a\rb,c\r\n", {{"a\rb", "c"}}},
       {"quoted empty at the end", "a,\"\"", {{"a", ""}}},

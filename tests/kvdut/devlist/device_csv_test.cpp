@@ -35,7 +35,8 @@ struct Devices {
     frame.attdef("DWGNO", {260, 10});
     b.insert("ZUWAKU_A3", {0, 0}).attrib("SIZE", "420,297").attrib("DWGNO", "E-1");
     relay = with_data(b.insert("KVDCR0001", {20, 20}).attrib("NAME0", "CR1"), {"a", "", "1a", "MY2", "DC24V", "OMRON"});
-    lamp = with_data(b.insert("KVDPL0001", {60, 20}).attrib("NAME0", "PL1"), {"", "", sjis("赤"), "APN", "AC100V", "IDEC"});
+    lamp = with_data(b.insert("KVDPL0001", {60, 20}).attrib("NAME0", "PL1"),
+                     {"", "", sjis("赤"), "APN", "AC100V", "IDEC"});
     other = with_data(b.insert("KVDCR0001", {100, 20}).attrib("NAME0", "CR2"), {"x", "y", "2c", "MY4", "", ""});
   }
   static std::string with_data(testdxf::Ent &device, std::vector<std::string> values) {
@@ -65,11 +66,10 @@ TEST(DeviceCsv, export_writes_attall_columns_with_a_byte_order_mark_and_cr_lf) {
   const std::string csv = testsupport::temp_path("devices_export.csv");
   EXPECT_EQ(s.run("(kvd_export_devices \"" + csv + "\")"), "3\n");
   const std::string file = drawing.path.substr(drawing.path.rfind('/') + 1);
-  EXPECT_EQ(read(csv),
-            "\xEF\xBB\xBF図面ファイル,ハンドル,種別,機器名,ｺﾒﾝﾄ1,ｺﾒﾝﾄ2,接点/色,型番,仕様,ﾒｰｶｰ,図番\r\n" +
-                file + "," + d.relay + ",CR,CR1,a,,1a,MY2,DC24V,OMRON,E-1\r\n" +
-                file + "," + d.other + ",CR,CR2,x,y,2c,MY4,,,E-1\r\n" +
-                file + "," + d.lamp + ",PL,PL1,,,赤,APN,AC100V,IDEC,E-1\r\n");
+  EXPECT_EQ(read(csv), "\xEF\xBB\xBF図面ファイル,ハンドル,種別,機器名,ｺﾒﾝﾄ1,ｺﾒﾝﾄ2,接点/色,型番,仕様,ﾒｰｶｰ,図番\r\n" +
+                           file + "," + d.relay + ",CR,CR1,a,,1a,MY2,DC24V,OMRON,E-1\r\n" + file + "," + d.other +
+                           ",CR,CR2,x,y,2c,MY4,,,E-1\r\n" + file + "," + d.lamp +
+                           ",PL,PL1,,,赤,APN,AC100V,IDEC,E-1\r\n");
   // Appending adds the rows only, without a second heading.
   const std::string first = read(csv);
   EXPECT_EQ(s.run("(kvd_export_devices \"" + csv + "\" T)"), "3\n");
@@ -142,11 +142,13 @@ TEST(DeviceCsv, an_edited_export_imports_back_with_exactly_the_edited_attributes
   EXPECT_EQ(printed,
             // The lamp's row takes lines 2 and 3.
             "line 4: CNT is written on \"PL\" devices only; not written\n"
-            "line 5: the device " + d.other + " is CR2, not CR9; skipped\n"
-            "line 6: no device has the handle FFFF; skipped\n"
-            "Device list: 4 rows, 4 attributes written on 2 devices, 2 rows skipped\n4\n"
-            "Command: (kvd_ryupdate_ss kvd_selection)(setq kvd_selection nil)(princ)\n"
-            "kvd_ryupdate_ss");  // only the last form's value prints: (princ), nothing
+            "line 5: the device " +
+                d.other +
+                " is CR2, not CR9; skipped\n"
+                "line 6: no device has the handle FFFF; skipped\n"
+                "Device list: 4 rows, 4 attributes written on 2 devices, 2 rows skipped\n4\n"
+                "Command: (kvd_ryupdate_ss kvd_selection)(setq kvd_selection nil)(princ)\n"
+                "kvd_ryupdate_ss");  // only the last form's value prints: (princ), nothing
   s.host.new_line_if_needed();
   // Exactly the edited cells: the lamp's comment and colour, the relay's
   // comment and part number.

@@ -25,10 +25,10 @@
 #include <utility>
 #include <vector>
 
-#include "kvdut/dialogs/device_data.h"
-#include "kvdut/dialogs/dialog_driver.h"
 #include "kvdhost/gui/command_loop.h"
 #include "kvdhost/gui/gui.h"
+#include "kvdut/dialogs/device_data.h"
+#include "kvdut/dialogs/dialog_driver.h"
 
 namespace {
 
@@ -150,7 +150,11 @@ TEST(AttAll, rows_are_in_byte_order_of_the_device_name) {
 TEST(AttAll, each_row_shows_kind_name_data_and_hidden_name_parts) {
   Devices d;
   d.relay({0, 0}, "CR", "12",
-          {{"CMT1", sjis("運転指令")}, {"CMT2", sjis("補助")}, {"CNT", "2a2b"}, {"TYPE", "MY4N"}, {"VOLT", "DC24V"},
+          {{"CMT1", sjis("運転指令")},
+           {"CMT2", sjis("補助")},
+           {"CNT", "2a2b"},
+           {"TYPE", "MY4N"},
+           {"VOLT", "DC24V"},
            {"MAKER", sjis("オムロン")}});
   d.b.insert("KVDRY0001", {10, 0}).attrib("RYNAME", "TM1").attrib("TYPE", "H3Y");  // no other attribute
   d.lamp({20, 0}, "PL1", {{"CNT", sjis("赤")}});
@@ -177,7 +181,8 @@ TEST(AttAll, headings_widths_and_hidden_columns) {
   DialogSession s(d.b);
   s.run("(c:attall)", [](QDialog &dialog) {
     QTableView &grid = grid_of(dialog);
-    const char *headings[] = {"種別", "機器名", "ｺﾒﾝﾄ1", "ｺﾒﾝﾄ2", "接点/色", "型番", "仕様", "ﾒｰｶｰ", "図番", "", "", "", ""};
+    const char *headings[] = {"種別", "機器名", "ｺﾒﾝﾄ1", "ｺﾒﾝﾄ2", "接点/色", "型番", "仕様",
+                              "ﾒｰｶｰ", "図番",   "",      "",      "",        ""};
     const int widths[] = {30, 60, 80, 80, 50, 80, 80, 60, 60, 0, 0, 0, 0};
     ASSERT_EQ(grid.model()->columnCount(), 13);
     for (int c = 0; c < 13; ++c) {
@@ -186,8 +191,10 @@ TEST(AttAll, headings_widths_and_hidden_columns) {
     }
     EXPECT_EQ(dialogtest::cp932_bytes(dialog.windowTitle()), "AttAll");
     EXPECT_EQ(dialog.size(), QSize(566 - 8, 276 - 19 - 8));  // the client area of a sizeable tool window
-    const std::pair<const char *, const char *> captions[] = {{"Button1", "流し込み"}, {"Button4", "元の位置"},
-                                                              {"Button3", "更新"},     {"Button2", "取り消し"},
+    const std::pair<const char *, const char *> captions[] = {{"Button1", "流し込み"},
+                                                              {"Button4", "元の位置"},
+                                                              {"Button3", "更新"},
+                                                              {"Button2", "取り消し"},
                                                               {"Button5", "参照"}};
     for (const auto &[name, caption] : captions)
       EXPECT_EQ(dialogtest::cp932_bytes(button(dialog, name).text()), sjis(caption)) << name;
@@ -200,7 +207,7 @@ TEST(AttAll, headings_widths_and_hidden_columns) {
 TEST(AttAll, column_8_comes_from_the_first_frame_that_strictly_contains_the_device) {
   Devices d;
   d.frame({0, 0}, "420,297", "E-1");
-  d.frame({300, 0}, "420,297", "E-2");       // overlaps E-1 from x 300 to 420
+  d.frame({300, 0}, "420,297", "E-2");  // overlaps E-1 from x 300 to 420
   d.b.insert("ZUWAKU_A3", {2000, 0}).scale(2, 2).attrib("SIZE", "420,297").attrib("DWGNO", "E-3");
   d.b.insert("ZUWAKU_A3", {3000, 0}).attrib("DWGNO", "E-4");  // no SIZE: holds nothing
   struct Case {
@@ -209,9 +216,9 @@ TEST(AttAll, column_8_comes_from_the_first_frame_that_strictly_contains_the_devi
     const char *number;
   };
   const Case cases[] = {
-      {"A", {100, 100}, "E-1"},  {"B", {350, 100}, "E-1"}, {"C", {500, 100}, "E-2"},   {"D", {0, 100}, ""},
-      {"E", {100, 297}, ""},     {"F", {420, 100}, "E-2"}, {"G", {300, 100}, "E-1"},   {"H", {2800, 500}, "E-3"},
-      {"I", {3100, 100}, ""},    {"J", {-50, -50}, ""},    {"K", {720, 296.9}, ""},    {"L", {719.9, 296.9}, "E-2"},
+      {"A", {100, 100}, "E-1"}, {"B", {350, 100}, "E-1"}, {"C", {500, 100}, "E-2"}, {"D", {0, 100}, ""},
+      {"E", {100, 297}, ""},    {"F", {420, 100}, "E-2"}, {"G", {300, 100}, "E-1"}, {"H", {2800, 500}, "E-3"},
+      {"I", {3100, 100}, ""},   {"J", {-50, -50}, ""},    {"K", {720, 296.9}, ""},  {"L", {719.9, 296.9}, "E-2"},
   };
   for (const Case &c : cases) d.lamp(c.at, c.name);
   DialogSession s(d.b);
@@ -252,11 +259,11 @@ TEST(AttAll, the_search_moves_to_the_first_name_that_begins_with_the_upper_cased
       int row;  // the current row afterwards
     };
     const Step steps[] = {
-        {[] { dialogtest::type_keys("r"); }, 3},      // R1, never PR, XR1 or CR5
-        {[] { dialogtest::type_keys("2"); }, 4},      // R2
-        {[] { dialogtest::type_keys("x"); }, 4},      // "R2X": no name, no move
+        {[] { dialogtest::type_keys("r"); }, 3},  // R1, never PR, XR1 or CR5
+        {[] { dialogtest::type_keys("2"); }, 4},  // R2
+        {[] { dialogtest::type_keys("x"); }, 4},  // "R2X": no name, no move
         {[] { dialogtest::press(Qt::Key_Backspace); }, 4},
-        {[&] { search.clear(); }, 4},                 // cleared: stays
+        {[&] { search.clear(); }, 4},  // cleared: stays
         {[] { dialogtest::type_keys("c"); }, 1},
         {[&] { search.clear(); }, 1},
         // ヂ's second byte is a small "a", which upper-casing must leave alone
@@ -297,7 +304,7 @@ TEST(AttAll, the_editing_mode_starts_on_the_first_name_without_a_mark) {
     dialogtest::type_keys("y");
     EXPECT_EQ(cell(grid, 2, 1), "y");
     // The designer's tab order.
-    const std::vector<std::string> controls = {"Edit1", "Edit2",       "Button1", "Button4", "Button3",
+    const std::vector<std::string> controls = {"Edit1",   "Edit2",       "Button1", "Button4", "Button3",
                                                "Button2", "StringGrid1", "Memo1",   "Button5", "Edit3"};
     std::vector<std::string> order;
     for (QWidget *w = &edit(dialog, "Edit1"); order.size() < controls.size(); w = w->nextInFocusChain()) {
@@ -317,7 +324,7 @@ TEST(AttAll, the_pour_in_window_stays_after_its_command_with_no_editing_and_no_u
   QPointer<QDialog> dialog = pour_in(s);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->parentWidget(), nullptr);  // owned by nobody
-  EXPECT_EQ(s.run("(+ 1 2)"), "3\n");  // the host goes on
+  EXPECT_EQ(s.run("(+ 1 2)"), "3\n");          // the host goes on
   EXPECT_FALSE(button(*dialog, "Button3").isEnabled());
   EXPECT_FALSE(button(*dialog, "Button5").isEnabled());
   for (const char *name : {"Edit1", "Edit2"}) EXPECT_TRUE(edit(*dialog, name).isEnabled()) << name;
@@ -426,9 +433,9 @@ TEST(AttAll, a_double_click_on_the_name_or_comment_columns_zooms_to_the_device) 
     int col;
     const char *centre;  // afterwards
   };
-  const Case cases[] = {{0, "(70.0 30.0 0.0)"},   {1, "(70.0 30.0 0.0)"}, {2, "(200.0 90.0 0.0)"},
-                        {3, "(200.0 90.0 0.0)"},  {4, "(0.0 0.0 0.0)"},   {5, "(0.0 0.0 0.0)"},
-                        {7, "(0.0 0.0 0.0)"},     {8, "(0.0 0.0 0.0)"}};
+  const Case cases[] = {{0, "(70.0 30.0 0.0)"},  {1, "(70.0 30.0 0.0)"}, {2, "(200.0 90.0 0.0)"},
+                        {3, "(200.0 90.0 0.0)"}, {4, "(0.0 0.0 0.0)"},   {5, "(0.0 0.0 0.0)"},
+                        {7, "(0.0 0.0 0.0)"},    {8, "(0.0 0.0 0.0)"}};
   for (const Case &c : cases) {
     Devices d;
     d.relay({70, 30}, "CR", "1");
@@ -440,8 +447,10 @@ TEST(AttAll, a_double_click_on_the_name_or_comment_columns_zooms_to_the_device) 
       // the pick list, which is cancelled.
       dialogtest::with_modal_dialog("参照ﾃﾞｰﾀ", [&] { dialogtest::double_click_cell(grid_of(dialog), c.col, 2); }, {});
       const bool zoomed = std::string(c.centre) != "(0.0 0.0 0.0)";
-      if (zoomed) expect_device_mark(s, c.col < 2 ? 70 : 200, c.col < 2 ? 30 : 90, 30);
-      else EXPECT_TRUE(s.host.temp_vectors.empty()) << c.col;
+      if (zoomed)
+        expect_device_mark(s, c.col < 2 ? 70 : 200, c.col < 2 ? 30 : 90, 30);
+      else
+        EXPECT_TRUE(s.host.temp_vectors.empty()) << c.col;
     });
     EXPECT_EQ(view_centre(s), std::string(c.centre) + "\n") << c.col;
     EXPECT_TRUE(s.host.temp_vectors.empty()) << c.col;  // closing redraws the drawing
@@ -558,8 +567,10 @@ TEST(AttAll, cancel_types_a_semicolon_only_in_the_pour_in_mode_and_edits_are_los
     const std::string out = s.run("(c:attall)", [&](QDialog &dialog) {
       dialogtest::click_cell(grid_of(dialog), 2, 1);
       dialogtest::type_keys("new");
-      if (close_box) dialog.close();
-      else QTest::mouseClick(&button(dialog, "Button2"), Qt::LeftButton);
+      if (close_box)
+        dialog.close();
+      else
+        QTest::mouseClick(&button(dialog, "Button2"), Qt::LeftButton);
       EXPECT_FALSE(dialog.isVisible());
     });
     EXPECT_EQ(out, "") << close_box;
@@ -600,9 +611,9 @@ TEST(AttAll, update_writes_every_listed_device_and_hands_over_the_changed_types)
       int col, row;
       const char *text;
     } edits[] = {
-        {2, 1, "b"},  {4, 1, "2b"},  {5, 1, "MY4"}, {6, 1, "DC24V"}, {8, 1, "X-9"},  // relay: CNT and 図番 are lost
-        {3, 2, "c2"}, {4, 2, "GRN"}, {7, 2, "IDEC"},                                 // lamp: CNT is written
-        {5, 3, "X2"}, {5, 3, "X1"},                                                  // the old part number again
+        {2, 1, "b"},  {4, 1, "2b"},  {5, 1, "MY4"},  {6, 1, "DC24V"}, {8, 1, "X-9"},  // relay: CNT and 図番 are lost
+        {3, 2, "c2"}, {4, 2, "GRN"}, {7, 2, "IDEC"},                                  // lamp: CNT is written
+        {5, 3, "X2"}, {5, 3, "X1"},                                                   // the old part number again
     };
     for (const auto &e : edits) {
       dialogtest::click_cell(grid, e.col, e.row);
@@ -682,9 +693,9 @@ TEST(AttAll, the_saved_drawing_differs_only_in_the_changed_attribute_values) {
 void queue_click(QWidget *control) {
   const QPointF at = QRectF(control->rect()).center();
   for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-    QCoreApplication::postEvent(control, new QMouseEvent(type, at, control->mapToGlobal(at), Qt::LeftButton,
-                                                         type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                                         Qt::NoModifier));
+    QCoreApplication::postEvent(
+        control, new QMouseEvent(type, at, control->mapToGlobal(at), Qt::LeftButton,
+                                 type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
 }
 
 // While the host waits at its command line, at the terminal (-i) or in its
@@ -710,8 +721,10 @@ TEST(AttAll, the_command_loop_runs_what_the_pour_in_window_types_at_once) {
     bool ended = false;
     const auto end = [&] {
       if (std::exchange(ended, true)) return;
-      if (terminal) ::close(pipe_ends[1]);
-      else main_window.close();
+      if (terminal)
+        ::close(pipe_ends[1]);
+      else
+        main_window.close();
     };
     bool clicked = false;
     QTimer script;

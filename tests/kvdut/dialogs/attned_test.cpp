@@ -63,8 +63,8 @@ TEST(AttNed, grid_shows_name0_alone_or_name1_and_name2_side_by_side) {
   Devices d;
   d.relay({0, 50}, "CR", "12");
   d.b.insert("KVDXX0001", {10, 50}).attrib("NAME0", "X1").attrib("NAME1", "A").attrib("NAME2", "B");
-  d.b.insert("KVDPL0001", {20, 50});                          // no attributes: left out
-  d.b.insert("MOTOR", {30, 50}).attrib("NAME0", "M1");        // not a device
+  d.b.insert("KVDPL0001", {20, 50});                    // no attributes: left out
+  d.b.insert("MOTOR", {30, 50}).attrib("NAME0", "M1");  // not a device
   d.lamp({40, 50}, sjis("盤1"));
   DialogSession s(d.b);
   attned(s, [](QDialog &dialog) {
@@ -73,8 +73,7 @@ TEST(AttNed, grid_shows_name0_alone_or_name1_and_name2_side_by_side) {
     EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal).toString(), "");
     const char *expected[3][2] = {{"CR", "12"}, {"X1", ""}, {"盤1", ""}};
     for (int row = 1; row <= 3; ++row)
-      for (int col = 0; col < 2; ++col)
-        EXPECT_EQ(cell(grid, col, row), expected[row - 1][col]) << col << "," << row;
+      for (int col = 0; col < 2; ++col) EXPECT_EQ(cell(grid, col, row), expected[row - 1][col]) << col << "," << row;
     EXPECT_EQ(dialogtest::current_row(grid), 1);
     EXPECT_EQ(dialogtest::current_col(grid), 0);
   });
@@ -354,8 +353,7 @@ TEST(AttNed, update_hands_back_each_changed_row_as_name_lists) {
          dialogtest::press(Qt::Key_Backspace);
        },
        "((<Entity name: %H> \"CR12\" \"CR\" \"\" \"\"))"},
-      {"Japanese typed",
-       [](QAbstractItemView &) { dialogtest::type_committed(QStringLiteral("盤")); },
+      {"Japanese typed", [](QAbstractItemView &) { dialogtest::type_committed(QStringLiteral("盤")); },
        "((<Entity name: %H> \"CR12\" \"\" \"盤\" \"12\"))"},
   };
   for (const Case &c : cases) {
@@ -378,9 +376,8 @@ TEST(AttNed, a_name0_block_with_name1_and_name2_is_handed_back_untouched) {
       d.b.insert("KVDXX0001", {0, 0}).attrib("NAME0", "X1").attrib("NAME1", "A").attrib("NAME2", "B").handle();
   d.lamp({10, 0}, "PL1");
   DialogSession s(d.b);
-  const std::string out = attned(s, [](QDialog &dialog) {
-    QTest::mouseClick(child<QPushButton>(dialog, "Button1"), Qt::LeftButton);
-  });
+  const std::string out =
+      attned(s, [](QDialog &dialog) { QTest::mouseClick(child<QPushButton>(dialog, "Button1"), Qt::LeftButton); });
   EXPECT_EQ(out, "Select objects: all\n((<Entity name: " + both + "> \"X1AB\" \"X1\" \"\" \"\"))\n");
 }
 
@@ -394,10 +391,11 @@ TEST(AttNed, long_values_are_cut_on_reading_and_the_old_name_is_joined_whole) {
   Devices d;
   const std::string relay = d.relay({0, 0}, name1, sjis(board));
   DialogSession s(d.b);
-  EXPECT_EQ(attned(s, [&](QDialog &dialog) {
-              EXPECT_EQ(cell(grid_of(dialog), 1, 1), cut_board);
-              QTest::mouseClick(child<QPushButton>(dialog, "Button1"), Qt::LeftButton);
-            }),
+  EXPECT_EQ(attned(s,
+                   [&](QDialog &dialog) {
+                     EXPECT_EQ(cell(grid_of(dialog), 1, 1), cut_board);
+                     QTest::mouseClick(child<QPushButton>(dialog, "Button1"), Qt::LeftButton);
+                   }),
             "Select objects: all\nnil\n");
   const std::string out = attned(s, [](QDialog &dialog) {
     dialogtest::type_keys("x");

@@ -72,9 +72,8 @@ TEST(ClipboardBlock, a_paste_repeats_its_lines_down_the_selection_and_never_past
   };
   for (const Case &c : cases) {
     std::vector<int> rows;
-    for (const CellWrite &w : pasted_cells(c.lines, {.start_col = 2, .top = c.top, .bottom = c.bottom, .col_count = 13,
-                                                      .row_count = 7},
-                                           {2}))
+    for (const CellWrite &w : pasted_cells(
+             c.lines, {.start_col = 2, .top = c.top, .bottom = c.bottom, .col_count = 13, .row_count = 7}, {2}))
       rows.push_back(w.row);
     EXPECT_EQ(rows, c.rows) << c.what;
   }

@@ -16,8 +16,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "kvdut/dialogs/dialog_driver.h"
 #include "kvdhost/gui/gui.h"
+#include "kvdut/dialogs/dialog_driver.h"
 #include "ui/message.h"
 
 namespace {
@@ -40,9 +40,9 @@ void queue_click(QWidget *control) {
   const QPointF at = QRectF(control->rect()).center();
   const QPointF global = control->mapToGlobal(at);
   for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-    QCoreApplication::postEvent(control, new QMouseEvent(type, at, global, Qt::LeftButton,
-                                                         type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                                         Qt::NoModifier));
+    QCoreApplication::postEvent(
+        control, new QMouseEvent(type, at, global, Qt::LeftButton,
+                                 type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
 }
 
 // What the host printed between two commands, as UTF-8.

@@ -35,7 +35,8 @@ std::vector<std::string> copy_with_increment(const std::vector<std::string> &tex
     auto &grid = *dialogtest::child<QAbstractItemView>(dialog, "StringGrid1");
     bool done = false;
     dialogtest::when_menu_opens([&](QMenu &menu) {
-      if (message) dialogtest::when_message_box_opens([&](QMessageBox &box) {
+      if (message)
+        dialogtest::when_message_box_opens([&](QMessageBox &box) {
           *message = box.text().toStdString();
           box.accept();
         });
@@ -63,8 +64,8 @@ TEST(CopyIncrement, the_last_number_counts_on_with_its_width_kept) {
       {{"X-12B", "x", "x"}, 1, {"X-12B", "X-13B", "X-14B"}},
       {{"12-3", "x", "x"}, 1, {"12-3", "12-4", "12-5"}},
       {{"盤1", "x", "x"}, 1, {"盤1", "盤2", "盤3"}},
-      {{"ABC", "x", "x"}, 1, {"ABC", "x", "x"}},        // no digits
-      {{"x", "x", "CR5"}, 3, {"x", "x", "CR5"}},        // last row
+      {{"ABC", "x", "x"}, 1, {"ABC", "x", "x"}},  // no digits
+      {{"x", "x", "CR5"}, 3, {"x", "x", "CR5"}},  // last row
       {{"0000000000007", "x"}, 1, {"0000000000007", "0000000000008"}},
       // Counting goes on past 2147483647 rather than wrapping.
       {{"N2147483646", "x", "x"}, 1, {"N2147483646", "N2147483647", "N2147483648"}},
@@ -82,8 +83,7 @@ TEST(CopyIncrement, a_digit_run_past_2147483647_is_refused_with_a_message) {
     const auto column = copy_with_increment({text, "x", "x"}, 1, &message);
     EXPECT_EQ(column, (std::vector<std::string>{text, "x", "x"}));
     std::string digits(text);
-    digits.erase(std::remove_if(digits.begin(), digits.end(), [](char c) { return c < '0' || c > '9'; }),
-                 digits.end());
+    digits.erase(std::remove_if(digits.begin(), digits.end(), [](char c) { return c < '0' || c > '9'; }), digits.end());
     // Shown as an error raised in a handler is shown: with a full stop.
     EXPECT_EQ(message, "'" + digits + "' is not a valid integer value.");
   }

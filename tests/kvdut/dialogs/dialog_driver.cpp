@@ -14,8 +14,8 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -45,8 +45,10 @@ void when_open(const std::function<QWidget *()> &find, const std::function<void(
     if (!found && !deadline.hasExpired()) return;
     timer->stop();
     timer->deleteLater();
-    if (found) handler(*found);
-    else ADD_FAILURE() << "the expected window did not open";
+    if (found)
+      handler(*found);
+    else
+      ADD_FAILURE() << "the expected window did not open";
   });
   timer->start();
 }
@@ -71,8 +73,7 @@ DialogSession::DialogSession(const testdxf::Builder &drawing, uintptr_t main_win
 
 DialogSession::~DialogSession() { std::remove(path.c_str()); }
 
-std::string DialogSession::run(std::string_view input, const std::function<void(QDialog &)> &drive,
-                               bool *shown) {
+std::string DialogSession::run(std::string_view input, const std::function<void(QDialog &)> &drive, bool *shown) {
   bool found = false;
   QTimer watchdog;
   watchdog.setSingleShot(true);
@@ -222,7 +223,8 @@ std::vector<std::string> saved_drawing_changes(DialogSession &s, const std::stri
   EXPECT_EQ(before_lines.size(), after_lines.size());
   std::vector<std::string> changes;
   for (size_t i = 1; i < std::min(before_lines.size(), after_lines.size()); ++i)
-    if (before_lines[i] != after_lines[i]) changes.push_back(before_lines[i - 1] + ":" + before_lines[i] + ">" + after_lines[i]);
+    if (before_lines[i] != after_lines[i])
+      changes.push_back(before_lines[i - 1] + ":" + before_lines[i] + ">" + after_lines[i]);
   return changes;
 }
 

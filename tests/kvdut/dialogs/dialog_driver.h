@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/recording_host.h"
 #include "support/dxf_builder.h"
 #include "support/host_session.h"
+#include "support/recording_host.h"
 
 class QAbstractItemView;
 class QMessageBox;
@@ -36,8 +36,7 @@ struct DialogSession {
   // Runs command-line input (UTF-8) while `drive` works the modal dialog it
   // opens; returns what the host printed (UTF-8). A dialog the driver leaves
   // open is cancelled. `shown` tells whether a dialog came up.
-  std::string run(std::string_view input, const std::function<void(QDialog &)> &drive = {},
-                  bool *shown = nullptr);
+  std::string run(std::string_view input, const std::function<void(QDialog &)> &drive = {}, bool *shown = nullptr);
   // The handle of the entity at a drawing index, and the other way round.
   std::string handle_of(int32_t index);
   int32_t index_of(const std::string &handle);
@@ -78,8 +77,7 @@ void choose(QMenu &menu, const char *item);
 // dialog of this title (UTF-8) that opens meanwhile is handed to `work`
 // from inside its own event loop, and cancelled if `work` leaves it open.
 // True when such a dialog opened.
-bool with_modal_dialog(const char *title, const std::function<void()> &act,
-                       const std::function<void(QDialog &)> &work);
+bool with_modal_dialog(const char *title, const std::function<void()> &act, const std::function<void(QDialog &)> &work);
 
 // The lines of the drawing saved now that differ from the DXF text it was
 // read from, each as "previous line:old>new" (groups keep their lines, so

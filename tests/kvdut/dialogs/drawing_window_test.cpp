@@ -5,14 +5,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDialog>
-#include <QPointer>
 #include <QDeadlineTimer>
-#include <QTest>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -25,13 +25,13 @@
 #include <memory>
 #include <string>
 
-#include "support/recording_host.h"
-#include "kvdut/dialogs/dialog_driver.h"
 #include "kvdhost/gui/host_display.h"
 #include "kvdhost/gui/main_window.h"
 #include "kvdhost/render/palette.h"
+#include "kvdut/dialogs/dialog_driver.h"
 #include "support/dxf_builder.h"
 #include "support/host_session.h"
+#include "support/recording_host.h"
 
 namespace {
 
@@ -280,8 +280,7 @@ TEST(DrawingWindow, highlights_and_device_marks_show_until_a_full_redraw) {
   image = w.picture();
   for (int colour : {1, 2, 3}) {
     const double y = 15 + 5 * colour;
-    EXPECT_GT(count_colour(image, w.pixel({20, y}), w.pixel({40, y}), host::render::aci_colour(colour)), 10)
-        << colour;
+    EXPECT_GT(count_colour(image, w.pixel({20, y}), w.pixel({40, y}), host::render::aci_colour(colour)), 10) << colour;
   }
 
   w.run("(redraw)");

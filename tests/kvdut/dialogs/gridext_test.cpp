@@ -70,7 +70,7 @@ TEST(GridBlocks, copy_puts_the_block_on_the_clipboard_and_in_the_memo) {
     ctrl(Qt::Key_C);
     EXPECT_EQ(ui::clipboard_text(), "2.1\t3.1\r\n2.2\t3.2\r\n");
     EXPECT_EQ(memo_text(dialog), "2.1\t3.1\n2.2\t3.2\n");  // a line each
-    EXPECT_EQ(column(grid, 2), "2.1|2.2|2.3");  // a copy changes nothing
+    EXPECT_EQ(column(grid, 2), "2.1|2.2|2.3");             // a copy changes nothing
     // A single cell, and code page 932 text with its very bytes.
     dialogtest::click_cell(grid, 4, 3);
     dialogtest::type_committed(QStringLiteral("表示灯ソ"));
@@ -140,7 +140,7 @@ TEST(GridBlocks, paste_writes_its_lines_pass_after_pass_down_the_selection) {
   };
   for (const Case &c : cases) {
     Lamps lamps(7);
-  DialogSession s(lamps.b);
+    DialogSession s(lamps.b);
     s.run("(c:attall)", [&](QDialog &dialog) {
       QAbstractItemView &grid = grid_of(dialog);
       ui::set_clipboard_text(c.clipboard);
@@ -210,8 +210,10 @@ struct CellPaint {
 CellPaint paint_of(const QImage &picture, const QRect &box, bool empty) {
   std::vector<QPoint> band = {{box.right() - 2, box.top() + 2}, {box.right() - 2, box.bottom() - 2}};
   if (empty) band.insert(band.end(), {{box.left() + 2, box.top() + 2}, {box.left() + 2, box.bottom() - 2}});
-  const QPoint margin[] = {{box.left() + 1, box.top() + 1}, {box.right() - 1, box.bottom() - 1},
-                           {box.right(), box.center().y()}, {box.center().x(), box.top()}};
+  const QPoint margin[] = {{box.left() + 1, box.top() + 1},
+                           {box.right() - 1, box.bottom() - 1},
+                           {box.right(), box.center().y()},
+                           {box.center().x(), box.top()}};
   CellPaint p{true, false, picture.pixelColor(box.right() - 4, box.top() + 8) == kRed};
   for (const QPoint &at : band) p.band = p.band && picture.pixelColor(at) == kYellow;
   for (const QPoint &at : margin) p.margin = p.margin || picture.pixelColor(at) == kYellow;

@@ -6,15 +6,15 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/outside_check.h"
 #include "support/dxf_builder.h"
+#include "tests/support/outside_check.h"
 
 namespace {
 
 // Runs kvdhost without a display; its output (stdout and stderr).
 std::string run_kvdhost(const std::string &arguments) {
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " KVDHOST_PATH " " +
-                              arguments + " 2>&1";
+  const std::string command =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " KVDHOST_PATH " " + arguments + " 2>&1";
   std::string out;
   FILE *p = ::popen(command.c_str(), "r");
   if (!p) return out;
@@ -30,8 +30,8 @@ std::string drawing_file() {
   testdxf::Builder b;
   b.block("KVDPL0001").attdef("NAME0", {0, 5});
   b.insert("KVDPL0001", {0, 0}).attrib("NAME0", "PL1");
-  const std::string path = testsupport::temp_path(std::string() +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dxf");
+  const std::string path =
+      testsupport::temp_path(std::string() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dxf");
   b.save(path);
   return path;
 }
@@ -81,8 +81,7 @@ TEST(KvdhostDialogs, a_batch_run_answers_the_modal_attall_and_leaves_the_modeles
   std::remove(png.c_str());
   const std::string out =
       run_kvdhost(path + " -e \"(c:attall)\" -e \"(sds_attall)\" -e \"(+ 1 2)\" --screenshot " + png);
-  const std::string expected =
-      "Dialog \"AttAll\": *Cancel*\nDialog \"AttAll\": open until the run ends\n3\n";
+  const std::string expected = "Dialog \"AttAll\": *Cancel*\nDialog \"AttAll\": open until the run ends\n3\n";
   EXPECT_NE(out.find(expected), std::string::npos) << out;
   // A screenshot asked for changes nothing of that.
   std::ifstream in(png, std::ios::binary);

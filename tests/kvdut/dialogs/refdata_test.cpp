@@ -30,9 +30,9 @@ namespace {
 
 using dialogtest::cell;
 using dialogtest::child;
+using dialogtest::choose_line;
 using dialogtest::DialogSession;
 using dialogtest::ReferenceFolder;
-using dialogtest::choose_line;
 using testdxf::sjis;
 using Strings = std::vector<std::string>;
 
@@ -96,20 +96,25 @@ Pick double_click(QAbstractItemView &grid, int col, int row, const std::function
       kPickList, [&] { dialogtest::double_click_cell(grid, col, row); },
       [&](QDialog &picker) {
         pick.lines = offered(picker);
-        if (work) work(picker);
-        else QTest::mouseClick(&button(picker, "Button2"), Qt::LeftButton);
+        if (work)
+          work(picker);
+        else
+          QTest::mouseClick(&button(picker, "Button2"), Qt::LeftButton);
       });
   return pick;
 }
 
-const std::string kTypes = "XY\tA-100\tACME\tnote\r\n"
-                           "XY\tA-200\t\r\n"
-                           "XY\t\tACME\r\n"
-                           "XYZ\tZ-1\tNO\r\n"
-                           "xy\tz-2\tNO\r\n"
-                           "XY\r\n"
-                           "PL\tAPN\t" + sjis("和泉") + "\r\n"
-                           "\tBLANK-KIND\r\n";
+const std::string kTypes =
+    "XY\tA-100\tACME\tnote\r\n"
+    "XY\tA-200\t\r\n"
+    "XY\t\tACME\r\n"
+    "XYZ\tZ-1\tNO\r\n"
+    "xy\tz-2\tNO\r\n"
+    "XY\r\n"
+    "PL\tAPN\t" +
+    sjis("和泉") +
+    "\r\n"
+    "\tBLANK-KIND\r\n";
 
 // --- The list ------------------------------------------------------------------------------
 
@@ -159,7 +164,7 @@ TEST(PickList, cr_lf_and_cr_lf_files_offer_the_same_lines) {
     text += std::string("PL\tAMB\0PL\tLOST\r\n", 17);  // a NUL ends the text
     files.write("kvdcolor.txt", text);
     Devices d;
-  d.add_three();
+    d.add_three();
     DialogSession s(d.b, 0, files.app.c_str());
     s.run("(c:attall)", [&](QDialog &dialog) {
       const Pick pick = double_click(grid_of(dialog), 4, 2);
@@ -195,7 +200,7 @@ TEST(PickList, a_chosen_line_writes_its_values_into_the_current_row) {
     ReferenceFolder files;
     files.write(c.file, c.text);
     Devices d;
-  d.add_three();
+    d.add_three();
     DialogSession s(d.b, 0, files.app.c_str());
     s.run("(c:attall)", [&](QDialog &dialog) {
       QAbstractItemView &grid = grid_of(dialog);
@@ -261,7 +266,7 @@ TEST(PickList, nothing_changes_without_a_file_a_line_or_a_choice) {
     const bool of_the_kind = std::string(c.what) != "no line of the kind";
     if (c.write_file) files.write("kvdtypes.txt", of_the_kind ? kTypes : "CR\tMY4\r\nPLX\tP\r\n");
     Devices d;
-  d.add_three();
+    d.add_three();
     DialogSession s(d.b, 0, files.app.c_str());
     const std::string out = s.run("(c:attall)", [&](QDialog &dialog) {
       QAbstractItemView &grid = grid_of(dialog);
@@ -280,10 +285,12 @@ TEST(PickList, a_file_that_cannot_be_read_is_reported_and_changes_nothing) {
   for (const char *kind_of_file : {"pipe", "failing read"}) {
     ReferenceFolder files;
     const std::string path = files.folder + "kvdtypes.txt";
-    if (std::string(kind_of_file) == "pipe") ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    else std::filesystem::create_symlink("/proc/self/mem", path);  // reading offset 0 fails
+    if (std::string(kind_of_file) == "pipe")
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    else
+      std::filesystem::create_symlink("/proc/self/mem", path);  // reading offset 0 fails
     Devices d;
-  d.add_three();
+    d.add_three();
     DialogSession s(d.b, 0, files.app.c_str());
     s.run("(c:attall)", [&](QDialog &dialog) {
       QAbstractItemView &grid = grid_of(dialog);

@@ -33,8 +33,8 @@ TEST(ReferenceFile, the_folder_is_the_add_ons_path_up_to_its_last_separator) {
 
 TEST(ReferenceFile, cr_lf_and_cr_lf_line_ends_give_the_same_lines_and_a_nul_ends_the_text) {
   const Lines expected = {"PL\tRED", "", "XY\tA-100", "last"};
-  for (const char *text : {"PL\tRED\r\n\r\nXY\tA-100\r\nlast", "PL\tRED\n\nXY\tA-100\nlast\n",
-                           "PL\tRED\r\rXY\tA-100\rlast\r"})
+  for (const char *text :
+       {"PL\tRED\r\n\r\nXY\tA-100\r\nlast", "PL\tRED\n\nXY\tA-100\nlast\n", "PL\tRED\r\rXY\tA-100\rlast\r"})
     EXPECT_EQ(reference_lines(text), expected) << text;
   EXPECT_EQ(reference_lines(std::string("PL\tRED\nPL\tG\0RN\nPL\tBLU\n", 21)), (Lines{"PL\tRED", "PL\tG"}));
   EXPECT_EQ(reference_lines(""), Lines{});
@@ -42,9 +42,12 @@ TEST(ReferenceFile, cr_lf_and_cr_lf_line_ends_give_the_same_lines_and_a_nul_ends
 
 // Only lines that begin with the kind and a TAB, byte for byte with case.
 TEST(ReferenceFile, a_kind_is_offered_only_the_lines_that_begin_with_it_and_a_tab) {
-  const Lines file = {"PL\tRED",   "XY\tA-100\tACME\tnote", "XY\tA-100\t", "XY\t\tACME", "XYZ\tB", "xy\tC",
-                      "XY",        "\tno kind",             "XY\t",        " XY\tD",     "\t",
-                      sjis("PL\t赤\tオムロン")};
+  const Lines file = {"PL\tRED",     "XY\tA-100\tACME\tnote",
+                      "XY\tA-100\t", "XY\t\tACME",
+                      "XYZ\tB",      "xy\tC",
+                      "XY",          "\tno kind",
+                      "XY\t",        " XY\tD",
+                      "\t",          sjis("PL\t赤\tオムロン")};
   struct Case {
     const char *kind;
     Lines offered;

@@ -114,8 +114,10 @@ Pick pick_after(const std::function<void()> &act, int line) {
   pick.opened = dialogtest::with_modal_dialog(kPickList, act, [&](QDialog &picker) {
     QListWidget &list = *child<QListWidget>(picker, "ListBox1");
     for (int i = 0; i < list.count(); ++i) pick.lines.push_back(list.item(i)->text().toStdString());
-    if (line >= 0) dialogtest::choose_line(picker, line);
-    else QTest::mouseClick(&button(picker, "Button2"), Qt::LeftButton);
+    if (line >= 0)
+      dialogtest::choose_line(picker, line);
+    else
+      QTest::mouseClick(&button(picker, "Button2"), Qt::LeftButton);
   });
   return pick;
 }
@@ -150,8 +152,8 @@ TEST(Typened, the_form_its_columns_and_the_rows_in_drawing_order) {
   s.typened(
       [](QDialog &dialog) {
         QTableView &grid = grid_of(dialog);
-        const Strings rows[] = {{"PL", "A", "", "", "", "赤"}, {"CR", "C", "", "", "", ""},
-                                {"XY", "B", "T-B", "V-B", "M-B", "1a"}};
+        const Strings rows[] = {
+            {"PL", "A", "", "", "", "赤"}, {"CR", "C", "", "", "", ""}, {"XY", "B", "T-B", "V-B", "M-B", "1a"}};
         ASSERT_EQ(grid.model()->rowCount(), 4);
         for (int r = 1; r <= 3; ++r)
           for (int c = 0; c < 6; ++c) EXPECT_EQ(cell(grid, c, r), rows[r - 1][c]) << c << "," << r;
@@ -207,8 +209,8 @@ TEST(Typened, a_lamp_picks_its_colour_and_only_a_lamp_writes_cnt) {
     EXPECT_EQ(column(grid, 5), "2b|GRN");
     EXPECT_FALSE(pick_at(grid, 5, 1, 0).opened);
     // SpeedButton1 does what the double-click does.
-    EXPECT_FALSE(pick_after([&] { QTest::mouseClick(child<QWidget>(dialog, "SpeedButton1"), Qt::LeftButton); }, 0)
-                     .opened);
+    EXPECT_FALSE(
+        pick_after([&] { QTest::mouseClick(child<QWidget>(dialog, "SpeedButton1"), Qt::LeftButton); }, 0).opened);
     QTest::mouseClick(&button(dialog, "Button1"), Qt::LeftButton);
   });
   EXPECT_EQ(s.value_of(lamp, "CNT"), "\"GRN\"\n");
@@ -285,7 +287,8 @@ struct Numbered : Devices {
   explicit Numbered(int count) {
     for (int r = 1; r <= count; ++r) {
       auto at = [&](int c) { return std::to_string(c) + "." + std::to_string(r); };
-      xy(("A" + std::to_string(r)).c_str(), r * 10.0, {{"TYPE", at(2)}, {"VOLT", at(3)}, {"MAKER", at(4)}, {"CNT", at(5)}});
+      xy(("A" + std::to_string(r)).c_str(), r * 10.0,
+         {{"TYPE", at(2)}, {"VOLT", at(3)}, {"MAKER", at(4)}, {"CNT", at(5)}});
     }
   }
 };

@@ -19,7 +19,6 @@ using testdrawing::repeat;
 using testdxf::sjis;
 using testhost::Session;
 
-
 TEST(GroupReaders, read_the_first_group_and_leave_the_output_when_it_is_absent) {
   testdxf::Builder b;
   const std::string line = b.line({0, 0}, {30, 40}).layer("SENBAN").handle();
@@ -63,7 +62,7 @@ TEST(GroupReaders, long_text_is_cut_between_characters) {
     size_t capacity;
     std::string expected;
   } cases[] = {
-      {all_double, kTextSize, sjis(repeat("あ", 63))},      // 126 bytes: the 64th would be split
+      {all_double, kTextSize, sjis(repeat("あ", 63))},       // 126 bytes: the 64th would be split
       {odd_start, kTextSize, sjis("a" + repeat("あ", 63))},  // 127 bytes
       {all_double, 4, sjis("あ")},
   };
@@ -109,8 +108,8 @@ TEST(AttributeWalk, offers_pairs_in_order_and_ends_at_the_first_seqend) {
   sds_name first, bare;
   ASSERT_TRUE(entity_by_handle(fx.first, first) && entity_by_handle(fx.bare, bare));
   using P = std::pair<std::string, std::string>;
-  EXPECT_EQ(pairs_of(first), (std::vector<P>{{"NAME0", "K1"}, {"TYPE", "T1"}, {"name0", "lower"},
-                                              {"TYPE", "T2"}, {"EMPTY", ""}}));
+  EXPECT_EQ(pairs_of(first),
+            (std::vector<P>{{"NAME0", "K1"}, {"TYPE", "T1"}, {"name0", "lower"}, {"TYPE", "T2"}, {"EMPTY", ""}}));
   EXPECT_TRUE(pairs_of(bare).empty());
 
   int offered = 0;
@@ -126,13 +125,10 @@ TEST(AttributeWalk, get_attrib_value_reads_the_first_exact_tag_or_leaves_the_buf
     const std::string &block;
     const char *tag, *expected;
   } cases[] = {
-      {fx.first, "TYPE", "T1"},         // first of two
-      {fx.first, "NAME0", "K1"},
-      {fx.first, "name0", "lower"},
-      {fx.first, "Name0", "unset"},     // case counts
-      {fx.first, "EMPTY", ""},
-      {fx.first, "ONLYNEXT", "unset"},  // the next block's attributes are never seen
-      {fx.bare, "TYPE", "unset"},       // no group 66: nothing is walked
+      {fx.first, "TYPE", "T1"},                                                                   // first of two
+      {fx.first, "NAME0", "K1"},  {fx.first, "name0", "lower"},    {fx.first, "Name0", "unset"},  // case counts
+      {fx.first, "EMPTY", ""},    {fx.first, "ONLYNEXT", "unset"},  // the next block's attributes are never seen
+      {fx.bare, "TYPE", "unset"},                                   // no group 66: nothing is walked
   };
   for (const auto &c : cases) {
     sds_name e;
@@ -188,15 +184,13 @@ TEST(AttributeWalk, set_attrib_value_changes_the_first_match_only) {
   Session s;
   OpenDrawing d(s, fx.b, "set_attrib.dxf");
   sds_name first, bare, next;
-  ASSERT_TRUE(entity_by_handle(fx.first, first) && entity_by_handle(fx.bare, bare) &&
-              entity_by_handle(fx.next, next));
+  ASSERT_TRUE(entity_by_handle(fx.first, first) && entity_by_handle(fx.bare, bare) && entity_by_handle(fx.next, next));
   EXPECT_EQ(set_attrib_value(first, "TYPE", "NEW"), RTNORM);
   using P = std::pair<std::string, std::string>;
-  EXPECT_EQ(pairs_of(first), (std::vector<P>{{"NAME0", "K1"}, {"TYPE", "NEW"}, {"name0", "lower"},
-                                              {"TYPE", "T2"}, {"EMPTY", ""}}));
+  EXPECT_EQ(pairs_of(first),
+            (std::vector<P>{{"NAME0", "K1"}, {"TYPE", "NEW"}, {"name0", "lower"}, {"TYPE", "T2"}, {"EMPTY", ""}}));
   // The host sees the change.
-  EXPECT_EQ(s.run("(cdr (assoc 1 (entget (entnext (entnext (handent \"" + fx.first + "\"))))))"),
-            "\"NEW\"\n");
+  EXPECT_EQ(s.run("(cdr (assoc 1 (entget (entnext (entnext (handent \"" + fx.first + "\"))))))"), "\"NEW\"\n");
 
   EXPECT_EQ(set_attrib_value(first, "ONLYNEXT", "X"), RTERROR);
   EXPECT_EQ(set_attrib_value(first, "type", "X"), RTERROR);

@@ -16,7 +16,6 @@ using testdrawing::repeat;
 using testdxf::sjis;
 using testhost::Session;
 
-
 struct Case {
   const char *what;
   std::vector<std::pair<std::string, std::string>> attributes;  // in drawing order
@@ -33,12 +32,19 @@ TEST(DeviceName, composes_the_name_from_the_attributes_found) {
       {"lower-case tag", {{"name0", "K"}}, "", RTERROR},
       {"RYNAME after NAME0 replaces part 0", {{"NAME0", "A"}, {"RYNAME", "B"}, {"NAME1", "C"}}, "BC", RTNORM},
       {"RYNAME first ends the walk", {{"RYNAME", "R"}, {"NAME1", "X"}}, "R", RTNORM},
-      {"all three parts end the walk", {{"NAME0", "N"}, {"NAME1", "X"}, {"NAME2", "Y"}, {"RYNAME", "R"}}, "NXY", RTNORM},
+      {"all three parts end the walk",
+       {{"NAME0", "N"}, {"NAME1", "X"}, {"NAME2", "Y"}, {"RYNAME", "R"}},
+       "NXY",
+       RTNORM},
       {"empty NAME0 still counts", {{"NAME0", ""}, {"NAME2", "2"}}, "2", RTNORM},
       {"composed name cut between characters",
-       {{"NAME0", sjis(repeat("あ", 63))}, {"NAME1", sjis("いう")}}, sjis(repeat("あ", 63)), RTNORM},
-      {"composed name cut at 127 bytes", {{"NAME0", std::string(100, 'a')}, {"NAME1", std::string(100, 'b')}},
-       std::string(100, 'a') + std::string(27, 'b'), RTNORM},
+       {{"NAME0", sjis(repeat("あ", 63))}, {"NAME1", sjis("いう")}},
+       sjis(repeat("あ", 63)),
+       RTNORM},
+      {"composed name cut at 127 bytes",
+       {{"NAME0", std::string(100, 'a')}, {"NAME1", std::string(100, 'b')}},
+       std::string(100, 'a') + std::string(27, 'b'),
+       RTNORM},
   };
   testdxf::Builder b;
   b.block("KVDX");

@@ -46,13 +46,13 @@ int scanned(const std::vector<FrameRecord> &frames, double x, double y) {
 TEST(FrameIndex, finds_the_first_frame_in_list_order_that_strictly_contains_the_point) {
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<Rect> rects = {
-      {0, 0, 420, 297},      // 0
-      {300, 0, 720, 297},    // 1: overlaps 0
-      {2000, 0, 2840, 594},  // 2
-      {3000, 0, 3000, 0},    // 3: no size, holds nothing
-      {5000, 0, 4580, 297},  // 4: negative width, holds nothing
-      {-1e6, -1e6, 1e6, 1e6},// 5: holds everything the others leave
-      {6000, 0, inf, inf},   // 6: unbounded, behind 5
+      {0, 0, 420, 297},        // 0
+      {300, 0, 720, 297},      // 1: overlaps 0
+      {2000, 0, 2840, 594},    // 2
+      {3000, 0, 3000, 0},      // 3: no size, holds nothing
+      {5000, 0, 4580, 297},    // 4: negative width, holds nothing
+      {-1e6, -1e6, 1e6, 1e6},  // 5: holds everything the others leave
+      {6000, 0, inf, inf},     // 6: unbounded, behind 5
   };
   const std::vector<FrameRecord> frames = frames_of(rects);
   const FrameIndex index = build_frame_index(frames.data());
@@ -60,9 +60,8 @@ TEST(FrameIndex, finds_the_first_frame_in_list_order_that_strictly_contains_the_
     double x, y;
     int frame;
   } cases[] = {
-      {100, 100, 0}, {350, 100, 0}, {500, 100, 1}, {0, 100, 5},   {420, 100, 1}, {300, 100, 0},
-      {720, 100, 5}, {2800, 500, 2}, {3000, 0, 5}, {4800, 100, 5}, {7000, 10, 5}, {2e6, 2e6, 6},
-      {-2e6, 0, -1}, {1e6, 5, 6},
+      {100, 100, 0},  {350, 100, 0}, {500, 100, 1},  {0, 100, 5},   {420, 100, 1}, {300, 100, 0}, {720, 100, 5},
+      {2800, 500, 2}, {3000, 0, 5},  {4800, 100, 5}, {7000, 10, 5}, {2e6, 2e6, 6}, {-2e6, 0, -1}, {1e6, 5, 6},
   };
   for (const auto &c : cases) EXPECT_EQ(found(frames, index, c.x, c.y), c.frame) << c.x << "," << c.y;
 }

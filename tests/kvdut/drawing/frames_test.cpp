@@ -132,9 +132,8 @@ TEST(FrameContainment, border_points_belong_to_no_frame) {
     double x, y;
     bool inside;
   } cases[] = {
-      {500, 300, true}, {100.001, 50.001, true}, {939.999, 643.999, true},
-      {100, 300, false}, {940, 300, false}, {500, 50, false}, {500, 644, false},
-      {100, 50, false}, {99, 300, false}, {500, 700, false},
+      {500, 300, true}, {100.001, 50.001, true}, {939.999, 643.999, true}, {100, 300, false}, {940, 300, false},
+      {500, 50, false}, {500, 644, false},       {100, 50, false},         {99, 300, false},  {500, 700, false},
   };
   for (const auto &c : cases) {
     const sds_point p = {c.x, c.y, 1234};

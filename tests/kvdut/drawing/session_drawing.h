@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/support/outside_check.h"
 #include "sds/sds.h"
 #include "support/dxf_builder.h"
 #include "support/host_session.h"
+#include "tests/support/outside_check.h"
 
 namespace testdrawing {
 

@@ -1,19 +1,19 @@
 // The add-on's conversation with the host: load, calls, unknown codes, unload.
 #include <gtest/gtest.h>
 
-#include "support/recording_host.h"
 #include "kvdhost/values/convert.h"
 #include "support/host_session.h"
+#include "support/recording_host.h"
 
 namespace {
 
 using testhost::Session;
 
 const char *const kTableNames[] = {
-    "C:cmd_ATTNED", "sds_ATTNED", "sds_get_sqname", "sds_get_sqtype",
-    "sds_get_sqtype1", "sds_get_sqtype2", "c:attall", "sds_get_sqcnt_in_all",
-    "sds_attall", "c:test", "c:test3", "c:getline",
-    "sds_get_line_all", "sds_set_line_all", "sds_get_senban_ename", "sds_typened"};
+    "C:cmd_ATTNED",    "sds_ATTNED", "sds_get_sqname",       "sds_get_sqtype",   "sds_get_sqtype1",
+    "sds_get_sqtype2", "c:attall",   "sds_get_sqcnt_in_all", "sds_attall",       "c:test",
+    "c:test3",         "c:getline",  "sds_get_line_all",     "sds_set_line_all", "sds_get_senban_ename",
+    "sds_typened"};
 
 constexpr const char *kBannerStart = "\nkvdut シーケンス図ツール";
 

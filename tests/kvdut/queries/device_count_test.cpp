@@ -27,8 +27,7 @@ void sheet(testdxf::Builder &b, int slot, const std::string &number) {
   b.insert("ZUWAKU_A3", {slot * kSheetStep, 0}).attrib("SIZE", "420,297").attrib("DWGNO", number);
 }
 
-std::string device(testdxf::Builder &b, const char *block, const char *name, int slot, double x,
-                   double y = 100) {
+std::string device(testdxf::Builder &b, const char *block, const char *name, int slot, double x, double y = 100) {
   return b.insert(block, {slot * kSheetStep + x, y}).attrib("RYNAME", name).handle();
 }
 
@@ -42,8 +41,7 @@ std::string printed(const std::vector<std::vector<std::string>> &categories) {
       continue;
     }
     out += "(";
-    for (size_t i = 0; i < categories[c].size(); ++i)
-      out += (i ? " " : "") + printed_name(categories[c][i]);
+    for (size_t i = 0; i < categories[c].size(); ++i) out += (i ? " " : "") + printed_name(categories[c][i]);
     out += ")";
   }
   return out + ")\n";
@@ -52,8 +50,7 @@ std::string printed(const std::vector<std::vector<std::string>> &categories) {
 // Slots: 0 E-101, 1 E-2, 2 E101, 3 EX-1, 4 F-1, and E-3 lying over E-101.
 struct DrawingSet {
   testdxf::Builder b;
-  std::string cr_e2, cr_e101, pl_e101, pb_e2, ls_e101, xx_e101, cr_e101x, k1_f1, cr_border, cr_e101b,
-      pl_ex1;
+  std::string cr_e2, cr_e101, pl_e101, pb_e2, ls_e101, xx_e101, cr_e101x, k1_f1, cr_border, cr_e101b, pl_ex1;
   DrawingSet() {
     define_blocks(b);
     sheet(b, 0, "E-101");
@@ -71,7 +68,7 @@ struct DrawingSet {
     cr_e101x = device(b, "KVDCR0001", "K1", 2, 100);
     pl_ex1 = device(b, "KVDPL0001", "PL9", 3, 100);
     k1_f1 = device(b, "KVDCR0001", "K1", 4, 100);
-    cr_border = device(b, "KVDCR0001", "K7", 0, 420);  // on the right edge of E-101 and E-3
+    cr_border = device(b, "KVDCR0001", "K7", 0, 420);      // on the right edge of E-101 and E-3
     cr_e101b = device(b, "KVDCR0001", "K2", 0, 300, 297);  // on the top edge
   }
 };
@@ -100,8 +97,7 @@ TEST(DeviceCount, lists_the_devices_of_the_set_by_category_in_selection_order) {
       {R"(1 "KVDCR*" 2.0 "KVDPL*" "KVDPB*" "KVDLS*" "K1" "E" "ignored")", {{fx.cr_e2, fx.cr_e101}, {}, {}, {}}},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(s.run(std::string("(sds_get_sqcnt_in_all ") + c.arguments + ")"), printed(c.categories))
-        << c.arguments;
+    EXPECT_EQ(s.run(std::string("(sds_get_sqcnt_in_all ") + c.arguments + ")"), printed(c.categories)) << c.arguments;
 }
 
 TEST(DeviceCount, fewer_than_six_strings_give_nil_without_selecting) {

@@ -92,20 +92,20 @@ TEST(TypeQueries, find_the_type_on_the_sheets_of_the_drawing_set) {
     const char *arguments, *printed;
   } cases[] = {
       {R"("KVD*" "PL1" "E-102")", "\"AR22\"\n"},
-      {R"("KVD*" "CR2" "E-102-3")", "\"MY4\"\n"},      // key E-
+      {R"("KVD*" "CR2" "E-102-3")", "\"MY4\"\n"},  // key E-
       {R"("KVDCR*" "CR2" "E-1")", "\"MY4\"\n"},
-      {R"("KVDPL*" "CR2" "E-1")", "\"\"\n"},           // block pattern excludes it
-      {R"("KVD*" "cr2" "E-1")", "\"\"\n"},             // names compared with case
-      {R"("KVD*" "F1" "E-102-3")", "\"\"\n"},          // not in the set
+      {R"("KVDPL*" "CR2" "E-1")", "\"\"\n"},   // block pattern excludes it
+      {R"("KVD*" "cr2" "E-1")", "\"\"\n"},     // names compared with case
+      {R"("KVD*" "F1" "E-102-3")", "\"\"\n"},  // not in the set
       {R"("KVD*" "F1" "F-9")", "\"FTYPE\"\n"},
-      {R"("KVD*" "M5" "-5")", "\"MINUS\"\n"},          // leading dash does not cut
-      {R"("KVD*" "M5" "-")", "\"MINUS\"\n"},           // "-" begins "-5"
+      {R"("KVD*" "M5" "-5")", "\"MINUS\"\n"},  // leading dash does not cut
+      {R"("KVD*" "M5" "-")", "\"MINUS\"\n"},   // "-" begins "-5"
       {R"("KVD*" "M5" "E-")", "\"\"\n"},
-      {R"("KVD*" "D1" "E-")", "\"DASH\"\n"},           // trailing dash: its own key
+      {R"("KVD*" "D1" "E-")", "\"DASH\"\n"},  // trailing dash: its own key
       {R"("KVD*" "D1" "E-9")", "\"DASH\"\n"},
-      {R"("KVD*" "PL1" "E")", "\"AR22\"\n"},           // no dash: the whole number
-      {R"("KVD*" "PL1" "")", "\"AR22\"\n"},            // empty: every frame
-      {R"("KVD*" "NT" "E-1")", "\"\"\n"},              // found, no TYPE
+      {R"("KVD*" "PL1" "E")", "\"AR22\"\n"},  // no dash: the whole number
+      {R"("KVD*" "PL1" "")", "\"AR22\"\n"},   // empty: every frame
+      {R"("KVD*" "NT" "E-1")", "\"\"\n"},     // found, no TYPE
       {R"("KVD*" "継電器" "E-")", "\"形式\"\n"},
       {R"("KVD*" "NOSUCH" "E-1")", "\"\"\n"},
       {R"(1 "KVD*" 2.5 "PL1" (handent "0") "E-101" "ignored")", "\"AR22\"\n"},  // others skipped
@@ -150,7 +150,7 @@ TEST(TypeQueries, only_the_first_match_counts) {
   device(b, "KVDRY0001", 0, 300, 200).attrib("RYNAME", "K3").attrib("TYPE", "SAMESHEET");
   Session s;
   OpenDrawing d(s, b, "first_match.dxf");
-  EXPECT_EQ(call(s, "sds_get_sqtype", R"("KVD*" "K1" "E-1")"), "\"ON-102\"\n");   // first frame
+  EXPECT_EQ(call(s, "sds_get_sqtype", R"("KVD*" "K1" "E-1")"), "\"ON-102\"\n");  // first frame
   EXPECT_EQ(call(s, "sds_get_sqtype1", R"("KVD*" "K1" "E-1")"), "\"ON-102\"\n");
   EXPECT_EQ(call(s, "sds_get_sqtype2", R"("KVD*" "K1" "E-1")"), "\"ON-101\"\n");  // first device
   EXPECT_EQ(call(s, "sds_get_sqtype2", R"("KVD*" "K2" "E-1")"), "\"\"\n");
@@ -188,14 +188,11 @@ TEST(TypeQueries, arguments_longer_than_127_bytes_are_cut_between_characters) {
   const struct {
     std::string name, printed;
   } cases[] = {
-      {"a" + kanji, type},
-      {"a" + cut, type},
-      {kanji, "\"\"\n"},  // 126 bytes after the cut: another name
+      {"a" + kanji, type}, {"a" + cut, type}, {kanji, "\"\"\n"},  // 126 bytes after the cut: another name
   };
   for (const char *function : kTypeFunctions)
     for (const auto &c : cases)
-      EXPECT_EQ(call(s, function, "\"KVD*\" \"" + c.name + "\" \"E-" + std::string(200, '1') + "\""),
-                c.printed)
+      EXPECT_EQ(call(s, function, "\"KVD*\" \"" + c.name + "\" \"E-" + std::string(200, '1') + "\""), c.printed)
           << function << " " << c.name.size();
 }
 

@@ -26,7 +26,8 @@ struct Sheets {
     frame.attdef("SIZE", {5, 5});
     frame.attdef("DWGNO", {260, 10});
     const char *numbers[] = {"E-1", "E-2", "F-1"};
-    for (int s = 0; s < 3; ++s) b.insert("ZUWAKU_A3", {s * kSheetStep, 0}).attrib("SIZE", "420,297").attrib("DWGNO", numbers[s]);
+    for (int s = 0; s < 3; ++s)
+      b.insert("ZUWAKU_A3", {s * kSheetStep, 0}).attrib("SIZE", "420,297").attrib("DWGNO", numbers[s]);
   }
   // A wire of two lines at height y on sheet s; each number stands on one of its lines.
   std::string wire(int sheet, double y, std::vector<std::string> numbers = {}) {
@@ -87,12 +88,9 @@ TEST(WireAudit, finds_each_planted_fault) {
   s.wire(2, 250, {"106"});  // set F: no fault
   WireSession w(s.b, "audit_faults.dxf");
   const std::multiset<std::string> expected = {
-      "no number||E-1|" + unnumbered,
-      "two numbers|103|E-1|" + two,
-      "same number in sheet|105|E-1|" + same_a,
-      "same number in sheet|105|E-1|" + same_b,
-      "same number in set|106|E-1|" + set_a,
-      "same number in set|106|E-2|" + set_b,
+      "no number||E-1|" + unnumbered,           "two numbers|103|E-1|" + two,
+      "same number in sheet|105|E-1|" + same_a, "same number in sheet|105|E-1|" + same_b,
+      "same number in set|106|E-1|" + set_a,    "same number in set|106|E-2|" + set_b,
   };
   EXPECT_EQ(audit(w, "audit_faults.csv"), expected);
 }

@@ -131,9 +131,9 @@ TEST(WireNumbers, the_leftmost_midpoint_or_the_higher_of_level_ones_is_the_refer
     testdxf::Pt a1, a2, b1, b2;
     const char *reference;
   } cases[] = {
-      {{0, 0}, {100, 0}, {0.001, 50}, {100, 50}, "(50.0005 50.0 0.0)"},   // level: the higher
-      {{0.001, 50}, {100, 50}, {0, 0}, {100, 0}, "(50.0005 50.0 0.0)"},   // in either order
-      {{0, 0}, {100, 0}, {0.004, 50}, {100, 50}, "(50.0 0.0 0.0)"},       // not level: the left
+      {{0, 0}, {100, 0}, {0.001, 50}, {100, 50}, "(50.0005 50.0 0.0)"},  // level: the higher
+      {{0.001, 50}, {100, 50}, {0, 0}, {100, 0}, "(50.0005 50.0 0.0)"},  // in either order
+      {{0, 0}, {100, 0}, {0.004, 50}, {100, 50}, "(50.0 0.0 0.0)"},      // not level: the left
       {{300, 0}, {200, 0}, {0, 90}, {0, 10}, "(0.0 50.0 0.0)"},
   };
   for (const auto &c : cases) {
@@ -152,8 +152,8 @@ TEST(WireNumbers, angles_reduce_below_a_half_turn_and_snap_to_zero) {
     const char *angle;
   } cases[] = {
       {{0, 0}, {100, 0}, "0.0"},
-      {{100, 0}, {0, 0}, "0.0"},        // 3.14159265... reduces to 0.0000027 and snaps
-      {{0, 100}, {0, 0}, "1.5708"},     // three quarter turns reduce to about one
+      {{100, 0}, {0, 0}, "0.0"},     // 3.14159265... reduces to 0.0000027 and snaps
+      {{0, 100}, {0, 0}, "1.5708"},  // three quarter turns reduce to about one
       {{0, 0}, {100, 100}, "0.785398"},
   };
   for (const auto &c : cases) {

@@ -49,8 +49,8 @@ TEST(WireGetline, a_cancelled_pick_prints_a_count_of_zero_and_no_time) {
 // A horizontal or vertical wire line and one wire-number text near it.
 struct TextCase {
   const char *name;
-  testdxf::Pt from, to;       // the line
-  testdxf::Pt text_at;        // bottom centre of the text
+  testdxf::Pt from, to;  // the line
+  testdxf::Pt text_at;   // bottom centre of the text
   double rotation_degrees;
   bool found;
 };
@@ -101,13 +101,13 @@ TEST(WireSenban, arguments_are_one_name_and_one_real_in_either_order) {
   const struct {
     std::string args, expected;
   } cases[] = {
-      {e, "nil\n"},                                            // one argument counted
+      {e, "nil\n"},  // one argument counted
       {e + " 50.0", testdrawing::printed_name(high) + "\n"},
       {"50.0 " + e, testdrawing::printed_name(high) + "\n"},
       {e + " 25.0", "nil\n"},
-      {l + " " + e, "nil\n"},                                  // two names: the last, at 25.0
-      {"50.0 " + l + " " + e, "nil\n"},                        // three counted
-      {"50.0 30.0", "nil\n"},                                  // no name
+      {l + " " + e, "nil\n"},                                          // two names: the last, at 25.0
+      {"50.0 " + l + " " + e, "nil\n"},                                // three counted
+      {"50.0 30.0", "nil\n"},                                          // no name
       {e + " \"x\" 50 50.0", testdrawing::printed_name(high) + "\n"},  // others skipped
   };
   for (const auto &c : cases) EXPECT_EQ(w.run("(sds_get_senban_ename " + c.args + ")"), c.expected) << c.args;

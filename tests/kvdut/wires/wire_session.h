@@ -19,9 +19,7 @@ struct WireSession {
 
   std::string run(const std::string &input) { return s.run(input); }
   // (sds_get_line_all) from the entity with this handle, as printed.
-  std::string line_all(const std::string &start) {
-    return s.run("(sds_get_line_all (handent \"" + start + "\"))");
-  }
+  std::string line_all(const std::string &start) { return s.run("(sds_get_line_all (handent \"" + start + "\"))"); }
 };
 
 // A list of entity names as LISP prints it.
