@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace cp932 {
@@ -31,6 +32,8 @@ bool is_ascii(std::string_view text) {
 // borrows one. Closed when the module holding them ends, an unloaded add-on
 // included.
 struct Pool {
+  Pool(std::string to_encoding, std::string from_encoding)
+      : to(std::move(to_encoding)), from(std::move(from_encoding)) {}
   std::string to;
   std::string from;
   std::mutex mutex;
@@ -41,12 +44,12 @@ struct Pool {
 };
 
 Pool &to_cp932_pool() {
-  static Pool pool{kCodePage, kUtf8, {}, {}};
+  static Pool pool(kCodePage, kUtf8);
   return pool;
 }
 
 Pool &to_utf8_pool() {
-  static Pool pool{kUtf8, kCodePage, {}, {}};
+  static Pool pool(kUtf8, kCodePage);
   return pool;
 }
 

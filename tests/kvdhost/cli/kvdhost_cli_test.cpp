@@ -36,6 +36,19 @@ TEST(KvdhostCli, load_announces_sets_cmdecho_and_test3_prints_the_layer) {
   EXPECT_EQ(printed, "\nkvdut シーケンス図ツール: 関数 16 個を登録しました.\n0\n\nCLAYER=0\n");
 }
 
+// The add-on and the device list's round trip load by default, quietly for
+// the second; --no-app loads neither.
+TEST(KvdhostCli, both_applications_load_by_default_and_no_app_loads_neither) {
+  const std::string call = " -e '(length (ads))' -e '(type kvd_export_devices)' -e '(type sds_attall)'";
+  int status = -1;
+  const std::string loaded = run(std::string(KVDHOST_PATH) + " " + kSample + call, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(loaded, "\nkvdut シーケンス図ツール: 関数 16 個を登録しました.\n2\nSUBR\nSUBR\n");
+  const std::string none = run(std::string(KVDHOST_PATH) + " " + kSample + " --no-app" + call, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(none, "0\nnil\nnil\n");
+}
+
 TEST(KvdhostCli, unsaved_drawing_is_left_alone_and_bad_input_is_refused) {
   int status = -1;
   const std::string missing = run(std::string(KVDHOST_PATH) + " /nonexistent.dxf 2>&1", &status);
