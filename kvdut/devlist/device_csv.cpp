@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -66,13 +67,15 @@ std::string read_file(const std::string &path, bool &ok) {
   return buffer.str();
 }
 
-// A cell as the drawing holds it: code page 932, at most kTextSize - 1 bytes.
-std::string drawing_text(const std::string &field, bool utf8) {
-  const std::string cp932 = utf8 ? cp932::from_utf8(field) : field;
+// A cell as the drawing holds it: at most kTextSize - 1 bytes of code page 932.
+std::string drawing_text(const std::string &cp932_text) {
   char buffer[kTextSize];
-  copy_text(buffer, sizeof buffer, cp932.c_str());
+  copy_text(buffer, sizeof buffer, cp932_text.c_str());
   return buffer;
 }
+
+// How many other drawings' names a "no row is of this drawing" note lists.
+constexpr size_t kOtherFilesNamed = 5;
 
 }  // namespace
 
@@ -98,6 +101,68 @@ int export_devices(const std::string &path, std::string_view drawing_file, bool 
   return ok ? static_cast<int>(listing.rows.size()) : -1;
 }
 
+namespace {
+
+// Where the import finds each column: by the heading row, in any order.
+struct Columns {
+  int file = -1;
+  int handle = -1;
+  int cells[kDrawingNumberColumn + 1];  // by AttAll column; -1 where the file has none
+  size_t width = 0;                     // the heading row's fields
+};
+
+// A field as code page 932: UTF-8 unless its own line is not UTF-8, as a
+// spreadsheet that saved in the drawing's code page writes it.
+std::string cp932_field(const std::string &field, bool utf8) { return utf8 ? cp932::from_utf8(field) : field; }
+
+bool is_utf8_record(const CsvRecord &r) {
+  for (const std::string &f : r.fields)
+    if (!cp932::is_valid_utf8(f)) return false;
+  return true;
+}
+
+// The columns the heading row names. False with a message when a heading the
+// import needs is missing or one is there twice; headings it does not know
+// are noted once and their columns ignored.
+bool find_columns(const CsvRecord &heading, Columns &out, std::vector<std::string> &notes, std::string &error) {
+  std::fill(std::begin(out.cells), std::end(out.cells), -1);
+  out.width = heading.fields.size();
+  const bool utf8 = is_utf8_record(heading);
+  const std::string file_heading = "図面ファイル", handle_heading = "ハンドル";
+  std::vector<std::string> unknown;
+  for (size_t k = 0; k < heading.fields.size(); ++k) {
+    const std::string name = cp932_field(heading.fields[k], utf8);
+    int *slot = nullptr;
+    if (name == file_heading) slot = &out.file;
+    if (name == handle_heading) slot = &out.handle;
+    for (int c = kKindColumn; c <= kDrawingNumberColumn && !slot; ++c)
+      if (name == kColumnHeadings[c]) slot = &out.cells[c];
+    if (!slot) {
+      if (!name.empty()) unknown.push_back("\"" + name + "\"");
+      continue;
+    }
+    if (*slot >= 0) {
+      error = "line " + std::to_string(heading.line) + ": the heading \"" + cp932::to_utf8(name) + "\" is there twice";
+      return false;
+    }
+    *slot = static_cast<int>(k);
+  }
+  for (const auto &[slot, name] : {std::pair{out.file, file_heading}, std::pair{out.handle, handle_heading}})
+    if (slot < 0) {
+      error = "line " + std::to_string(heading.line) + ": no column is headed \"" + cp932::to_utf8(name) +
+              "\" (the first line must be the device list's heading row)";
+      return false;
+    }
+  if (!unknown.empty()) {
+    std::string list;
+    for (const std::string &u : unknown) list += (list.empty() ? "" : ", ") + u;
+    notes.push_back("line " + std::to_string(heading.line) + ": columns not of the device list, ignored: " + list);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool import_devices(const std::string &path, std::string_view drawing_file, DeviceImport &out, std::string &error) {
   out = DeviceImport{};
   bool readable = false;
@@ -111,47 +176,75 @@ bool import_devices(const std::string &path, std::string_view drawing_file, Devi
     error = path + ": " + error;
     return false;
   }
-  // A spreadsheet that saved in the drawing's own code page is taken as it is.
-  const bool utf8 = cp932::is_valid_utf8(text);
+  Columns columns;
+  if (records.empty() || !find_columns(records.front(), columns, out.notes, error)) {
+    if (records.empty()) error = "the file is empty";
+    error = path + ": " + error;
+    return false;
+  }
 
   DeviceListing listing;
   read_device_list(nullptr, listing);
-  std::map<std::string, size_t> by_handle;
-  for (size_t i = 0; i < listing.devices.size(); ++i) by_handle[handle_of(listing.devices[i].entity)] = i;
+  std::map<std::string, size_t> by_handle;  // upper-cased, as handles are hex
+  for (size_t i = 0; i < listing.devices.size(); ++i) by_handle[cp932::upper(handle_of(listing.devices[i].entity))] = i;
+  std::map<size_t, size_t> written_by;  // device -> the line that wrote it
 
   const std::string file = cp932::to_utf8(drawing_file);
+  std::vector<std::string> other_files;
   sds_name changed_types = {0, 0};
   sds_ssadd(nullptr, nullptr, changed_types);
   const auto note = [&](const CsvRecord &r, const std::string &text_cp932) {
     out.notes.push_back("line " + std::to_string(r.line) + ": " + text_cp932);
   };
-  for (size_t k = 1; k < records.size(); ++k) {  // the first record is the heading
+  for (size_t k = 1; k < records.size(); ++k) {
     const CsvRecord &r = records[k];
     if (r.fields.size() == 1 && r.fields[0].empty()) continue;
-    if (r.fields.size() < kCsvColumns) {
+    if (r.fields.size() < columns.width) {
       ++out.skipped;
-      note(r, std::to_string(kCsvColumns) + " fields expected, " + std::to_string(r.fields.size()) + " found; skipped");
+      note(r,
+           std::to_string(columns.width) + " fields expected, " + std::to_string(r.fields.size()) + " found; skipped");
       continue;
     }
-    if (r.fields[kCsvDrawingFile] != file) continue;
+    const bool utf8 = is_utf8_record(r);
+    const std::string &row_file = r.fields[static_cast<size_t>(columns.file)];
+    if (row_file != file && cp932_field(row_file, utf8) != drawing_file) {
+      if (other_files.size() < kOtherFilesNamed &&
+          std::find(other_files.begin(), other_files.end(), row_file) == other_files.end())
+        other_files.push_back(row_file);
+      continue;
+    }
     ++out.rows;
-    const std::string handle = r.fields[kCsvHandle];
-    const std::string name = drawing_text(r.fields[kCsvFirstCell + kNameColumn], utf8);
-    const auto found = by_handle.find(handle);
-    if (found == by_handle.end() || listing.rows[found->second].cells[kNameColumn] != name) {
+    const std::string handle = cp932_field(r.fields[static_cast<size_t>(columns.handle)], utf8);
+    const auto found = by_handle.find(cp932::upper(handle));
+    const int name_column = columns.cells[kNameColumn];
+    const std::string name =
+        name_column < 0 ? std::string() : drawing_text(cp932_field(r.fields[static_cast<size_t>(name_column)], utf8));
+    if (found == by_handle.end()) {
       ++out.skipped;
-      note(r, found == by_handle.end()
-                  ? "no device has the handle " + drawing_text(handle, utf8) + "; skipped"
-                  : "the device " + drawing_text(handle, utf8) + " is " +
-                        listing.rows[found->second].cells[kNameColumn] + ", not " + name + "; skipped");
+      note(r, "no device has the handle " + handle + "; skipped");
       continue;
     }
+    if (name_column >= 0 && listing.rows[found->second].cells[kNameColumn] != name) {
+      ++out.skipped;
+      note(r, "the device " + handle + " is " + listing.rows[found->second].cells[kNameColumn] + ", not " + name +
+                  "; skipped");
+      continue;
+    }
+    if (const auto earlier = written_by.find(found->second); earlier != written_by.end()) {
+      ++out.skipped;
+      note(r, "the device " + handle + " was already read from line " + std::to_string(earlier->second) + "; skipped");
+      continue;
+    }
+    written_by[found->second] = r.line;
     const DeviceRow &now = listing.rows[found->second];
     const sds_name &device = listing.devices[found->second].entity;
     const bool lamp = now.cells[kKindColumn] == kLampKind;
     bool changed = false;
     for (int c = kComment1Column; c <= kMakerColumn; ++c) {
-      const std::string value = drawing_text(r.fields[static_cast<size_t>(kCsvFirstCell + c)], utf8);
+      const int column = columns.cells[c];
+      if (column < 0) continue;
+      const std::string whole = cp932_field(r.fields[static_cast<size_t>(column)], utf8);
+      const std::string value = drawing_text(whole);
       if (value == now.cells[static_cast<size_t>(c)]) continue;
       if (c == kContactColumn && !lamp) {
         note(r, std::string(column_tag(c)) + " is written on \"PL\" devices only; not written");
@@ -161,11 +254,20 @@ bool import_devices(const std::string &path, std::string_view drawing_file, Devi
         note(r, "the device " + now.cells[kNameColumn] + " has no " + column_tag(c) + "; not written");
         continue;
       }
+      if (value.size() < whole.size())
+        note(r, std::string(column_tag(c)) + " is longer than an attribute holds; written cut to " +
+                    std::to_string(value.size()) + " bytes");
       ++out.cells_written;
       changed = true;
       if (c == kTypeColumn) sds_ssadd(device, changed_types, changed_types);
     }
     if (changed) ++out.devices_changed;
+  }
+  if (out.rows == 0 && !other_files.empty()) {
+    std::string list;
+    for (const std::string &f : other_files) list += (list.empty() ? "" : ", ") + cp932::from_utf8(f);
+    out.notes.push_back("no row is of this drawing (" + std::string(drawing_file) +
+                        "); the file names rows of: " + list);
   }
   if (out.cells_written > 0)
     hand_over_selection(changed_types);

@@ -30,8 +30,13 @@ struct DeviceImport {
 int export_devices(const std::string &path, std::string_view drawing_file, bool append, std::string &error);
 // Reads the rows of `drawing_file` from the file and writes the cells that
 // differ from the drawing: comments, part number, specification and maker,
-// and contacts only on "PL" rows. A row whose handle is gone or names
-// another device is skipped with a note. Devices whose part number changed
-// are handed over as "更新" hands them. False with a message when the file
-// cannot be read or is not CSV; nothing is written then.
+// and contacts only on "PL" rows. The columns are found by the heading row
+// (the export's, UTF-8 or code page 932, in any order; other columns noted and
+// ignored); each line is read as UTF-8 unless it is not UTF-8. A row whose
+// handle is gone, names another device or repeats an earlier row's device is
+// skipped with a note; a cell longer than an attribute holds is written cut,
+// with a note. Devices whose part number changed are handed over as "更新"
+// hands them. False with a message when the file cannot be read, is not CSV,
+// or its first line lacks the file or handle heading or repeats a heading;
+// nothing is written then.
 bool import_devices(const std::string &path, std::string_view drawing_file, DeviceImport &out, std::string &error);

@@ -192,4 +192,137 @@ TEST(DeviceCsv, a_file_that_is_not_csv_is_refused_and_nothing_is_written) {
   std::remove(csv.c_str());
 }
 
+// What spreadsheets and their users do to the file: each case is a file's
+// lines ({F} the drawing's file name; {R}, {L}, {O} the relay's, the lamp's
+// and the other relay's handles; {r} the relay's handle in lower case), how it
+// is saved, what the import prints (every part listed, in order) and the
+// attributes it leaves.
+TEST(DeviceCsv, the_import_reads_what_spreadsheets_save) {
+  const std::string heading = "図面ファイル,ハンドル,種別,機器名,ｺﾒﾝﾄ1,ｺﾒﾝﾄ2,接点/色,型番,仕様,ﾒｰｶｰ,図番";
+  const std::string relay_row = "{F},{R},CR,CR1,a,,1a,MY2,DC24V,OMRON,E-1";
+  const struct Case {
+    const char *name;
+    std::vector<std::string> lines;
+    enum Saved { Utf8Bom, Utf8, Cp932 } saved;
+    const char *eol;
+    std::vector<std::string> printed;                          // parts of the output, in order
+    std::vector<std::pair<std::string, std::string>> changes;  // attribute text before -> after
+  } cases[] = {
+      {"columns in another order",
+       {"仕様,型番,ハンドル,機器名,図面ファイル", "DC12V,MY9,{R},CR1,{F}"},
+       Case::Utf8Bom,
+       "\r\n",
+       {"Device list: 1 rows, 2 attributes written on 1 devices, 0 rows skipped\n2\n"},
+       {{"TYPE=MY2|VOLT=DC24V", "TYPE=MY9|VOLT=DC12V"}}},
+      {"a memo column inserted",
+       {"図面ファイル,ハンドル,メモ,機器名,ｺﾒﾝﾄ1", "{F},{R},my note,CR1,b"},
+       Case::Utf8Bom,
+       "\r\n",
+       {"line 1: columns not of the device list, ignored: \"メモ\"\n",
+        "Device list: 1 rows, 1 attributes written on 1 devices, 0 rows skipped\n1\n"},
+       {{"CMT1=a|", "CMT1=b|"}}},
+      {"columns deleted: the others are left alone",
+       {"ハンドル,図面ファイル,ｺﾒﾝﾄ2", "{R},{F},new"},
+       Case::Utf8,
+       "\n",
+       {"Device list: 1 rows, 1 attributes written on 1 devices, 0 rows skipped\n1\n"},
+       {{"CMT1=a|CMT2=|", "CMT1=a|CMT2=new|"}}},
+      {"no heading row",
+       {relay_row},
+       Case::Utf8Bom,
+       "\r\n",
+       {"; error: kvd_import_devices: ",
+        ": line 1: no column is headed \"図面ファイル\" (the first line must be the "
+        "device list's heading row)\n"},
+       {}},
+      {"a heading twice",
+       {"図面ファイル,ハンドル,型番,型番", "{F},{R},A,B"},
+       Case::Utf8Bom,
+       "\r\n",
+       {"; error: kvd_import_devices: ", ": line 1: the heading \"型番\" is there twice\n"},
+       {}},
+      {"saved in code page 932 with LF",
+       {heading, "{F},{R},CR,CR1,警報,,1a,MY2,DC24V,OMRON,E-1"},
+       Case::Cp932,
+       "\n",
+       {"Device list: 1 rows, 1 attributes written on 1 devices, 0 rows skipped\n1\n"},
+       {{"CMT1=a|", "CMT1=警報|"}}},
+      {"a stray byte on one line leaves the other lines UTF-8",
+       {heading, "{F},{R},CR,CR1,警報,,1a,MY2,DC24V,OMRON,E-1", "{F},{O},CR,CR2,x\xFF,y,2c,MY4,,,E-1"},
+       Case::Utf8Bom,
+       "\r\n",
+       {"Device list: 2 rows, 2 attributes written on 2 devices, 0 rows skipped\n2\n"},
+       {{"CMT1=a|", "CMT1=警報|"}, {"CMT1=x|", "CMT1=x\uFFFD|"}}},  // the byte kept, shown as U+FFFD
+      {"a lower-case handle",
+       {heading, "{F},{r},CR,CR1,lower,,1a,MY2,DC24V,OMRON,E-1"},
+       Case::Utf8Bom,
+       "\r\n",
+       {"Device list: 1 rows, 1 attributes written on 1 devices, 0 rows skipped\n1\n"},
+       {{"CMT1=a|", "CMT1=lower|"}}},
+      {"a device twice: the first row is written, the second reported",
+       {heading, "{F},{R},CR,CR1,first,,1a,MY2,DC24V,OMRON,E-1", "{F},{R},CR,CR1,second,,1a,MY2,DC24V,OMRON,E-1"},
+       Case::Utf8Bom,
+       "\r\n",
+       {"line 3: the device {R} was already read from line 2; skipped\n",
+        "Device list: 2 rows, 1 attributes written on 1 devices, 1 rows skipped\n1\n"},
+       {{"CMT1=a|", "CMT1=first|"}}},
+      {"a cell longer than an attribute holds",
+       {heading, "{F},{R},CR,CR1," + std::string(130, 'x') + ",,1a,MY2,DC24V,OMRON,E-1"},
+       Case::Utf8Bom,
+       "\r\n",
+       {"line 2: CMT1 is longer than an attribute holds; written cut to 127 bytes\n",
+        "Device list: 1 rows, 1 attributes written on 1 devices, 0 rows skipped\n1\n"},
+       {{"CMT1=a|", "CMT1=" + std::string(127, 'x') + "|"}}},
+      {"a renamed drawing",
+       {heading, "renamed.dxf,{R},CR,CR1,b,,1a,MY2,DC24V,OMRON,E-1"},
+       Case::Utf8Bom,
+       "\r\n",
+       {"no row is of this drawing (", "); the file names rows of: renamed.dxf\n",
+        "Device list: 0 rows, 0 attributes written on 0 devices, 0 rows skipped\n0\n"},
+       {}},
+  };
+  Devices d;
+  testhost::Session s(KVDCSV_PATH);
+  testdrawing::OpenDrawing drawing(s, d.b, "devices_spreadsheet.dxf");
+  s.run(kRecordUpdate);
+  const std::string file = drawing.path.substr(drawing.path.rfind('/') + 1);
+  const std::string csv = testsupport::temp_path("devices_spreadsheet.csv");
+  std::string relay_lower = d.relay;
+  for (char &c : relay_lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const auto fill = [&](std::string text) {
+    for (const auto &[mark, value] : {std::pair<std::string, std::string>{"{F}", file},
+                                      {"{R}", d.relay},
+                                      {"{L}", d.lamp},
+                                      {"{O}", d.other},
+                                      {"{r}", relay_lower}})
+      for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), value);
+    return text;
+  };
+  const std::string before = attributes(s);
+  for (const Case &c : cases) {
+    std::string text = c.saved == Case::Utf8Bom ? "\xEF\xBB\xBF" : "";
+    for (const std::string &line : c.lines) text += fill(line) + c.eol;
+    if (c.saved == Case::Cp932) text = sjis(text);
+    std::ofstream(csv, std::ios::binary | std::ios::trunc) << text;
+    const std::string printed = s.run("(kvd_import_devices \"" + csv + "\")");
+    s.host.new_line_if_needed();
+    size_t at = 0;
+    for (const std::string &part : c.printed) {
+      const size_t found = printed.find(fill(part), at);
+      EXPECT_NE(found, std::string::npos) << c.name << ": " << fill(part) << " in\n" << printed;
+      if (found != std::string::npos) at = found + fill(part).size();
+    }
+    std::string expected = before;
+    for (const auto &[from, to] : c.changes) {
+      const size_t where = expected.find(from);
+      ASSERT_NE(where, std::string::npos) << c.name << ": " << from;
+      expected.replace(where, from.size(), to);
+    }
+    EXPECT_EQ(attributes(s), expected) << c.name;
+    if (attributes(s) != before) s.run("U");
+    ASSERT_EQ(attributes(s), before) << c.name << ": undo";
+  }
+  std::remove(csv.c_str());
+}
+
 }  // namespace
