@@ -1,6 +1,7 @@
 // LISP functions over the drawing, host variables and applications.
 #include <cctype>
 
+#include "cp932/cp932.h"
 #include "kvdhost/app/builtin_args.h"
 #include "kvdhost/app/host.h"
 #include "kvdhost/db/entity_list.h"
@@ -145,14 +146,14 @@ void Host::bind_builtins() {
     need(a, 1, 2);
     arg_of(a, 0, Type::Str, "stringp");
     std::string error;
-    if (load_application(a[0]->s, error)) return a[0];
+    if (load_application(cp932::to_utf8(a[0]->s), error)) return a[0];
     if (a.size() == 2) return a[1];
-    throw LispError{"XLOAD failed: " + error};
+    throw LispError{"XLOAD failed: " + cp932::from_utf8(error)};
   });
   lisp_.define("xunload", [this](Interp &, Args &a) -> Value {
     need(a, 1, 2);
     arg_of(a, 0, Type::Str, "stringp");
-    if (unload_application(a[0]->s)) return a[0];
+    if (unload_application(cp932::to_utf8(a[0]->s))) return a[0];
     if (a.size() == 2) return a[1];
     throw LispError{"XUNLOAD failed: " + a[0]->s};
   });

@@ -32,6 +32,12 @@ std::string file_name(const std::string &path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A file system name (UTF-8) as host variables hold text: in code page 932.
+// A name that is not UTF-8 is taken as code page 932 already.
+std::string cp932_name(const std::string &name) {
+  return cp932::is_valid_utf8(name) ? cp932::from_utf8(name) : name;
+}
+
 std::string folder_of(const std::string &path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -79,10 +85,11 @@ Host::Host() : drawing_(dxf::new_drawing()), previous_(pieces::make_current(piec
   selection_ = std::make_unique<select::SelectionEngine>(drawing_);
   reset_variables();
   lisp_.output = [this](std::string_view text) { print(text); };
+  // LISP names files in code page 932; the file system's names are UTF-8.
   lisp_.load_file = [this](const std::string &path) {
     std::string text, error;
     check_files_allowed(path);
-    if (!read_lisp_file(path, text, error)) throw lisp::LispError{error};
+    if (!read_lisp_file(cp932::to_utf8(path), text, error)) throw lisp::LispError{cp932::from_utf8(error)};
     lisp::Value last;
     for (const auto &form : lisp::read_all(text)) last = lisp_.eval(form);
     return last;
@@ -130,8 +137,8 @@ bool Host::save_drawing(const std::string &path, std::string &error) {
 
 void Host::set_drawing_path(const std::string &path) {
   drawing_.path = path;
-  variables_["DWGNAME"].text = file_name(path);
-  variables_["DWGPREFIX"].text = folder_of(path);
+  variables_["DWGNAME"].text = cp932_name(file_name(path));
+  variables_["DWGPREFIX"].text = cp932_name(folder_of(path));
 }
 
 bool Host::drawing_extents(geom::Box &out) const { return selection_->index().bounds(out); }
@@ -599,8 +606,8 @@ void Host::reset_variables() {
   if (const db::Group *g = header_group("VIEWSIZE")) size.real = g->real;
   variables_["VIEWSIZE"] = size;
   const std::string path = drawing_.path.empty() ? "Drawing1.dxf" : drawing_.path;
-  variables_["DWGNAME"] = Variable{RTSTR, file_name(path), 0, 0, {}, true};
-  variables_["DWGPREFIX"] = Variable{RTSTR, folder_of(path), 0, 0, {}, true};
+  variables_["DWGNAME"] = Variable{RTSTR, cp932_name(file_name(path)), 0, 0, {}, true};
+  variables_["DWGPREFIX"] = Variable{RTSTR, cp932_name(folder_of(path)), 0, 0, {}, true};
 }
 
 const Variable *Host::variable(std::string_view name) const {

@@ -52,7 +52,7 @@ bool Host::run_host_command(std::string_view line) {
   if (run_undo_command(name, rest)) return true;
   if (name == kScriptCommand) {
     std::ifstream in;
-    if (files_allowed) in.open(std::string(rest), std::ios::binary);
+    if (files_allowed) in.open(cp932::to_utf8(rest), std::ios::binary);
     if (rest.empty() || !in.is_open()) {
       new_line_if_needed();
       print("; error: cannot read the script \"" + std::string(rest) + "\"\n");

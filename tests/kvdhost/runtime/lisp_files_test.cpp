@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "support/dxf_builder.h"
 #include "support/host_session.h"
 #include "tests/support/outside_check.h"
 
@@ -53,6 +55,36 @@ TEST(LispFiles, bad_uses_are_errors_and_a_missing_file_is_nil) {
   EXPECT_EQ(s.run("(write-line \"x\" f)"), "; error: bad argument type: open file: <File: #1>\n");
   EXPECT_EQ(s.run("(type f)"), "FILE\n");
   std::remove(path.c_str());
+}
+
+// Japanese file and folder names: the drawing's name and folder reach LISP
+// as code page 932 text, and the names LISP gives to load, xload and SCRIPT
+// find the files.
+TEST(LispFiles, japanese_names_of_files_and_folders_reach_lisp_and_are_found) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(testsupport::temp_path("図面"));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  testdxf::Builder b;
+  b.line({0, 0}, {10, 0});
+  const std::string drawing = (folder / "タイプ.dxf").string();
+  ASSERT_TRUE(b.save(drawing));
+  std::ofstream(folder / "読込.lsp") << "(setq loaded \"読込\")\n";
+  std::ofstream(folder / "円.scr") << "(setq scripted 1)\n";
+  fs::copy_file(PROBE_PATH, folder / "試験.so");
+
+  Session s(PROBE_PATH);
+  std::string error;
+  ASSERT_TRUE(s.host.open_drawing(drawing, error)) << error;
+  EXPECT_EQ(s.run("(getvar \"DWGNAME\")"), "\"タイプ.dxf\"\n");
+  EXPECT_EQ(s.run("(getvar \"DWGPREFIX\")"), "\"" + folder.string() + "/\"\n");
+  EXPECT_EQ(s.run("(load (strcat (getvar \"DWGPREFIX\") \"読込.lsp\"))"), "\"読込\"\n");
+  s.run("SCRIPT " + (folder / "円.scr").string());
+  EXPECT_EQ(s.run("!scripted"), "1\n");
+  const std::string app = (folder / "試験.so").string();
+  EXPECT_EQ(s.run("(xload \"" + app + "\")"), "\nprobe: 16 functions\n\"" + app + "\"\n");
+  EXPECT_EQ(s.run("(xunload \"" + app + "\")"), "\"" + app + "\"\n");
+  fs::remove_all(folder);
 }
 
 TEST(LispFiles, vl_sort_keeps_equal_elements_in_their_order) {
