@@ -80,6 +80,30 @@ bool sync_folder(const std::string &folder) {
   return ok;
 }
 
+// A device or a pipe cannot be replaced by a file: it is written as it is
+// (/dev/stdout takes a drawing, /dev/full reports a full disk). A folder is refused.
+bool write_in_place(const std::string &path, const std::string &target, const struct stat &st,
+                    const std::function<bool(int fd)> &write, std::string &error) {
+  if (S_ISDIR(st.st_mode)) {
+    error = cannot_save(path, EISDIR);
+    return false;
+  }
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = cannot_save(path, errno);
+    return false;
+  }
+  errno = 0;
+  bool ok = write(fd);
+  int error_number = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error_number = errno;
+  }
+  if (!ok) error = cannot_save(path, error_number);
+  return ok;
+}
+
 }  // namespace
 
 bool write_all(int fd, std::string_view data) {
@@ -105,6 +129,7 @@ bool write_file_atomically(const std::string &path, const std::function<bool(int
   }
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0;
+  if (replacing && !S_ISREG(old.st_mode)) return write_in_place(path, target, old, write, error);
   std::string temporary;
   const int fd = create_temporary(target, replacing ? kReplacementMode : kNewFileMode, temporary);
   if (fd < 0) {

@@ -1,7 +1,5 @@
-// LISP's text files: open, read-line, write-line, close. Lines are code page
+// LISP's text files: open, read-line, write-line, close (LispFiles keeps them). Lines are code page
 // 932 inside the host; a file is UTF-8 unless opened with "ansi".
-#include <cstdio>
-
 #include "cp932/cp932.h"
 #include "kvdhost/app/builtin_args.h"
 #include "kvdhost/app/host.h"
@@ -36,23 +34,23 @@ void Host::bind_file_builtins() {
     }
     const std::string path = cp932::to_utf8(a[0]->s);
     check_files_allowed(path);
-    const char *how = mode == "R" ? "rb" : mode == "W" ? "wb" : "ab";
-    std::FILE *stream = std::fopen(path.c_str(), how);
-    if (!stream) return nullptr;
-    const int32_t id = next_file_++;
-    files_[id] = OpenFile{stream, utf8, mode == "R"};
+    const LispFiles::Mode how = mode == "R"   ? LispFiles::Mode::Read
+                                : mode == "W" ? LispFiles::Mode::Write
+                                              : LispFiles::Mode::Append;
+    const int32_t id = files_.open(path, how, utf8);
+    if (id == 0) return nullptr;
     return lisp::make_file(id);
   });
-  auto file_of = [this](const Value &v) -> OpenFile & {
+  auto file_of = [this](const Value &v) -> int32_t {
     if (!lisp::is_type(v, Type::File)) bad_argument("streamp", v);
-    auto it = files_.find(v->i);
-    if (it == files_.end()) bad_argument("open file", v);
-    return it->second;
+    if (!files_.is_open(v->i)) bad_argument("open file", v);
+    return v->i;
   };
+  // (close file): a file written is written now; a failure is an error.
   lisp_.define("close", [this, file_of](Interp &, Args &a) -> Value {
     need(a, 1, 1);
-    std::fclose(file_of(a[0]).stream);
-    files_.erase(a[0]->i);
+    std::string error;
+    if (!files_.close(file_of(a[0]), error)) throw lisp::LispError{"close: " + error};
     return nullptr;
   });
   // (write-line text file): the text and a line end; returns the text.
@@ -63,30 +61,21 @@ void Host::bind_file_builtins() {
       print(a[0]->s + "\n");
       return a[0];
     }
-    OpenFile &f = file_of(a[1]);
-    if (f.reading) bad_argument("output file", a[1]);
-    const std::string text = (f.utf8 ? cp932::to_utf8(a[0]->s) : a[0]->s) + "\n";
-    std::fwrite(text.data(), 1, text.size(), f.stream);
+    const int32_t id = file_of(a[1]);
+    if (files_.reading(id)) bad_argument("output file", a[1]);
+    std::string error;
+    if (!files_.write_line(id, a[0]->s, error)) throw lisp::LispError{"write-line: " + error};
     return a[0];
   });
   // (read-line file): the next line without its line end; nil at the end.
-  lisp_.define("read-line", [file_of](Interp &, Args &a) -> Value {
+  lisp_.define("read-line", [this, file_of](Interp &, Args &a) -> Value {
     need(a, 1, 1);
-    OpenFile &f = file_of(a[0]);
-    if (!f.reading) bad_argument("input file", a[0]);
+    const int32_t id = file_of(a[0]);
+    if (!files_.reading(id)) bad_argument("input file", a[0]);
     std::string line;
-    int c;
-    while ((c = std::fgetc(f.stream)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-    if (c == EOF && line.empty()) return nullptr;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (f.utf8 && cp932::is_valid_utf8(line)) line = cp932::from_utf8(line);
+    if (!files_.read_line(id, line)) return nullptr;
     return lisp::make_str(line);
   });
-}
-
-void Host::close_files() {
-  for (auto &[id, f] : files_) std::fclose(f.stream);
-  files_.clear();
 }
 
 }  // namespace host::app

@@ -34,9 +34,7 @@ std::string file_name(const std::string &path) {
 
 // A file system name (UTF-8) as host variables hold text: in code page 932.
 // A name that is not UTF-8 is taken as code page 932 already.
-std::string cp932_name(const std::string &name) {
-  return cp932::is_valid_utf8(name) ? cp932::from_utf8(name) : name;
-}
+std::string cp932_name(const std::string &name) { return cp932::is_valid_utf8(name) ? cp932::from_utf8(name) : name; }
 
 std::string folder_of(const std::string &path) {
   const auto slash = path.find_last_of('/');
@@ -99,7 +97,6 @@ Host::Host() : drawing_(dxf::new_drawing()), previous_(pieces::make_current(piec
 
 Host::~Host() {
   unload_all();
-  close_files();
   if (pieces::current_pieces().drawing == this) pieces::make_current(previous_);
 }
 
@@ -570,6 +567,7 @@ bool Host::run_script(const std::string &path, std::string &error) {
     journal_.set_label(path);
   }
   ++input_depth_;
+  const int32_t first_file = files_.next_id();
   try {
     for (const auto &form : lisp::read_all(text)) lisp_.eval(form);
   } catch (const lisp::LispError &e) {
@@ -577,6 +575,8 @@ bool Host::run_script(const std::string &path, std::string &error) {
   } catch (const std::exception &) {
     print_error(describe_exception(std::current_exception()));
   }
+  // A script leaves no file open behind it: what it wrote is written now.
+  for (const std::string &message : files_.close_from(first_file)) print_error(message);
   run_typed_input();
   --input_depth_;
   if (outermost) {

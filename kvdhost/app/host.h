@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kvdhost/app/host_observer.h"
+#include "kvdhost/app/lisp_files.h"
 #include "kvdhost/db/drawing.h"
 #include "kvdhost/db/undo_journal.h"
 #include "kvdhost/lisp/interp.h"
@@ -232,7 +233,6 @@ class Host : public pieces::DrawingSession,
   void bind_file_builtins();
   // A LISP error when files are turned off (as for fuzzing).
   void check_files_allowed(const std::string &path) const;
-  void close_files();
   void run_command(std::string_view name, std::vector<std::string> answers);
   // The host's own commands on a line: a variable's name and its new value,
   // SCRIPT with a file, ZOOM with its answers; false when the line is none of them.
@@ -290,13 +290,7 @@ class Host : public pieces::DrawingSession,
   bool running_typed_input_ = false;
   int errors_printed_ = 0;
   // Files opened by LISP's open, by the id their value holds.
-  struct OpenFile {
-    std::FILE *stream = nullptr;
-    bool utf8 = true;  // the file's text is UTF-8 (else code page 932 as is)
-    bool reading = false;
-  };
-  std::map<int32_t, OpenFile> files_;
-  int32_t next_file_ = 1;
+  LispFiles files_;
 };
 
 }  // namespace host::app

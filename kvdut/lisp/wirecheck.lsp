@@ -170,7 +170,7 @@
       (close file)
       (princ (strcat "\nWire audit: " (itoa (length wires)) " wires, " (itoa (length faults))
                      " faults, written to " path)))
-    (princ (strcat "\nWire audit: cannot write " path)))
+    (progn (princ (strcat "\nWire audit: cannot write " path)) (exit)))
   (length faults))
 
 ;; Numbers in use are marked by symbols named after them, so that a free

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "filesafe/atomic_write.h"
@@ -164,6 +165,29 @@ TEST_F(AtomicWrite, content_streams_through_the_descriptor_in_pieces) {
       << error;
   EXPECT_EQ(read_file(path), expected);
   EXPECT_EQ(listing(dir_), "big.txt");
+}
+
+// A device or a pipe cannot be replaced by a file: it is written in place,
+// and a device that refuses the bytes is a failure, never a success (a link
+// to /dev/full once reported a full disk as saved).
+TEST_F(AtomicWrite, a_device_or_a_pipe_is_written_in_place) {
+  std::string error;
+  fs::create_symlink("/dev/full", dir_ / "full.csv");
+  EXPECT_FALSE(filesafe::write_file_atomically((dir_ / "full.csv").string(), std::string_view("rows"), error));
+  EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_TRUE(filesafe::write_file_atomically("/dev/null", std::string_view("rows"), error)) << error;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  const fs::path pipe = dir_ / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = read_file(pipe); });
+  EXPECT_TRUE(filesafe::write_file_atomically(pipe.string(), std::string_view("through the pipe"), error)) << error;
+  reader.join();
+  EXPECT_EQ(received, "through the pipe");
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_EQ(listing(dir_), "full.csv pipe");
 }
 
 TEST_F(AtomicWrite, a_failed_write_leaves_the_old_file_and_no_temporary_one) {

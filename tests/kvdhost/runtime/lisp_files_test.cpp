@@ -87,6 +87,64 @@ TEST(LispFiles, japanese_names_of_files_and_folders_reach_lisp_and_are_found) {
   fs::remove_all(folder);
 }
 
+// A report written with "w" replaces the old one whole at close, and a file
+// that cannot take it is an error there, never a success; the old report is
+// kept until then.
+TEST(LispFiles, a_written_file_is_replaced_whole_at_close_and_a_failure_is_an_error) {
+  Session s(PROBE_PATH);
+  const std::string path = testsupport::temp_path("lisp_files_report.txt");
+  std::ofstream(path) << "old report\n";
+  s.run("(setq f (open \"" + path + "\" \"w\"))");
+  s.run("(write-line \"new report\" f)");
+  EXPECT_EQ(read(path), "old report\n");
+  EXPECT_EQ(s.run("(close f)"), "nil\n");
+  EXPECT_EQ(read(path), "new report\n");
+
+  s.run("(setq f (open \"/dev/full\" \"w\"))");
+  EXPECT_EQ(s.run("(write-line \"lost\" f)"), "\"lost\"\n");
+  EXPECT_EQ(s.run("(close f)"), "; error: close: /dev/full: cannot write: No space left on device\n");
+  s.run("(setq f (open \"/dev/full\" \"a\"))");
+  s.run("(write-line \"lost\" f)");
+  EXPECT_EQ(s.run("(close f)"), "; error: close: /dev/full: cannot write: No space left on device\n");
+  EXPECT_EQ(s.run("(open \"/nonexistent/folder/report.txt\" \"w\")"), "nil\n");
+  std::remove(path.c_str());
+}
+
+// Hosts of a batch appending to one file at once: every line arrives whole.
+TEST(LispFiles, hosts_appending_to_one_file_at_once_keep_every_line_whole) {
+  constexpr int kHosts = 4, kLines = 3000;
+  const std::string kTail = " writes a line long enough to cross a buffer now and then";
+  const std::string path = testsupport::temp_path("lisp_files_append.txt");
+  std::remove(path.c_str());
+  std::string command;
+  for (int h = 0; h < kHosts; ++h)
+    command += std::string(KVDHOST_PATH) + " --no-app -e '(progn (setq f (open \"" + path + "\" \"a\")) (repeat " +
+               std::to_string(kLines) + " (write-line \"host " + std::to_string(h) + kTail +
+               "\" f)) (close f))' >/dev/null & ";
+  testsupport::run_command(command + "wait");
+  std::ifstream in(path);
+  int lines = 0;
+  for (std::string line; std::getline(in, line); ++lines)
+    ASSERT_TRUE(line.size() == 6 + kTail.size() && line.rfind("host ", 0) == 0 && line.substr(6) == kTail)
+        << "line " << lines + 1 << ": " << line;
+  EXPECT_EQ(lines, kHosts * kLines);
+  std::remove(path.c_str());
+}
+
+// A script that leaves a file open: what it wrote is written when it ends.
+TEST(LispFiles, a_script_leaves_no_file_open_and_what_it_wrote_is_written) {
+  Session s(PROBE_PATH);
+  const std::string path = testsupport::temp_path("lisp_files_script.txt");
+  const std::string script = testsupport::temp_path("lisp_files_script.lsp");
+  std::ofstream(script) << "(setq f (open \"" + path + "\" \"w\"))\n(write-line \"from the script\" f)\n";
+  std::string error;
+  ASSERT_TRUE(s.host.run_script(script, error)) << error;
+  EXPECT_EQ(read(path), "from the script\n");
+  EXPECT_EQ(s.run("(write-line \"late\" f)").rfind("; error: bad argument type: open file: ", 0), 0u);
+  std::remove(path.c_str());
+  std::remove(script.c_str());
+}
+
 TEST(LispFiles, vl_sort_keeps_equal_elements_in_their_order) {
   Session s(PROBE_PATH);
   EXPECT_EQ(s.run("(vl-sort '((2 . \"a\") (1 . \"b\") (2 . \"c\") (1 . \"d\")) "

@@ -78,6 +78,19 @@ TEST(WireAudit, a_clean_set_has_no_fault) {
   EXPECT_NE(printed.find("Wire audit: 4 wires, 0 faults"), std::string::npos) << printed;
 }
 
+// A report that cannot be written is an error, so that a batch counts the
+// drawing as failed; a full disk is one too, at the report's close.
+TEST(WireAudit, a_report_that_cannot_be_written_is_an_error) {
+  Sheets s;
+  s.wire(0, 250, {"101"});
+  WireSession w(s.b, "audit_unwritable.dxf");
+  w.run("(load \"" + kWireCheck + "\")");
+  EXPECT_EQ(w.run("(kvd_wire_audit \"/nonexistent/audit.csv\")"),
+            "\nWire audit: cannot write /nonexistent/audit.csv\n; error: quit / exit abort\n");
+  EXPECT_EQ(w.run("(kvd_wire_audit \"/dev/full\")"),
+            "; error: close: /dev/full: cannot write: No space left on device\n");
+}
+
 TEST(WireAudit, finds_each_planted_fault) {
   Sheets s;
   s.wire(0, 250, {"101"});
