@@ -16,6 +16,7 @@
 
 #include "cp932/cp932.h"
 #include "kvdhost/app/host.h"
+#include "kvdhost/render/picture.h"
 #include "ui/picture.h"
 
 namespace host::gui {
@@ -71,8 +72,8 @@ bool ModalAnswerer::eventFilter(QObject *watched, QEvent *event) {
 void ModalAnswerer::take_screenshot(QDialog *dialog) {
   if (screenshot_path_.empty()) return;
   const std::string path = std::exchange(screenshot_path_, {});
-  if (!ui::framed_picture(dialog).save(QString::fromStdString(path), "PNG"))
-    host_.print("; error: cannot write the screenshot " + path + "\n");
+  std::string error;
+  if (!render::write_image(ui::framed_picture(dialog), path, error)) host_.print("; error: " + error + "\n");
 }
 
 // Shown from a command that returns at once: pictured as it is shown, since
@@ -177,7 +178,8 @@ bool save_window_picture(HostGui &gui, const std::string &path) {
     x += p.width() + kPictureGap;
   }
   painter.end();
-  return whole.save(QString::fromStdString(path), "PNG");
+  std::string error;
+  return render::write_image(whole, path, error);
 }
 
 void between_commands(app::Host &host) {

@@ -2,11 +2,17 @@
 // through the painter.
 #include "kvdhost/render/picture.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QPageSize>
 #include <QPdfWriter>
 
 #include <charconv>
 #include <cmath>
+
+#include "filesafe/atomic_write.h"
 
 namespace host::render {
 namespace {
@@ -49,12 +55,29 @@ bool parse_view(std::string_view text, geom::Vec2 &centre, double &size) {
          real_number(text.substr(second + 1), size) && size > 0;
 }
 
+bool write_image(const QImage &image, const std::string &path, std::string &error) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QByteArray format = QFileInfo(QString::fromLocal8Bit(path.c_str())).suffix().toLower().toLatin1();
+  if (format.isEmpty()) format = "png";
+  QImageWriter writer(&buffer, format);
+  if (!writer.write(image)) {
+    error = path + ": cannot write the picture (" + writer.errorString().toStdString() + ")";
+    return false;
+  }
+  return filesafe::write_file_atomically(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                         error);
+}
+
 bool save_picture(const Scene &scene, const select::SpatialIndex &index, const View &view, const Overlay &overlay,
                   const std::string &path, std::string &error) {
   Renderer renderer;
-  const QString file = QString::fromLocal8Bit(path.c_str());
   if (ends_with_pdf(path)) {
-    QPdfWriter pdf(file);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
     pdf.setResolution(kPdfResolution);
     pdf.setPageMargins({});
     // Points are 1/72 inch: the page is drawn in pixels of 1/96.
@@ -67,15 +90,12 @@ bool save_picture(const Scene &scene, const select::SpatialIndex &index, const V
     }
     renderer.draw(painter, scene, index, view, overlay);
     painter.end();
-    return true;
+    return filesafe::write_file_atomically(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                           error);
   }
   QImage image(view.width, view.height, QImage::Format_RGB32);
   renderer.draw(image, scene, index, view, overlay);
-  if (!image.save(file)) {
-    error = path + ": cannot write the picture (unknown format or no access)";
-    return false;
-  }
-  return true;
+  return write_image(image, path, error);
 }
 
 }  // namespace host::render

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <QImage>
+
 #include "kvdhost/render/painter.h"
 
 namespace host::render {
@@ -21,6 +23,9 @@ bool parse_view(std::string_view text, geom::Vec2 &centre, double &size);
 
 // Draws the scene into `path` for the view; false with a message when the
 // file cannot be written. A ".pdf" path gets a PDF page of the view's size.
+// Writes an image to `path` through the atomic file write, in the format its
+// suffix names (PNG without one); false with a message.
+bool write_image(const QImage &image, const std::string &path, std::string &error);
 bool save_picture(const Scene &scene, const select::SpatialIndex &index, const View &view, const Overlay &overlay,
                   const std::string &path, std::string &error);
 

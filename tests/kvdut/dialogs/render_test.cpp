@@ -2,12 +2,15 @@
 // and the same picture from the drawing after python3-ezdxf read and wrote
 // what we saved.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QImage>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "kvdhost/render/palette.h"
@@ -75,6 +78,34 @@ doc = ezdxf.readfile(sys.argv[1])
 doc.saveas(sys.argv[1] + '.ez.dxf')
 print('ok')
 )PY";
+
+// A picture that cannot be written is a failure with a message, and the
+// picture already at the path stays as it was (a full disk once left a
+// 0-byte file and exit status 0).
+TEST(Render, a_picture_that_cannot_be_written_fails_and_the_old_one_stays) {
+  for (const char *name : {"render_full.png", "render_full.pdf"}) {
+    const std::string link = temp_path(name);
+    std::remove(link.c_str());
+    ASSERT_EQ(::symlink("/dev/full", link.c_str()), 0);
+    int status = -1;
+    const std::string said = run_command("QT_QPA_PLATFORM=offscreen " + std::string(KVDHOST_PATH) + " " + kSample +
+                                             " --no-app --render " + link + " --size 80x50 2>&1",
+                                         &status);
+    EXPECT_NE(status, 0) << name;
+    EXPECT_NE(said.find("No space left on device"), std::string::npos) << name << ": " << said;
+    std::remove(link.c_str());
+  }
+  const std::string kept = temp_path("render_kept.png");
+  std::ofstream(kept) << "old picture";
+  int status = -1;
+  run_command("QT_QPA_PLATFORM=offscreen " + std::string(KVDHOST_PATH) + " " + kSample + " --no-app --render " + kept +
+                  " --size 0x0 2>&1",
+              &status);
+  EXPECT_NE(status, 0);
+  std::ifstream in(kept);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old picture");
+  std::remove(kept.c_str());
+}
 
 TEST(Render, a_drawing_ezdxf_read_after_we_saved_it_gives_the_same_picture) {
   if (!testsupport::have_ezdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
