@@ -66,6 +66,19 @@ std::string failure_note(const std::string &output) {
   return last_line(output);
 }
 
+// A batch never waits on a person: every child draws offscreen, where its
+// dialogs are answered as a batch run answers them, whatever display the
+// batch itself was started on.
+constexpr const char *kBatchPlatform = "QT_QPA_PLATFORM=offscreen";
+
+std::vector<std::string> batch_environment() {
+  std::vector<std::string> out;
+  for (char **e = environ; *e; ++e)
+    if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) out.emplace_back(*e);
+  out.emplace_back(kBatchPlatform);
+  return out;
+}
+
 // Starts the host on one drawing with its output into a pipe; false with a message.
 bool start_host(const std::string &program, std::vector<std::string> args, Running &run, std::string &error) {
   int fds[2];
@@ -82,7 +95,11 @@ bool start_host(const std::string &program, std::vector<std::string> args, Runni
   std::vector<char *> argv;
   for (auto &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const int rc = posix_spawn(&run.pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  std::vector<std::string> environment = batch_environment();
+  std::vector<char *> envp;
+  for (auto &e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const int rc = posix_spawn(&run.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (rc != 0) {

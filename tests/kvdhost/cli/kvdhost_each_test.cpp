@@ -70,6 +70,20 @@ TEST(KvdhostEach, broken_drawing_fails_alone_with_a_clear_error_and_a_nonzero_ex
   EXPECT_EQ(read(set.path + "/a.dxf").find("CIRCLE"), std::string::npos);
 }
 
+// Started on a display (here one that is not there), the batch's hosts still
+// answer the add-on's dialogs as a batch does, and never wait on a person.
+TEST(KvdhostEach, children_answer_dialogs_as_a_batch_whatever_the_display) {
+  SetFolder set("each_display");
+  write_sheet(set.path + "/a.dxf", 10);
+  int status = -1;
+  const std::string printed =
+      testsupport::run_command("DISPLAY=:97 timeout 60 " + std::string(KVDHOST_PATH) + " --each '" + set.path +
+                                   "/*.dxf' --select all -e '(sds_typened)' -e '(princ \"after the dialog\")'",
+                               &status);
+  EXPECT_EQ(status, 0) << printed;
+  EXPECT_NE(printed.find("done    " + set.path + "/a.dxf: \"after the dialog\"\n"), std::string::npos) << printed;
+}
+
 TEST(KvdhostEach, in_place_saves_over_each_drawing_and_a_failing_script_saves_nothing) {
   SetFolder set("each_in_place");
   write_sheet(set.path + "/a.dxf", 10);
