@@ -110,6 +110,11 @@ TEST(Undo, undo_takes_a_count_and_says_when_everything_is_undone) {
   EXPECT_EQ(s.run("UNDO x"), "; error: UNDO needs a number of steps above 0, not x\n");
   EXPECT_EQ(s.run("UNDO 0"), "; error: UNDO needs a number of steps above 0, not 0\n");
   EXPECT_EQ(saved_text(s, d), read(d.path));
+  // U and REDO take a count too.
+  const std::string redo_line = std::string("Redo: ") + kMakeCircle + "\n";
+  EXPECT_EQ(s.run("REDO 2"), redo_line + redo_line);
+  EXPECT_EQ(s.run("U 2"), undo_line + undo_line);
+  EXPECT_EQ(s.run("REDO x"), "; error: REDO needs a number of steps above 0, not x\n");
 }
 
 // A block reference deleted with its attributes comes back whole.
