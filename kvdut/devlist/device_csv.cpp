@@ -74,6 +74,19 @@ std::string drawing_text(const std::string &cp932_text) {
   return buffer;
 }
 
+// A cell typed over several lines (Alt+Enter) as one line: each line break
+// (CR LF, CR or LF) a space. False when there was none.
+bool join_lines(std::string &text) {
+  if (text.find_first_of("\r\n") == std::string::npos) return false;
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    out += text[i] == '\r' || text[i] == '\n' ? ' ' : text[i];
+  }
+  text = std::move(out);
+  return true;
+}
+
 // How many other drawings' names a "no row is of this drawing" note lists.
 constexpr size_t kOtherFilesNamed = 5;
 
@@ -163,7 +176,8 @@ bool find_columns(const CsvRecord &heading, Columns &out, std::vector<std::strin
 
 }  // namespace
 
-bool import_devices(const std::string &path, std::string_view drawing_file, DeviceImport &out, std::string &error) {
+bool import_devices(const std::string &path, std::string_view drawing_file, DeviceImport &out, std::string &error,
+                    bool dry_run) {
   out = DeviceImport{};
   bool readable = false;
   const std::string text = read_file(path, readable);
@@ -243,20 +257,27 @@ bool import_devices(const std::string &path, std::string_view drawing_file, Devi
     for (int c = kComment1Column; c <= kMakerColumn; ++c) {
       const int column = columns.cells[c];
       if (column < 0) continue;
-      const std::string whole = cp932_field(r.fields[static_cast<size_t>(column)], utf8);
+      std::string whole = cp932_field(r.fields[static_cast<size_t>(column)], utf8);
+      if (join_lines(whole))
+        note(r, "a line break in " + std::string(column_tag(c)) + " is read as a space (an attribute is one line)");
       const std::string value = drawing_text(whole);
       if (value == now.cells[static_cast<size_t>(c)]) continue;
       if (c == kContactColumn && !lamp) {
         note(r, std::string(column_tag(c)) + " is written on \"PL\" devices only; not written");
         continue;
       }
-      if (set_attrib_value(device, column_tag(c), value.c_str()) != RTNORM) {
+      char present[kTextSize];
+      const bool has_tag = get_attrib_value(device, column_tag(c), present) == RTNORM;
+      if (!has_tag || (!dry_run && set_attrib_value(device, column_tag(c), value.c_str()) != RTNORM)) {
         note(r, "the device " + now.cells[kNameColumn] + " has no " + column_tag(c) + "; not written");
         continue;
       }
       if (value.size() < whole.size())
         note(r, std::string(column_tag(c)) + " is longer than an attribute holds; written cut to " +
                     std::to_string(value.size()) + " bytes");
+      if (dry_run)
+        note(r, now.cells[kNameColumn] + " " + column_tag(c) + ": \"" + now.cells[static_cast<size_t>(c)] + "\" -> \"" +
+                    value + "\"");
       ++out.cells_written;
       changed = true;
       if (c == kTypeColumn) sds_ssadd(device, changed_types, changed_types);
@@ -269,7 +290,7 @@ bool import_devices(const std::string &path, std::string_view drawing_file, Devi
     out.notes.push_back("no row is of this drawing (" + std::string(drawing_file) +
                         "); the file names rows of: " + list);
   }
-  if (out.cells_written > 0)
+  if (out.cells_written > 0 && !dry_run)
     hand_over_selection(changed_types);
   else
     sds_ssfree(changed_types);

@@ -39,4 +39,7 @@ int export_devices(const std::string &path, std::string_view drawing_file, bool 
 // hands them. False with a message when the file cannot be read, is not CSV,
 // or its first line lacks the file or handle heading or repeats a heading;
 // nothing is written then.
-bool import_devices(const std::string &path, std::string_view drawing_file, DeviceImport &out, std::string &error);
+// With `dry_run`, nothing is written or handed over: a note for each cell
+// says what would change, and the counts are what would be written.
+bool import_devices(const std::string &path, std::string_view drawing_file, DeviceImport &out, std::string &error,
+                    bool dry_run = false);

@@ -57,15 +57,18 @@ int export_list(struct resbuf *args) {
 }
 
 // The attributes written; a line for every row skipped or cell not written.
+// A second argument other than nil: a dry run, each change said, none made.
 int import_list(struct resbuf *args) {
   std::string path, error;
-  if (!path_argument(args, 1, path)) return RTERROR;
+  if (!path_argument(args, 2, path)) return RTERROR;
+  const bool dry_run = args->rbnext && args->rbnext->restype != RTNIL;
   DeviceImport report;
-  if (!import_devices(path, drawing_name(), report, error))
+  if (!import_devices(path, drawing_name(), report, error, dry_run))
     return fail("kvd_import_devices: " + cp932::from_utf8(error));
   for (const auto &note : report.notes) sds_printf("%s\n", note.c_str());
-  sds_printf("Device list: %d rows, %d attributes written on %d devices, %d rows skipped\n", report.rows,
-             report.cells_written, report.devices_changed, report.skipped);
+  sds_printf(dry_run ? "Device list, a dry run: %d rows, %d attributes to write on %d devices, %d rows skipped\n"
+                     : "Device list: %d rows, %d attributes written on %d devices, %d rows skipped\n",
+             report.rows, report.cells_written, report.devices_changed, report.skipped);
   return sds_retint(report.cells_written);
 }
 

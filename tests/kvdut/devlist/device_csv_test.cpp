@@ -141,6 +141,7 @@ TEST(DeviceCsv, an_edited_export_imports_back_with_exactly_the_edited_attributes
   const std::string printed = s.run("(kvd_import_devices \"" + csv + "\")");
   EXPECT_EQ(printed,
             // The lamp's row takes lines 2 and 3.
+            "line 2: a line break in CMT1 is read as a space (an attribute is one line)\n"
             "line 4: CNT is written on \"PL\" devices only; not written\n"
             "line 5: the device " +
                 d.other +
@@ -159,7 +160,7 @@ TEST(DeviceCsv, an_edited_export_imports_back_with_exactly_the_edited_attributes
     expected.replace(at, from.size(), to);
   };
   replace("CMT1=a|CMT2=|CNT=1a|TYPE=MY2", "CMT1=a, \\\"b\\\"|CMT2=|CNT=1a|TYPE=MY4");
-  replace("NAME0=PL1|CMT1=|CMT2=|CNT=赤", "NAME0=PL1|CMT1=two\\r\\nlines|CMT2=|CNT=緑");
+  replace("NAME0=PL1|CMT1=|CMT2=|CNT=赤", "NAME0=PL1|CMT1=two lines|CMT2=|CNT=緑");
   EXPECT_EQ(attributes(s), expected);
   // Only the part number change is handed over.
   EXPECT_EQ(s.run("(sslength received)"), "1\n");
@@ -173,6 +174,25 @@ TEST(DeviceCsv, an_edited_export_imports_back_with_exactly_the_edited_attributes
   ASSERT_TRUE(s.host.save_drawing(saved, error)) << error;
   EXPECT_EQ(read(saved), read(drawing.path));
   std::remove(saved.c_str());
+  std::remove(csv.c_str());
+}
+
+TEST(DeviceCsv, a_dry_run_says_what_would_change_and_writes_nothing) {
+  Devices d;
+  testhost::Session s(KVDCSV_PATH);
+  testdrawing::OpenDrawing drawing(s, d.b, "devices_dry.dxf");
+  s.run(kRecordUpdate);
+  const std::string csv = testsupport::temp_path("devices_dry.csv");
+  const std::string file = drawing.path.substr(drawing.path.rfind('/') + 1);
+  std::ofstream(csv, std::ios::binary) << "図面ファイル,ハンドル,機器名,ｺﾒﾝﾄ1,型番\r\n" + file + "," + d.relay +
+                                              ",CR1,警報,MY9\r\n";
+  const std::string before = attributes(s);
+  EXPECT_EQ(s.run("(kvd_import_devices \"" + csv + "\" T)"),
+            "line 2: CR1 CMT1: \"a\" -> \"警報\"\n"
+            "line 2: CR1 TYPE: \"MY2\" -> \"MY9\"\n"
+            "Device list, a dry run: 1 rows, 2 attributes to write on 1 devices, 0 rows skipped\n2\n");
+  EXPECT_EQ(attributes(s), before);
+  EXPECT_EQ(s.run("!received"), "nil\n");
   std::remove(csv.c_str());
 }
 
