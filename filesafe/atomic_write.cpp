@@ -1,10 +1,14 @@
 // The atomic file write over POSIX calls.
 #include "filesafe/atomic_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <cerrno>
 #include <cstring>
@@ -20,6 +24,8 @@ constexpr mode_t kReplacementMode = 0600;
 constexpr int kNameAttempts = 100;  // names tried before giving up, as mkstemp
 constexpr char kNameLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr size_t kNameSuffixLength = 6;
+// A temporary file left this long, and locked by no writer, is a killed save's.
+constexpr time_t kLeftoverAge = 60;
 
 // error_number 0: the content's writer failed without saying why.
 std::string cannot_save(const std::string &path, int error_number) {
@@ -66,6 +72,38 @@ int create_temporary(const std::string &target, mode_t mode, std::string &name) 
   }
   errno = EEXIST;
   return -1;
+}
+
+// True when `name` is one create_temporary makes for `base`.
+bool is_temporary_name(std::string_view name, std::string_view base) {
+  if (name.size() != base.size() + 1 + kNameSuffixLength || name.substr(0, base.size()) != base ||
+      name[base.size()] != '.')
+    return false;
+  for (char c : name.substr(base.size() + 1))
+    if (std::string_view(kNameLetters).find(c) == std::string_view::npos) return false;
+  return true;
+}
+
+// Removes what saves of `target` that were killed left beside it: our own
+// temporary files, old, that no running save holds locked.
+void remove_leftovers(const std::string &target) {
+  const std::string folder = folder_of(target);
+  const size_t slash = target.find_last_of('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  DIR *dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const time_t now = std::time(nullptr);
+  while (const dirent *entry = ::readdir(dir)) {
+    if (!is_temporary_name(entry->d_name, base)) continue;
+    const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && now - st.st_mtime > kLeftoverAge &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 // Makes a rename in the folder durable. A folder that cannot be opened for
@@ -130,12 +168,15 @@ bool write_file_atomically(const std::string &path, const std::function<bool(int
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0;
   if (replacing && !S_ISREG(old.st_mode)) return write_in_place(path, target, old, write, error);
+  remove_leftovers(target);
   std::string temporary;
   const int fd = create_temporary(target, replacing ? kReplacementMode : kNewFileMode, temporary);
   if (fd < 0) {
     error = cannot_save(path, errno);
     return false;
   }
+  // Held while the file is written: a save that finds it is not a leftover.
+  ::flock(fd, LOCK_EX);
   // Each step runs only when the ones before it succeeded; the first failure's reason is kept.
   bool ok = true;
   auto step = [&](bool done) {

@@ -17,6 +17,8 @@ namespace filesafe {
 //  - A symbolic link at `path` stays a link: the file it leads to (through
 //    chained links; a missing one by its name) is the one replaced.
 //  - The replaced file's mode is kept; a new file gets 0666 less the umask.
+//  - What killed saves of the same file left beside it (their temporary
+//    files, a minute old and locked by no running save) is removed first.
 //  - A device or a pipe at `path` is written in place, as it cannot be
 //    replaced; a folder is refused.
 //  - `write` gets the temporary file's descriptor and writes the content, in

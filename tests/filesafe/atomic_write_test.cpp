@@ -1,7 +1,9 @@
 // The atomic file write: the target replaced whole, links and mode kept, and
 // nothing left behind by a write that fails.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -188,6 +190,30 @@ TEST_F(AtomicWrite, a_device_or_a_pipe_is_written_in_place) {
   EXPECT_EQ(received, "through the pipe");
   EXPECT_TRUE(fs::is_fifo(pipe));
   EXPECT_EQ(listing(dir_), "full.csv pipe");
+}
+
+// A save killed part way leaves its temporary file; the next save of the
+// same file removes it, but not a running save's, a fresh one or another
+// file's.
+TEST_F(AtomicWrite, the_next_save_removes_what_a_killed_save_left) {
+  const auto make = [this](const std::string &name, bool old) {
+    std::ofstream(dir_ / name) << "part of a save";
+    if (!old) return;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 120, 0}};
+    ::utimensat(AT_FDCWD, (dir_ / name).c_str(), times, 0);
+  };
+  make("old.txt.AbCdE1", true);   // killed: removed
+  make("old.txt.XyZ123", true);   // a save still running holds it
+  make("old.txt.Fresh1", false);  // made a moment ago
+  make("old.txt.bak", true);      // not a temporary name
+  make("other.txt.AbCdE1", true);
+  const int running = ::open((dir_ / "old.txt.XyZ123").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(running, LOCK_EX), 0);
+  std::string error;
+  ASSERT_TRUE(filesafe::write_file_atomically((dir_ / "old.txt").string(), std::string_view("new"), error)) << error;
+  ::close(running);
+  EXPECT_EQ(listing(dir_), "old.txt old.txt.Fresh1 old.txt.XyZ123 old.txt.bak other.txt.AbCdE1");
+  EXPECT_EQ(read_file(dir_ / "old.txt"), "new");
 }
 
 TEST_F(AtomicWrite, a_failed_write_leaves_the_old_file_and_no_temporary_one) {
