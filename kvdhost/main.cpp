@@ -45,10 +45,11 @@ constexpr const char *kUsage =
     "  --view X,Y,SIZE      the picture's centre and the height it shows (default: the whole drawing)\n"
     "  --fail-on-error      exit with status 3, saving nothing, when input or a script fails\n"
     "\n"
-    "kvdhost --each PATTERN [-s SCRIPT | -e TEXT]... [-o FOLDER | --in-place] [-j N]\n"
+    "kvdhost --each PATTERN [-s SCRIPT | -e TEXT]... [-o FOLDER | --in-place] [-j N] [--time-limit S]\n"
     "  runs the input on every drawing PATTERN names (a glob, quoted), each in a host of its own,\n"
     "  N at a time (default: one per core); prints one line per drawing and a summary; saves\n"
-    "  into FOLDER, or over each drawing with --in-place; exits 1 when any drawing failed\n";
+    "  into FOLDER, or over each drawing with --in-place; stops a drawing's host after S seconds;\n"
+    "  exits 1 when any drawing failed\n";
 
 struct Step {
   bool script;
@@ -176,6 +177,13 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
         error = "-j needs a number of hosts above 0";
         return false;
       }
+    } else if (arg == "--time-limit") {
+      if (!value(v)) return false;
+      o.each.time_limit = std::atoi(v.c_str());
+      if (o.each.time_limit < 1) {
+        error = "--time-limit needs a number of seconds above 0";
+        return false;
+      }
     } else if (arg == "-h" || arg == "--help") {
       error = "";
       return false;
@@ -190,7 +198,7 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
     }
   }
   if (o.each.pattern.empty()) {
-    if (o.each.in_place || o.each.jobs) error = "--in-place and -j go with --each";
+    if (o.each.in_place || o.each.jobs || o.each.time_limit) error = "--in-place, -j and --time-limit go with --each";
     return error.empty();
   }
   if (!o.drawing.empty())

@@ -10,8 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,10 +32,14 @@ namespace fs = std::filesystem;
 constexpr const char *kFailOnErrorOption = "--fail-on-error";
 constexpr size_t kReadChunk = 4096;
 
+using Clock = std::chrono::steady_clock;
+
 struct Running {
   pid_t pid = -1;
-  int fd = -1;       // the read end of the host's output
-  size_t index = 0;  // which drawing
+  Clock::time_point deadline = Clock::time_point::max();
+  bool stopped = false;  // killed at its time limit
+  int fd = -1;           // the read end of the host's output
+  size_t index = 0;      // which drawing
   std::string output;
 };
 
@@ -117,7 +124,9 @@ EachResult finish_host(Running &run, const std::string &drawing) {
   int status = 0;
   while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {}
   EachResult result{drawing, WIFEXITED(status) && WEXITSTATUS(status) == 0, {}};
-  if (result.ok)
+  if (run.stopped)
+    result.note = "stopped at the time limit; nothing saved";
+  else if (result.ok)
     result.note = last_line(run.output);
   else if (WIFSIGNALED(status))
     result.note = "the host ended on signal " + std::to_string(WTERMSIG(status));
@@ -139,17 +148,21 @@ int default_jobs() {
 
 }  // namespace
 
-std::vector<std::string> match_drawings(const std::string &pattern) {
+std::vector<std::string> match_drawings(const std::string &pattern, std::vector<std::string> *others) {
   glob_t found{};
   std::vector<std::string> out;
   if (glob(pattern.c_str(), GLOB_ERR, nullptr, &found) == 0) {
     for (size_t i = 0; i < found.gl_pathc; ++i) {
       std::error_code ec;
-      if (fs::is_regular_file(found.gl_pathv[i], ec)) out.emplace_back(found.gl_pathv[i]);
+      if (fs::is_regular_file(found.gl_pathv[i], ec))
+        out.emplace_back(found.gl_pathv[i]);
+      else if (others)
+        others->emplace_back(found.gl_pathv[i]);
     }
   }
   globfree(&found);
   std::sort(out.begin(), out.end());
+  if (others) std::sort(others->begin(), others->end());
   return out;
 }
 
@@ -177,7 +190,12 @@ bool output_paths(const std::vector<std::string> &drawings, const std::string &f
 }
 
 int run_each(const std::string &host_program, const EachOptions &options) {
-  const std::vector<std::string> drawings = match_drawings(options.pattern);
+  std::vector<std::string> others;
+  const std::vector<std::string> drawings = match_drawings(options.pattern, &others);
+  for (const std::string &other : others) {
+    std::printf("%-7s %s: not a regular file\n", "SKIPPED", other.c_str());
+    std::fflush(stdout);
+  }
   if (drawings.empty()) {
     std::fprintf(stderr, "kvdhost: no drawing matches %s\n", options.pattern.c_str());
     return 2;
@@ -214,6 +232,7 @@ int run_each(const std::string &host_program, const EachOptions &options) {
       }
       Running run;
       run.index = next;
+      if (options.time_limit > 0) run.deadline = Clock::now() + std::chrono::seconds(options.time_limit);
       if (start_host(host_program, std::move(args), run, error))
         running.push_back(std::move(run));
       else
@@ -221,8 +240,22 @@ int run_each(const std::string &host_program, const EachOptions &options) {
       ++next;
     }
     std::vector<pollfd> fds;
-    for (const auto &r : running) fds.push_back({r.fd, POLLIN, 0});
-    if (!fds.empty() && poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+    Clock::time_point first_deadline = Clock::time_point::max();
+    for (const auto &r : running) {
+      fds.push_back({r.fd, POLLIN, 0});
+      if (!r.stopped) first_deadline = std::min(first_deadline, r.deadline);
+    }
+    int wait_ms = -1;
+    if (first_deadline != Clock::time_point::max())
+      wait_ms = static_cast<int>(std::clamp<int64_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(first_deadline - Clock::now()).count() + 1, 0, 60000));
+    if (!fds.empty() && poll(fds.data(), fds.size(), wait_ms) < 0 && errno != EINTR) break;
+    // A host past its time limit is stopped; its output then ends and it is reaped below.
+    for (Running &r : running)
+      if (!r.stopped && Clock::now() >= r.deadline) {
+        r.stopped = true;
+        ::kill(r.pid, SIGKILL);
+      }
     for (size_t i = fds.size(); i-- > 0;) {
       if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       Running &r = running[i];
@@ -241,8 +274,9 @@ int run_each(const std::string &host_program, const EachOptions &options) {
 
   const auto failed =
       static_cast<size_t>(std::count_if(results.begin(), results.end(), [](const auto &r) { return r && !r->ok; }));
-  std::printf("%zu drawing%s: %zu done, %zu failed\n", drawings.size(), drawings.size() == 1 ? "" : "s",
-              drawings.size() - failed, failed);
+  std::printf("%zu drawing%s: %zu done, %zu failed%s\n", drawings.size(), drawings.size() == 1 ? "" : "s",
+              drawings.size() - failed, failed,
+              others.empty() ? "" : (", " + std::to_string(others.size()) + " skipped").c_str());
   return failed == 0 ? 0 : 1;
 }
 

@@ -13,6 +13,7 @@ struct EachOptions {
   std::string output_folder;            // where saved drawings go; empty: nothing is saved
   bool in_place = false;                // save each drawing over itself (atomically)
   int jobs = 0;                         // hosts at a time; 0: one per core
+  int time_limit = 0;                   // seconds a drawing's host may run; 0: no limit
 };
 
 // What one drawing's run came to.
@@ -22,8 +23,9 @@ struct EachResult {
   std::string note;  // the run's last line of output, or why it failed
 };
 
-// The drawings a pattern names, sorted; empty when none. No shell is involved.
-std::vector<std::string> match_drawings(const std::string &pattern);
+// The regular files a pattern names, sorted; empty when none. No shell is
+// involved. What else it names (folders, devices) goes to `others`, sorted.
+std::vector<std::string> match_drawings(const std::string &pattern, std::vector<std::string> *others = nullptr);
 // Where a drawing is saved under `folder`; false with a message when two
 // drawings of the list would land on one file or one would land on an input.
 bool output_paths(const std::vector<std::string> &drawings, const std::string &folder, std::vector<std::string> &out,

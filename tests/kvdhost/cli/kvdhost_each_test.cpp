@@ -84,6 +84,24 @@ TEST(KvdhostEach, children_answer_dialogs_as_a_batch_whatever_the_display) {
   EXPECT_NE(printed.find("done    " + set.path + "/a.dxf: \"after the dialog\"\n"), std::string::npos) << printed;
 }
 
+// A drawing whose host runs past the time limit is stopped and saves
+// nothing; a match that is no regular file gets a line of its own.
+TEST(KvdhostEach, a_host_past_the_time_limit_is_stopped_and_a_folder_is_skipped) {
+  SetFolder set("each_limit");
+  write_sheet(set.path + "/a.dxf", 10);
+  fs::create_directories(set.path + "/b.dxf");
+  const std::string out = set.path + "/out";
+  int status = -1;
+  const std::string printed =
+      testsupport::run_command("timeout 60 " + std::string(KVDHOST_PATH) + " --no-app --each '" + set.path +
+                                   "/*.dxf' -e '(repeat 100000000 (+ 1 2))' --time-limit 1 -o " + out,
+                               &status);
+  EXPECT_EQ(status, 1) << printed;
+  EXPECT_EQ(printed, "SKIPPED " + set.path + "/b.dxf: not a regular file\nFAILED  " + set.path +
+                         "/a.dxf: stopped at the time limit; nothing saved\n1 drawing: 0 done, 1 failed, 1 skipped\n");
+  EXPECT_FALSE(fs::exists(out + "/a.dxf"));
+}
+
 TEST(KvdhostEach, in_place_saves_over_each_drawing_and_a_failing_script_saves_nothing) {
   SetFolder set("each_in_place");
   write_sheet(set.path + "/a.dxf", 10);
