@@ -44,6 +44,8 @@ constexpr const char *kUsage =
     "  --size WxH           the picture's size in pixels (default 1600x1000)\n"
     "  --view X,Y,SIZE      the picture's centre and the height it shows (default: the whole drawing)\n"
     "  --fail-on-error      exit with status 3, saving nothing, when input or a script fails\n"
+    "  --force              save over the drawing's file even when another program changed it\n"
+    "                       since it was loaded (refused otherwise)\n"
     "\n"
     "kvdhost --each PATTERN [-s SCRIPT | -e TEXT]... [-o FOLDER | --in-place] [-j N] [--time-limit S]\n"
     "  runs the input on every drawing PATTERN names (a glob, quoted), each in a host of its own,\n"
@@ -73,6 +75,7 @@ struct Options {
   host::geom::Vec2 view_centre;
   double view_size = 0;
   bool fail_on_error = false;
+  bool force_save = false;      // save over the drawing's file even when another program changed it
   host::app::EachOptions each;  // with a pattern: the batch over a drawing set
   bool single_only = false;     // an option that --each cannot pass on was given
 };
@@ -166,6 +169,9 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
       o.view_given = true;
     } else if (arg == "--fail-on-error") {
       o.fail_on_error = true;
+    } else if (arg == "--force") {
+      o.force_save = true;
+      pass_on(false);
     } else if (arg == "--each") {
       if (!value(o.each.pattern)) return false;
     } else if (arg == "--in-place") {
@@ -306,7 +312,7 @@ int main(int argc, char **argv) {
                  options.drawing.empty() ? "the drawing" : options.drawing.c_str());
     return 3;
   }
-  if (!options.output.empty() && !host.save_drawing(options.output, error)) {
+  if (!options.output.empty() && !host.save_drawing(options.output, error, options.force_save)) {
     std::fprintf(stderr, "kvdhost: %s\n", error.c_str());
     return 1;
   }

@@ -1,6 +1,8 @@
 // The host's state and its command line.
 #include "kvdhost/app/host.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -35,6 +37,16 @@ std::string file_name(const std::string &path) {
 // A file system name (UTF-8) as host variables hold text: in code page 932.
 // A name that is not UTF-8 is taken as code page 932 already.
 std::string cp932_name(const std::string &name) { return cp932::is_valid_utf8(name) ? cp932::from_utf8(name) : name; }
+
+// True when both name one file: the same path, or the same folder and name
+// through links and "..".
+bool same_file(const std::string &a, const std::string &b) {
+  if (a.empty() || b.empty()) return false;
+  if (a == b) return true;
+  std::error_code ec1, ec2;
+  const auto ca = std::filesystem::weakly_canonical(a, ec1), cb = std::filesystem::weakly_canonical(b, ec2);
+  return !ec1 && !ec2 && ca == cb;
+}
 
 std::string folder_of(const std::string &path) {
   const auto slash = path.find_last_of('/');
@@ -111,6 +123,7 @@ bool Host::open_drawing(const std::string &path, std::string &error) {
     return false;
   }
   drawing_ = std::move(loaded);
+  own_file_ = stamp_of(path);
   journal_.clear();
   selection_->rebuild();
   highlighted.clear();
@@ -121,19 +134,38 @@ bool Host::open_drawing(const std::string &path, std::string &error) {
   return true;
 }
 
-bool Host::save_drawing(const std::string &path, std::string &error) {
+bool Host::save_drawing(const std::string &path, std::string &error, bool force) {
+  if (!force && changed_on_disk(path)) {
+    error = path + ": another program changed the file since it was loaded; not saved over it";
+    return false;
+  }
   try {
     if (!dxf::save_dxf(drawing_, path, error)) return false;
   } catch (const std::bad_alloc &) {
     error = path + ": cannot save: out of memory";
     return false;
   }
+  if (same_file(path, drawing_.path)) own_file_ = stamp_of(path);
   modified_ = false;
   return true;
 }
 
+Host::FileStamp Host::stamp_of(const std::string &path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {true, st.st_dev, st.st_ino, st.st_size,
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+bool Host::changed_on_disk(const std::string &path) const {
+  if (!own_file_.valid || !same_file(path, drawing_.path)) return false;
+  const FileStamp now = stamp_of(path);
+  return now.valid && !(now == own_file_);
+}
+
 void Host::set_drawing_path(const std::string &path) {
   drawing_.path = path;
+  own_file_ = stamp_of(path);
   variables_["DWGNAME"].text = cp932_name(file_name(path));
   variables_["DWGPREFIX"].text = cp932_name(folder_of(path));
 }

@@ -70,7 +70,13 @@ class Host : public pieces::DrawingSession,
   // --- Drawing ---
   // Replaces the drawing; false with the reader's message.
   bool open_drawing(const std::string &path, std::string &error);
-  bool save_drawing(const std::string &path, std::string &error);
+  // Saves the drawing to `path`. Refused, unless `force`, when `path` is the
+  // drawing's own file and another program changed it since it was loaded
+  // or last saved here (see changed_on_disk).
+  bool save_drawing(const std::string &path, std::string &error, bool force = false);
+  // True when `path` is the drawing's own file and it is no longer the file
+  // loaded or last saved (its inode, size or modification time differ).
+  bool changed_on_disk(const std::string &path) const;
   db::Drawing &drawing() { return drawing_; }
   const db::Drawing &drawing() const override { return drawing_; }
   // The entity index a name refers to, or -1 when unknown or deleted.
@@ -286,6 +292,15 @@ class Host : public pieces::DrawingSession,
   std::deque<std::string> answers_;  // words typed after the running command's name
   std::string unfinished_input_;     // lines of an expression not yet complete
   bool modified_ = false;
+  // The drawing's own file as it was loaded or last saved here.
+  struct FileStamp {
+    bool valid = false;
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, modified_ns = 0;
+    bool operator==(const FileStamp &) const = default;
+  };
+  static FileStamp stamp_of(const std::string &path);
+  FileStamp own_file_;
   bool at_line_start_ = true;
   bool running_typed_input_ = false;
   int errors_printed_ = 0;

@@ -168,8 +168,16 @@ bool MainWindow::save_as() {
 
 bool MainWindow::save_to(const QString &path) {
   const std::string file = path.toLocal8Bit().toStdString();
+  // Another program's changes are replaced only when the user says so.
+  const bool force = host_.changed_on_disk(file);
+  if (force && QMessageBox::question(this, QString::fromLatin1(kApplicationName),
+                                     QStringLiteral("%1 was changed by another program since it was opened.\n"
+                                                    "Replace it with this drawing?")
+                                         .arg(path),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    return false;
   std::string error;
-  if (!host_.save_drawing(file, error)) {
+  if (!host_.save_drawing(file, error, force)) {
     host_.new_line_if_needed();
     host_.print("; error: " + error + "\n");
     return false;

@@ -64,6 +64,29 @@ TEST(KvdhostCli, unsaved_drawing_is_left_alone_and_bad_input_is_refused) {
   std::remove(out.c_str());
 }
 
+// Saving over the drawing's own file after another program changed it is
+// refused unless forced; the other program's file stays.
+TEST(KvdhostCli, a_save_over_a_file_changed_since_loading_is_refused_unless_forced) {
+  const std::string drawing = testsupport::temp_path("cli_changed.dxf");
+  run("cp " + kSample + " " + drawing);
+  // The LISP writes the file anew while the host holds the drawing, as another program would.
+  const std::string change =
+      " -e '(progn (setq f (open \"" + drawing + "\" \"w\")) (write-line \"theirs\" f) (close f))'";
+  int status = -1;
+  const std::string said =
+      run(std::string(KVDHOST_PATH) + " " + drawing + " --no-app" + change + " -o " + drawing + " 2>&1", &status);
+  EXPECT_EQ(status, 1) << said;
+  EXPECT_NE(said.find("another program changed the file since it was loaded; not saved over it"), std::string::npos)
+      << said;
+  EXPECT_EQ(run("cat " + drawing), "theirs\n");
+  run(std::string(KVDHOST_PATH) + " " + kSample + " --no-app -o " + drawing + " 2>&1", &status);
+  EXPECT_EQ(status, 0);  // another drawing's save over it is no such case
+  run(std::string(KVDHOST_PATH) + " " + drawing + " --no-app" + change + " --force -o " + drawing + " 2>&1", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(run("cmp " + kSample + " " + drawing + " && echo same"), "same\n");
+  std::remove(drawing.c_str());
+}
+
 // A form whose head is nil used to end kvdhost with a segmentation fault.
 TEST(KvdhostCli, a_form_whose_head_is_nil_is_an_error_and_the_host_goes_on) {
   int status = -1;

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -312,6 +313,37 @@ TEST(DrawingWindow, ctrl_s_saves_and_the_title_loses_its_mark) {
   const host::db::Group *colour = reread.drawing().entities[0].find(62);
   ASSERT_NE(colour, nullptr);
   EXPECT_EQ(colour->integer, 1);
+}
+
+// Another program wrote the drawing's file while it was open: Ctrl+S asks
+// before replacing it, and No keeps the other program's file.
+TEST(DrawingWindow, ctrl_s_over_a_file_another_program_changed_asks_first) {
+  testdxf::Builder b;
+  b.line({10, 50}, {90, 50});
+  WindowSession w(b);
+  w.run("(setq e (entget (entnext)))");
+  w.run("(entmod (subst (cons 62 1) (assoc 62 e) e))");
+  std::ofstream(w.path + ".theirs") << "theirs\n";
+  ASSERT_EQ(std::rename((w.path + ".theirs").c_str(), w.path.c_str()), 0);
+  for (const auto button : {QMessageBox::No, QMessageBox::Yes}) {
+    bool asked = false;
+    dialogtest::when_message_box_opens([&](QMessageBox &box) {
+      asked = true;
+      box.button(button)->click();
+    });
+    QApplication::setActiveWindow(w.window.get());  // back from the question before
+    QTest::keyClick(w.window.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(asked);
+    std::ifstream in(w.path);
+    const std::string now{std::istreambuf_iterator<char>(in), {}};
+    if (button == QMessageBox::No) {
+      EXPECT_EQ(now, "theirs\n");
+      EXPECT_TRUE(w.host.modified());
+    } else {
+      EXPECT_NE(now.find("LINE"), std::string::npos);
+      EXPECT_FALSE(w.host.modified());
+    }
+  }
 }
 
 TEST(DrawingWindow, closing_over_unsaved_changes_asks_first_and_cancel_keeps_the_window) {
