@@ -25,6 +25,8 @@ namespace {
 constexpr const char *kRequestError = "ADS request error";
 constexpr const char *kViewCentre = "VIEWCTR";
 constexpr const char *kViewSize = "VIEWSIZE";
+// The steps of work U can take back: the undo journal's bound.
+constexpr const char *kUndoSteps = "UNDOSTEPS";
 constexpr const char *kUnfinishedExpression = "malformed list on input";
 // Begins the label of an entity without a handle; never a hex digit.
 constexpr char kUnhandledMark = '@';
@@ -284,7 +286,10 @@ int Host::undo_steps(int count, bool redo) {
   }
   if (taken < count) {
     new_line_if_needed();
-    print(redo ? "Nothing to redo.\n" : taken ? "Everything has been undone.\n" : "Nothing to undo.\n");
+    if (!redo && journal_.forgot_steps())
+      print("No more steps are kept (UNDOSTEPS " + std::to_string(journal_.step_limit()) + ").\n");
+    else
+      print(redo ? "Nothing to redo.\n" : taken ? "Everything has been undone.\n" : "Nothing to undo.\n");
   }
   return taken;
 }
@@ -630,6 +635,7 @@ void Host::reset_variables() {
   variables_["CLAYER"] = clayer;
   variables_["CMDECHO"] = Variable{RTSHORT, "", 1};
   variables_["FILEDIA"] = Variable{RTSHORT, "", 1};
+  variables_[kUndoSteps] = Variable{RTSHORT, "", static_cast<int32_t>(journal_.step_limit())};
   Variable centre{RT3DPOINT};
   if (const db::Group *g = header_group("VIEWCTR")) centre.point = g->point;
   variables_["VIEWCTR"] = centre;
@@ -650,7 +656,9 @@ const Variable *Host::variable(std::string_view name) const {
 bool Host::set_variable(std::string_view name, const Variable &value) {
   auto it = variables_.find(cp932::upper(name));
   if (it == variables_.end() || it->second.read_only) return false;
+  if (it->first == kUndoSteps && (value.type != RTSHORT || value.integer < 1)) return false;
   if (!assign_variable(it->second, value)) return false;
+  if (it->first == kUndoSteps) journal_.set_step_limit(static_cast<size_t>(it->second.integer));
   if (it->first == kViewCentre || it->first == kViewSize) notify(DisplayChange::View);
   return true;
 }

@@ -2,6 +2,8 @@
 // state and put it back.
 #include "kvdhost/db/undo_journal.h"
 
+#include <algorithm>
+
 namespace host::db {
 
 EntityState take_state(const Drawing &drawing, int32_t index) {
@@ -48,6 +50,7 @@ void UndoJournal::seal(const Drawing &drawing) {
   open_.seed_after = seed_of(drawing);
   done_.push_back(std::move(open_));
   undone_.clear();
+  trim();
   open_ = Step{};
 }
 
@@ -94,6 +97,19 @@ void UndoJournal::clear() {
   open_index_.clear();
   done_.clear();
   undone_.clear();
+  forgot_ = false;
+}
+
+void UndoJournal::set_step_limit(size_t steps) {
+  limit_ = std::max<size_t>(steps, 1);
+  trim();
+}
+
+void UndoJournal::trim() {
+  while (done_.size() > limit_) {
+    done_.pop_front();
+    forgot_ = true;
+  }
 }
 
 }  // namespace host::db

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,6 +50,13 @@ class UndoJournal {
 
   size_t undo_steps() const { return done_.size(); }
   size_t redo_steps() const { return undone_.size(); }
+  // Keeps at most `steps` steps to undo (at least one); the oldest go first.
+  void set_step_limit(size_t steps);
+  size_t step_limit() const { return limit_; }
+  // True when steps were let go for the limit since the last clear.
+  bool forgot_steps() const { return forgot_; }
+
+  static constexpr size_t kDefaultStepLimit = 1000;
 
  private:
   struct Seed {
@@ -65,13 +73,17 @@ class UndoJournal {
     Seed seed_before, seed_after;
   };
   void open(const Drawing &drawing);
+  void trim();  // lets the oldest steps go past the limit
   static Seed seed_of(const Drawing &drawing) { return {drawing.next_handle, drawing.handles_made}; }
   static void put_seed(Drawing &drawing, const Seed &seed);
 
   bool is_open_ = false;
   Step open_;
   std::unordered_map<int32_t, size_t> open_index_;  // entity -> its change in open_
-  std::vector<Step> done_, undone_;
+  std::deque<Step> done_;
+  std::vector<Step> undone_;
+  size_t limit_ = kDefaultStepLimit;
+  bool forgot_ = false;
   std::string label_;
 };
 

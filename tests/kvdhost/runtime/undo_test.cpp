@@ -117,6 +117,22 @@ TEST(Undo, undo_takes_a_count_and_says_when_everything_is_undone) {
   EXPECT_EQ(s.run("REDO x"), "; error: REDO needs a number of steps above 0, not x\n");
 }
 
+// The journal keeps as many steps as UNDOSTEPS says, the oldest let go first.
+TEST(Undo, undosteps_bounds_the_steps_kept) {
+  UndoDrawing d("undo_bound.dxf");
+  Session s(PROBE_PATH);
+  std::string error;
+  ASSERT_TRUE(s.host.open_drawing(d.path, error)) << error;
+  EXPECT_EQ(s.run("(getvar \"UNDOSTEPS\")"), "1000\n");
+  s.run("(setvar \"UNDOSTEPS\" 2)");
+  for (int i = 0; i < 3; ++i) s.run(kMakeCircle);
+  const std::string undo_line = std::string("Undo: ") + kMakeCircle + "\n";
+  EXPECT_EQ(s.run("UNDO 5"), undo_line + undo_line + "No more steps are kept (UNDOSTEPS 2).\n");
+  EXPECT_EQ(s.run("(sslength (ssget \"X\" '((0 . \"CIRCLE\"))))"), "1\n");
+  EXPECT_EQ(s.run("(setvar \"UNDOSTEPS\" 0)").rfind("; error: ", 0), 0u);
+  EXPECT_EQ(s.run("(getvar \"UNDOSTEPS\")"), "2\n");
+}
+
 // A block reference deleted with its attributes comes back whole.
 TEST(Undo, entdel_of_a_block_reference_is_undone_with_its_attributes) {
   testdxf::Builder b;
