@@ -2,11 +2,13 @@
 #include "kvdut/devices/device_list.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cstring>
 #include <iterator>
 
+#include "cp932/cp932.h"
 #include "kvdut/drawing/attributes.h"
 #include "kvdut/drawing/device_name.h"
 #include "kvdut/drawing/dxf_groups.h"
@@ -75,6 +77,17 @@ bool read_device_list(const sds_name target, DeviceListing &out) {
   sds_relrb(filter);
   assert(out.rows.size() == out.devices.size() && "row i and device entry i are both record i + 1");
   return selected;
+}
+
+const std::string &column_heading(int column) {
+  static const auto headings = [] {
+    std::array<std::string, kDrawingNumberColumn + 1> out;
+    for (size_t c = 0; c < out.size(); ++c)
+      out[c] = cp932::from_utf8(reinterpret_cast<const char *>(kColumnHeadingsUtf8[c]));
+    return out;
+  }();
+  assert(column >= kKindColumn && column <= kDrawingNumberColumn && "only shown columns have headings");
+  return headings[static_cast<size_t>(column)];
 }
 
 int compare_device_rows(const DeviceRow &a, const DeviceRow &b) {

@@ -32,9 +32,10 @@ enum DeviceColumn {
 constexpr int kDeviceColumns = 13;
 
 // The headings of the shown columns, kKindColumn to kDrawingNumberColumn, as
-// AttAll shows them and the device-list file heads them (code page 932).
-constexpr const char *kColumnHeadings[kDrawingNumberColumn + 1] = {"種別", "機器名", "ｺﾒﾝﾄ1", "ｺﾒﾝﾄ2", "接点/色",
-                                                                   "型番", "仕様",   "ﾒｰｶｰ",  "図番"};
+// AttAll shows them and the device-list file heads them. UTF-8 whatever the
+// execution character set; column_heading gives them in code page 932.
+inline constexpr const char8_t *kColumnHeadingsUtf8[kDrawingNumberColumn + 1] = {
+    u8"種別", u8"機器名", u8"ｺﾒﾝﾄ1", u8"ｺﾒﾝﾄ2", u8"接点/色", u8"型番", u8"仕様", u8"ﾒｰｶｰ", u8"図番"};
 
 // The attribute each data column shows, in column order from kComment1Column.
 constexpr const char *kDataTags[] = {"CMT1", "CMT2", "CNT", "TYPE", "VOLT", "MAKER"};
@@ -73,5 +74,7 @@ void sort_device_rows(std::vector<DeviceRow> &rows);
 // A device block's kind code: the two bytes after the prefix "KVD"; empty
 // for a name too short to hold them.
 std::string device_kind(std::string_view block_name);
+// A shown column's heading (kKindColumn to kDrawingNumberColumn) in code page 932.
+const std::string &column_heading(int column);
 // The record number a row's column 12 holds; 0 when it holds none.
 int record_number(std::string_view text);

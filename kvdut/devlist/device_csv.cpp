@@ -28,10 +28,15 @@ namespace {
 
 constexpr int kHandleGroup = 5;
 constexpr int kCsvColumns = kCsvFirstCell + kDrawingNumberColumn + 1;
-// The headings: the drawing file and the handle, then AttAll's (code page 932).
+// The headings: the drawing file and the handle, then AttAll's; UTF-8 as the file holds them.
+constexpr const char8_t *kFileHeading = u8"図面ファイル";
+constexpr const char8_t *kHandleHeading = u8"ハンドル";
+
+std::string utf8_text(const char8_t *text) { return reinterpret_cast<const char *>(text); }
+
 std::vector<std::string> csv_headings() {
-  std::vector<std::string> headings{cp932::to_utf8("図面ファイル"), cp932::to_utf8("ハンドル")};
-  for (const char *heading : kColumnHeadings) headings.push_back(cp932::to_utf8(heading));
+  std::vector<std::string> headings{utf8_text(kFileHeading), utf8_text(kHandleHeading)};
+  for (const char8_t *heading : kColumnHeadingsUtf8) headings.push_back(utf8_text(heading));
   return headings;
 }
 
@@ -141,7 +146,8 @@ bool find_columns(const CsvRecord &heading, Columns &out, std::vector<std::strin
   std::fill(std::begin(out.cells), std::end(out.cells), -1);
   out.width = heading.fields.size();
   const bool utf8 = is_utf8_record(heading);
-  const std::string file_heading = "図面ファイル", handle_heading = "ハンドル";
+  const std::string file_heading = cp932::from_utf8(utf8_text(kFileHeading));
+  const std::string handle_heading = cp932::from_utf8(utf8_text(kHandleHeading));
   std::vector<std::string> unknown;
   for (size_t k = 0; k < heading.fields.size(); ++k) {
     const std::string name = cp932_field(heading.fields[k], utf8);
@@ -149,7 +155,7 @@ bool find_columns(const CsvRecord &heading, Columns &out, std::vector<std::strin
     if (name == file_heading) slot = &out.file;
     if (name == handle_heading) slot = &out.handle;
     for (int c = kKindColumn; c <= kDrawingNumberColumn && !slot; ++c)
-      if (name == kColumnHeadings[c]) slot = &out.cells[c];
+      if (name == column_heading(c)) slot = &out.cells[c];
     if (!slot) {
       if (!name.empty()) unknown.push_back("\"" + name + "\"");
       continue;

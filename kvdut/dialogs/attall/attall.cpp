@@ -166,7 +166,7 @@ void TattallForm1::FormCreate() {
   }
   for (int c = 0; c < kDeviceColumns; ++c) {
     const bool shown = c <= kDrawingNumberColumn;
-    if (shown) StringGrid1->Cells[c][0] = kColumnHeadings[c];
+    if (shown) StringGrid1->Cells[c][0] = column_heading(c);
     StringGrid1->SetColWidth(c, shown ? kColumnWidths[c] : 0);
   }
 
