@@ -32,8 +32,7 @@ void Host::bind_file_builtins() {
       if (encoding != kUtf8 && encoding != "UTF-8" && encoding != kAnsi) bad_argument("encoding", a[2]);
       utf8 = encoding != kAnsi;
     }
-    const std::string path = cp932::to_utf8(a[0]->s);
-    check_files_allowed(path);
+    const std::string path = reachable_file(cp932::to_utf8(a[0]->s));
     const LispFiles::Mode how = mode == "R"   ? LispFiles::Mode::Read
                                 : mode == "W" ? LispFiles::Mode::Write
                                               : LispFiles::Mode::Append;

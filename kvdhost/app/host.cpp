@@ -100,8 +100,8 @@ Host::Host() : drawing_(dxf::new_drawing()), previous_(pieces::make_current(piec
   // LISP names files in code page 932; the file system's names are UTF-8.
   lisp_.load_file = [this](const std::string &path) {
     std::string text, error;
-    check_files_allowed(path);
-    if (!read_lisp_file(cp932::to_utf8(path), text, error)) throw lisp::LispError{cp932::from_utf8(error)};
+    if (!read_lisp_file(reachable_file(cp932::to_utf8(path)), text, error))
+      throw lisp::LispError{cp932::from_utf8(error)};
     lisp::Value last;
     for (const auto &form : lisp::read_all(text)) last = lisp_.eval(form);
     return last;
@@ -174,8 +174,17 @@ void Host::set_drawing_path(const std::string &path) {
 
 bool Host::drawing_extents(geom::Box &out) const { return selection_->index().bounds(out); }
 
-void Host::check_files_allowed(const std::string &path) const {
-  if (!files_allowed) throw lisp::LispError{path + ": files are turned off"};
+std::string Host::reachable_file(const std::string &path) const {
+  if (!files_allowed) throw lisp::LispError{cp932::from_utf8(path) + ": files are turned off"};
+  if (file_root.empty()) return path;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path root = fs::weakly_canonical(file_root, ec);
+  const fs::path file = fs::weakly_canonical(fs::path(file_root) / path, ec);
+  const auto [end, _] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+  if (ec || end != root.end() || file == root)
+    throw lisp::LispError{cp932::from_utf8(path) + ": outside the folder files are allowed in"};
+  return file.string();
 }
 
 int32_t Host::entity_index(const sds_name name, bool allow_deleted) const {
@@ -297,7 +306,7 @@ int Host::undo_steps(int count, bool redo) {
 // --- Applications ------------------------------------------------------------
 
 bool Host::load_application(const std::string &path, std::string &error) {
-  if (!files_allowed) {
+  if (!files_allowed || !file_root.empty()) {
     error = path + ": loading applications is turned off";
     return false;
   }

@@ -223,6 +223,10 @@ class Host : public pieces::DrawingSession,
   // False refuses every file the command line names (LOAD, XLOAD, SCRIPT), for
   // fuzzing the command line with input that must stay inside the process.
   bool files_allowed = true;
+  // When set, the command line reaches files only inside this folder (open,
+  // load, SCRIPT; relative names from it) and loads no application: the
+  // sandbox of the fuzz targets that exercise LISP's files.
+  std::string file_root;
   // Told what tests and benchmarks watch; none in production.
   HostObserver *observer = nullptr;
 
@@ -237,8 +241,9 @@ class Host : public pieces::DrawingSession,
   void bind_builtins();
   void bind_selection_builtins();
   void bind_file_builtins();
-  // A LISP error when files are turned off (as for fuzzing).
-  void check_files_allowed(const std::string &path) const;
+  // The file a name given at the command line (UTF-8) reaches; a LISP error
+  // when files are turned off or the name leads outside file_root.
+  std::string reachable_file(const std::string &path) const;
   void run_command(std::string_view name, std::vector<std::string> answers);
   // The host's own commands on a line: a variable's name and its new value,
   // SCRIPT with a file, ZOOM with its answers; false when the line is none of them.

@@ -52,7 +52,11 @@ bool Host::run_host_command(std::string_view line) {
   if (run_undo_command(name, rest)) return true;
   if (name == kScriptCommand) {
     std::ifstream in;
-    if (files_allowed) in.open(cp932::to_utf8(rest), std::ios::binary);
+    try {
+      if (!rest.empty()) in.open(reachable_file(cp932::to_utf8(rest)), std::ios::binary);
+    } catch (const lisp::LispError &) {
+      // not reachable: said as a script that cannot be read
+    }
     if (rest.empty() || !in.is_open()) {
       new_line_if_needed();
       print("; error: cannot read the script \"" + std::string(rest) + "\"\n");

@@ -145,6 +145,30 @@ TEST(LispFiles, a_script_leaves_no_file_open_and_what_it_wrote_is_written) {
   std::remove(script.c_str());
 }
 
+// The fuzz targets' sandbox: with a folder set, LISP reaches files inside it
+// (relative names from it) and nothing else, and loads no application.
+TEST(LispFiles, with_a_file_root_nothing_outside_it_is_reached) {
+  namespace fs = std::filesystem;
+  const fs::path root = testsupport::temp_path("lisp_files_root");
+  fs::remove_all(root);
+  fs::create_directories(root / "sub");
+  Session s(PROBE_PATH);
+  s.host.file_root = root.string();
+  s.run("(setq f (open \"sub/inside.txt\" \"w\")) (write-line \"in\" f) (close f)");
+  EXPECT_EQ(read((root / "sub" / "inside.txt").string()), "in\n");
+  const struct {
+    const char *name;
+  } outside[] = {{"../escaped.txt"}, {"sub/../../escaped.txt"}, {"/tmp/escaped.txt"}, {"."}};
+  for (const auto &c : outside)
+    EXPECT_EQ(s.run(std::string("(open \"") + c.name + "\" \"w\")"),
+              std::string("; error: ") + c.name + ": outside the folder files are allowed in\n")
+        << c.name;
+  EXPECT_EQ(s.run("(load \"/etc/hostname\" 'refused)"), "REFUSED\n");
+  EXPECT_EQ(s.run("(xload \"" PROBE_PATH "\" 'refused)"), "REFUSED\n");
+  EXPECT_FALSE(fs::exists(root.parent_path() / "escaped.txt"));
+  fs::remove_all(root);
+}
+
 TEST(LispFiles, vl_sort_keeps_equal_elements_in_their_order) {
   Session s(PROBE_PATH);
   EXPECT_EQ(s.run("(vl-sort '((2 . \"a\") (1 . \"b\") (2 . \"c\") (1 . \"d\")) "
