@@ -36,20 +36,24 @@ void Host::bind_file_builtins() {
     const LispFiles::Mode how = mode == "R"   ? LispFiles::Mode::Read
                                 : mode == "W" ? LispFiles::Mode::Write
                                               : LispFiles::Mode::Append;
-    const int32_t id = files_.open(path, how, utf8);
+    const int32_t id = files_->open(path, how, utf8);
     if (id == 0) return nullptr;
-    return lisp::make_file(id);
+    // A file no value names any more is closed (what was written, written).
+    return lisp::make_file(id, [files = std::weak_ptr<LispFiles>(files_)](int32_t dropped) {
+      std::string ignored;
+      if (const auto open = files.lock()) open->close(dropped, ignored);
+    });
   });
   auto file_of = [this](const Value &v) -> int32_t {
     if (!lisp::is_type(v, Type::File)) bad_argument("streamp", v);
-    if (!files_.is_open(v->i)) bad_argument("open file", v);
+    if (!files_->is_open(v->i)) bad_argument("open file", v);
     return v->i;
   };
   // (close file): a file written is written now; a failure is an error.
   lisp_.define("close", [this, file_of](Interp &, Args &a) -> Value {
     need(a, 1, 1);
     std::string error;
-    if (!files_.close(file_of(a[0]), error)) throw lisp::LispError{"close: " + error};
+    if (!files_->close(file_of(a[0]), error)) throw lisp::LispError{"close: " + error};
     return nullptr;
   });
   // (write-line text file): the text and a line end; returns the text.
@@ -61,18 +65,18 @@ void Host::bind_file_builtins() {
       return a[0];
     }
     const int32_t id = file_of(a[1]);
-    if (files_.reading(id)) bad_argument("output file", a[1]);
+    if (files_->reading(id)) bad_argument("output file", a[1]);
     std::string error;
-    if (!files_.write_line(id, a[0]->s, error)) throw lisp::LispError{"write-line: " + error};
+    if (!files_->write_line(id, a[0]->s, error)) throw lisp::LispError{"write-line: " + error};
     return a[0];
   });
   // (read-line file): the next line without its line end; nil at the end.
   lisp_.define("read-line", [this, file_of](Interp &, Args &a) -> Value {
     need(a, 1, 1);
     const int32_t id = file_of(a[0]);
-    if (!files_.reading(id)) bad_argument("input file", a[0]);
+    if (!files_->reading(id)) bad_argument("input file", a[0]);
     std::string line;
-    if (!files_.read_line(id, line)) return nullptr;
+    if (!files_->read_line(id, line)) return nullptr;
     return lisp::make_str(line);
   });
 }

@@ -613,7 +613,7 @@ bool Host::run_script(const std::string &path, std::string &error) {
     journal_.set_label(path);
   }
   ++input_depth_;
-  const int32_t first_file = files_.next_id();
+  const int32_t first_file = files_->next_id();
   try {
     for (const auto &form : lisp::read_all(text)) lisp_.eval(form);
   } catch (const lisp::LispError &e) {
@@ -622,7 +622,7 @@ bool Host::run_script(const std::string &path, std::string &error) {
     print_error(describe_exception(std::current_exception()));
   }
   // A script leaves no file open behind it: what it wrote is written now.
-  for (const std::string &message : files_.close_from(first_file)) print_error(message);
+  for (const std::string &message : files_->close_from(first_file)) print_error(message);
   run_typed_input();
   --input_depth_;
   if (outermost) {

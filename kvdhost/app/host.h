@@ -309,8 +309,9 @@ class Host : public pieces::DrawingSession,
   bool at_line_start_ = true;
   bool running_typed_input_ = false;
   int errors_printed_ = 0;
-  // Files opened by LISP's open, by the id their value holds.
-  LispFiles files_;
+  // Files opened by LISP's open, by the id their value holds; shared with
+  // the values, which close their file when the last copy goes.
+  std::shared_ptr<LispFiles> files_ = std::make_shared<LispFiles>();
 };
 
 }  // namespace host::app

@@ -102,10 +102,19 @@ Value make_pickset(int32_t id) {
   return o;
 }
 
-Value make_file(int32_t id) {
-  auto o = new_object(Type::File);
+Value make_file(int32_t id, std::function<void(int32_t)> on_drop) {
+  if (!on_drop) {
+    auto o = new_object(Type::File);
+    o->i = id;
+    return o;
+  }
+  auto *o = new Object{};
+  o->type = Type::File;
   o->i = id;
-  return o;
+  return std::shared_ptr<Object>(o, [on_drop = std::move(on_drop)](Object *dropped) {
+    on_drop(dropped->i);
+    delete dropped;
+  });
 }
 
 Value make_subr(std::string name, Builtin fn) {

@@ -53,7 +53,9 @@ Value make_void();  // what (princ) returns; prints nothing
 Value cons(Value car, Value cdr);
 Value make_ename(int32_t drawing, int32_t index, std::string handle);
 Value make_pickset(int32_t id);
-Value make_file(int32_t id);
+// An open file's value; `on_drop`, when given, runs with the id once the
+// last copy of the value is gone.
+Value make_file(int32_t id, std::function<void(int32_t)> on_drop = {});
 Value make_subr(std::string name, Builtin fn);
 Value make_list(const std::vector<Value> &items);
 

@@ -169,6 +169,19 @@ TEST(LispFiles, with_a_file_root_nothing_outside_it_is_reached) {
   fs::remove_all(root);
 }
 
+// A file no LISP value names any more is closed: what was written is
+// written, and its handle is not held for ever.
+TEST(LispFiles, a_file_no_value_names_is_closed) {
+  Session s(PROBE_PATH);
+  const std::string path = testsupport::temp_path("lisp_files_dropped.txt");
+  s.run("(progn (setq f (open \"" + path + "\" \"w\")) (write-line \"kept\" f) (setq g f))");
+  s.run("(setq f nil)");
+  EXPECT_EQ(read(path), "");  // g still names it
+  s.run("(setq g nil)");
+  EXPECT_EQ(read(path), "kept\n");
+  std::remove(path.c_str());
+}
+
 TEST(LispFiles, vl_sort_keeps_equal_elements_in_their_order) {
   Session s(PROBE_PATH);
   EXPECT_EQ(s.run("(vl-sort '((2 . \"a\") (1 . \"b\") (2 . \"c\") (1 . \"d\")) "
