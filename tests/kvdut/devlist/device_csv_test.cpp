@@ -4,6 +4,7 @@
 // the rules of "更新", as one undo step.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,26 @@ TEST(DeviceCsv, export_replaces_the_file_a_link_leads_to_and_keeps_its_mode) {
     // Nothing else: no temporary file left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), c.link_to ? 2 : 1) << c.name;
   }
+  fs::remove_all(folder);
+}
+
+// Another user who plants links in a shared folder under the names an
+// export once used for its temporary file gets nothing written through them.
+TEST(DeviceCsv, export_never_writes_through_a_planted_link) {
+  namespace fs = std::filesystem;
+  Devices d;
+  testhost::Session s(KVDCSV_PATH);
+  testdrawing::OpenDrawing drawing(s, d.b, "devices_planted.dxf");
+  const fs::path folder = testsupport::temp_path("devices_planted");
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path victim = folder / "victim.txt", path = folder / "f.csv";
+  std::ofstream(victim) << "the victim's";
+  for (const std::string suffix : {".tmp" + std::to_string(::getpid()), std::string(".tmp"), std::string(".new")})
+    fs::create_symlink(victim, path.string() + suffix);
+  EXPECT_EQ(s.run("(kvd_export_devices \"" + path.string() + "\")"), "3\n");
+  EXPECT_EQ(read(victim.string()), "the victim's");
+  EXPECT_EQ(read(path.string()).rfind("\xEF\xBB\xBF", 0), 0u);
   fs::remove_all(folder);
 }
 
