@@ -9,6 +9,7 @@ constexpr uint32_t kRequestMagic = 0x314D574B;  // "KWM1"
 constexpr uint32_t kReplyMagic = 0x3152574B;    // "KWR1"
 // magic, op, 3 zero bytes, window, message, wparam, lparam, payload length
 constexpr size_t kRequestHeader = 4 + 4 + 4 + 4 + 8 + 8 + 4;
+static_assert(kRequestHeader + kMaxPayload == kMaxRequestBytes, "kMaxRequestBytes counts the whole header");
 // magic, found, 3 zero bytes, result, first child, class length, title length
 constexpr size_t kReplyHeader = 4 + 4 + 8 + 4 + 2 + 2;
 

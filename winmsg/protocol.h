@@ -24,6 +24,8 @@ constexpr uint32_t kTopLevelWindow = 1;
 // Bounds of what one request or reply may carry.
 constexpr size_t kMaxPayload = 64 * 1024;  // copy-data bytes
 constexpr size_t kMaxName = 1024;          // a class name or a title
+// The most bytes one request can take: its header and the largest payload.
+constexpr size_t kMaxRequestBytes = 36 + kMaxPayload;
 
 struct Request {
   Op op = Op::Describe;

@@ -19,8 +19,13 @@ namespace {
 // Connections whose request is still arriving; beyond this the oldest is
 // dropped, so that idle connections cannot pile up.
 constexpr size_t kMaxWaitingConnections = 16;
-constexpr int kListenBacklog = 16;
+// Connections the kernel holds before they are accepted: enough for many
+// programs typing at once (a full backlog refuses at once).
+constexpr int kListenBacklog = 4096;
 constexpr size_t kReadChunk = 4096;
+// Connections taken per turn of the loop that serves the window, so that
+// clients connecting without pause cannot hold the loop.
+constexpr int kAcceptsPerTurn = 64;
 
 std::atomic<uint32_t> g_next_serial{1};
 
@@ -96,6 +101,10 @@ void WindowServer::serve(int fd) {
     accept_waiting();
     return;
   }
+  serve_connection(fd);
+}
+
+void WindowServer::serve_connection(int fd) {
   auto it = std::find_if(connections_.begin(), connections_.end(), [fd](const Connection &c) { return c.fd == fd; });
   if (it == connections_.end()) return;
   bool finished = false;
@@ -109,7 +118,7 @@ void WindowServer::serve(int fd) {
 }
 
 void WindowServer::accept_waiting() {
-  while (true) {
+  for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
     const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR) continue;
@@ -124,27 +133,34 @@ void WindowServer::accept_waiting() {
       connections_.erase(connections_.begin());
     }
     connections_.push_back({fd, {}});
+    // Most requests are there whole already: served now, they never wait
+    // among the connections that could be dropped.
+    serve_connection(fd);
   }
 }
 
 void WindowServer::read_from(Connection &connection, bool &finished) {
+  // Never more than one request's bytes: a peer that streams without end is
+  // cut off at the bound, and the loop that serves the window goes on.
   char chunk[kReadChunk];
-  while (true) {
-    const ssize_t n = recv(connection.fd, chunk, sizeof chunk, 0);
+  Request request;
+  size_t used = 0;
+  Decoded decoded = decode_request(connection.bytes, request, used);
+  while (decoded == Decoded::Incomplete && connection.bytes.size() < kMaxRequestBytes) {
+    const size_t room = std::min(sizeof chunk, kMaxRequestBytes - connection.bytes.size());
+    const ssize_t n = recv(connection.fd, chunk, room, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // the rest comes later
     if (n <= 0) {
       finished = true;  // hung up, or broken
       return;
     }
     connection.bytes.append(chunk, static_cast<size_t>(n));
+    decoded = decode_request(connection.bytes, request, used);
   }
-  Request request;
-  size_t used = 0;
-  switch (decode_request(connection.bytes, request, used)) {
-    case Decoded::Incomplete: return;
-    case Decoded::Malformed: finished = true; return;
-    case Decoded::Complete: break;
+  if (decoded != Decoded::Complete) {
+    finished = true;  // malformed, or more than a request can be
+    return;
   }
   finished = true;
   const int fd = connection.fd;

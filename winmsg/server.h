@@ -71,6 +71,8 @@ class WindowServer {
   };
   WindowServer() = default;
   void accept_waiting();
+  // Reads and, once it is whole, answers the request of one connection.
+  void serve_connection(int fd);
   void read_from(Connection &connection, bool &finished);
   Reply answer(const Request &request);
   const WindowNode *node(uint32_t window) const;

@@ -10,10 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "window_fixture.h"
+#include "winmsg/protocol.h"
 #include "winmsg/registry.h"
 #include "winmsg/windows.h"
 
@@ -97,6 +103,64 @@ TEST_F(RegistryTest, posted_characters_and_copy_data_arrive_in_order_with_their_
   COPYDATASTRUCT too_big{1, static_cast<DWORD>(huge.size()), huge.data()};
   EXPECT_EQ(SendMessageA(window.handle(1), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&too_big)), 0);
   EXPECT_EQ(window.messages().size(), 5u);
+}
+
+// A client that streams without pause after its request is cut off once the
+// request is read, and the window goes on answering others meanwhile: its
+// memory never holds more than a request.
+TEST_F(RegistryTest, a_client_streaming_without_end_is_cut_off_after_its_request) {
+  ServedWindow window(cad_tree("StreamedWindowClass", ""));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, window.path().c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  winmsg::Request request;
+  request.op = winmsg::Op::Post;
+  request.window = 4;
+  request.message = WM_CHAR;
+  request.wparam = 'S';
+  const std::string first = winmsg::encode_request(request);
+  size_t streamed = 0;
+  std::thread streamer([&] {
+    const std::string junk(1 << 16, 'z');
+    if (::send(fd, first.data(), first.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(first.size())) return;
+    for (ssize_t n; streamed < (size_t{1} << 30) && (n = ::send(fd, junk.data(), junk.size(), MSG_NOSIGNAL)) > 0;)
+      streamed += static_cast<size_t>(n);
+  });
+  // Others are answered while it streams.
+  EXPECT_TRUE(PostMessageA(window.handle(4), WM_CHAR, 'O', 1));
+  streamer.join();
+  ::close(fd);
+  EXPECT_LT(streamed, size_t{16} << 20) << "the server kept reading";
+  const auto messages = window.messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].wparam + messages[1].wparam, WPARAM{'S' + 'O'});
+}
+
+// A hundred programs typing at once: every one is answered and its
+// character arrives exactly once.
+TEST_F(RegistryTest, a_hundred_clients_at_once_are_all_served_once) {
+  ServedWindow window(cad_tree("BusyWindowClass", ""));
+  constexpr int kClients = 100;
+  std::vector<std::thread> clients;
+  std::atomic<int> answered{0};
+  {
+    // The window is busy while they all connect, as a host evaluating is.
+    const auto busy = window.hold();
+    for (int c = 0; c < kClients; ++c)
+      clients.emplace_back([&, c] {
+        if (PostMessageA(window.handle(4), WM_CHAR, static_cast<WPARAM>(1000 + c), 1)) ++answered;
+      });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  for (auto &t : clients) t.join();
+  EXPECT_EQ(answered.load(), kClients);
+  std::vector<WPARAM> got;
+  for (const auto &m : window.messages()) got.push_back(m.wparam);
+  std::sort(got.begin(), got.end());
+  ASSERT_EQ(got.size(), static_cast<size_t>(kClients));
+  for (int c = 0; c < kClients; ++c) EXPECT_EQ(got[static_cast<size_t>(c)], static_cast<WPARAM>(1000 + c));
 }
 
 TEST_F(RegistryTest, a_window_withdrawn_or_whose_process_died_leaves_nothing_that_blocks_the_search) {

@@ -37,6 +37,8 @@ class ServedWindow {
   const std::string &path() const { return server_->socket_path(); }
   std::vector<winmsg::WindowMessage> messages() const;
   int foreground_count() const;
+  // While the lock lives, the window's handlers wait: the window is busy.
+  std::unique_lock<std::mutex> hold() const { return std::unique_lock<std::mutex>(mutex_); }
 
  private:
   void serve_until_stopped();
