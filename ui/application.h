@@ -7,6 +7,7 @@
 #include <string>
 
 class QApplication;
+class QWidget;
 
 namespace ui {
 
@@ -19,13 +20,16 @@ class Application {
   Application(int &argc, char **argv, const char *name);
   ~Application();
   bool Started() const { return application_ != nullptr; }
-  // Shows the form and runs the message loop until the form is closed.
+  // Shows the form and runs the message loop until the form is closed (a
+  // tool window too) or SIGTERM or SIGINT comes.
   void Run(Form &main_form);
 
  private:
   std::unique_ptr<QApplication> application_;
 };
 
+// Makes closing (hiding) the window end the message loop.
+void quit_when_closed(QWidget *main_window);
 // The primary screen's size in pixels (0 without a window system).
 int screen_width();
 int screen_height();

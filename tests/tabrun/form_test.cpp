@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "cp932/cp932.h"
 #include "launcher_fixture.h"
 #include "recording_desktop.h"
@@ -40,6 +43,17 @@ class MessageBoxes : public QObject {
     return false;
   }
 };
+
+// A shell command's standard output, and its exit status in *status.
+std::string testsupport_run(const std::string &command, int *status) {
+  std::string out;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  *status = pclose(pipe);
+  return out;
+}
 
 class LauncherForm : public ::testing::Test {
  protected:
@@ -126,6 +140,40 @@ TEST_F(LauncherForm, saved_places_off_the_screen_come_back_and_the_settings_are_
   EXPECT_EQ(again->Left(), 33);
   EXPECT_EQ(again->Top(), 44);
   EXPECT_EQ(cad_mode, kModeAutoCAD);
+}
+
+// Closing the launcher (its close box, Alt+F4) ends the program, so that its
+// settings are written: a tool window does not end the message loop by itself.
+TEST_F(LauncherForm, closing_the_window_ends_the_message_loop) {
+  folder.write("tabrun.txt", "A\tx\n");
+  auto form = open();
+  ui::quit_when_closed(form->widget());
+  bool timed_out = false;
+  QTimer::singleShot(50, form->widget(), [&] { form->widget()->close(); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    timed_out = true;
+    QCoreApplication::quit();
+  });
+  guard.start(5000);
+  QCoreApplication::exec();
+  EXPECT_FALSE(timed_out) << "the loop went on after the window closed";
+}
+
+// SIGTERM (a session that logs out, kill) ends tabrun as closing does: its
+// settings are written and it exits with status 0.
+TEST_F(LauncherForm, sigterm_ends_tabrun_with_its_settings_written) {
+  const std::string copy = folder.path + "/tabrun";
+  std::filesystem::copy_file(TABRUN_PATH, copy);
+  folder.write("tabrun.txt", "A\tx\n");
+  int status = -1;
+  const std::string said = testsupport_run("cd " + folder.path +
+                                               " && (QT_QPA_PLATFORM=offscreen ./tabrun & pid=$!; "
+                                               "sleep 1; kill -TERM $pid; wait $pid; echo exit=$?) 2>/dev/null",
+                                           &status);
+  EXPECT_NE(said.find("exit=0"), std::string::npos) << said;
+  EXPECT_NE(folder.read("tabrun.INI").find("[Form]"), std::string::npos);
 }
 
 TEST_F(LauncherForm, a_missing_menu_file_is_reported_and_leaves_a_working_empty_window) {
