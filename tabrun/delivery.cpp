@@ -77,10 +77,12 @@ std::string item_file_extension(const std::string &file) {
   return cp932::upper(file.substr(dot));
 }
 
-std::string launcher_folder() {
-  const std::string path = ui::exe_name();
-  const size_t slash = path.find_last_of('/');
-  return (slash == std::string::npos ? std::string() : path.substr(0, slash)) + kBackslash;
+std::string launcher_folder() { return folder_of_program(ui::exe_name()); }
+
+std::string folder_of_program(const std::string &program_path) {
+  const size_t slash = program_path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : program_path.substr(0, slash);
+  return (cp932::is_valid_utf8(folder) ? cp932::from_utf8(folder) : folder) + kBackslash;
 }
 
 std::string to_forward_slashes(const std::string &path) {

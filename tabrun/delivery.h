@@ -42,5 +42,9 @@ std::string to_forward_slashes(const std::string &path);
 // The file's extension, upper-cased in ASCII: from its last "." with no "\"
 // or ":" after it; "" for none.
 std::string item_file_extension(const std::string &file);
-// The folder of the launcher's program file with a trailing "\".
+// The folder of the launcher's program file with a trailing "\", in code
+// page 932 as every text the launcher sends.
 std::string launcher_folder();
+// The same for a program path as the file system names it (UTF-8 bytes; a
+// path that is not UTF-8 is taken as code page 932 already).
+std::string folder_of_program(const std::string &program_path);

@@ -22,9 +22,10 @@ constexpr int kSeparatorWidth = 4;
 constexpr int kTreeIndent = 19;
 constexpr const char *kMenuMissing = "ﾌｧｲﾙが見つかりません．";
 
-bool file_exists(const std::string &path) {
+// Anything at the path: a folder there is reported as unreadable, not as missing.
+bool path_exists(const std::string &path) {
   struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return stat(path.c_str(), &st) == 0;
 }
 
 std::string file_name_of(const std::string &path) { return path.substr(path.find_last_of('/') + 1); }
@@ -82,12 +83,16 @@ void TForm1::FormCreate() {
   SetTop(place.top);
 
   const std::string menu = menu_file_path(program_path_, arguments_);
-  if (!file_exists(menu)) {
+  if (!path_exists(menu)) {
     ui::ShowMessage(cp932::from_utf8(menu) + kMenuMissing);
     return;
   }
   SetCaption((" " + cp932::from_utf8(file_name_of(menu))).c_str());
-  ui::load_lines(menu, lines_);
+  std::string reason;
+  if (!read_menu_file(menu, lines_, reason)) {
+    ui::ShowMessage(ui::file_open_message(cp932::from_utf8(menu), reason));
+    return;
+  }
   for (const MenuGroup &group : build_menu_tree(lines_)) {
     ui::TreeNode *node = TreeView1->AddChild(nullptr, group.caption.c_str());
     for (const std::string &item : group.items) TreeView1->AddChild(node, item.c_str());

@@ -1,8 +1,56 @@
 // Menu lines, fields and the tree.
 #include "tabrun/menu_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "cp932/cp932.h"
 #include "ui/string_list.h"
+
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr size_t kReadChunk = 65536;
+
+}  // namespace
+
+std::string menu_text(std::string_view bytes) {
+  const bool marked = bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark;
+  if (marked) bytes.remove_prefix(kUtf8Mark.size());
+  // Code page 932 text is seldom valid UTF-8 by chance; ASCII is both.
+  return marked || cp932::is_valid_utf8(bytes) ? cp932::from_utf8(bytes) : std::string(bytes);
+}
+
+bool read_menu_file(const std::string &path, std::vector<std::string> &lines, std::string &reason) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    reason = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno);
+    ::close(fd);
+    return false;
+  }
+  std::string bytes;
+  char chunk[kReadChunk];
+  ssize_t n;
+  while ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) bytes.append(chunk, static_cast<size_t>(n));
+  const int read_error = n < 0 ? errno : 0;
+  ::close(fd);
+  if (read_error) {
+    reason = std::strerror(read_error);
+    return false;
+  }
+  lines = ui::split_lines(menu_text(bytes));
+  return true;
+}
 
 namespace {
 

@@ -9,6 +9,13 @@
 #include <string_view>
 #include <vector>
 
+// A menu file's text as code page 932: a file saved as UTF-8 (with or
+// without a byte order mark) is converted, one in code page 932 taken as it is.
+std::string menu_text(std::string_view bytes);
+// Reads the menu file's lines; false with the system's reason when it is no
+// file that can be read (a folder, no permission).
+bool read_menu_file(const std::string &path, std::vector<std::string> &lines, std::string &reason);
+
 // The fields of a menu line, numbered from 1.
 enum MenuField {
   kFieldGroup = 1,

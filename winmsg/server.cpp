@@ -2,6 +2,7 @@
 // each request as it arrives without blocking, answering it, hanging up.
 #include "winmsg/server.h"
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -28,6 +29,47 @@ constexpr size_t kReadChunk = 4096;
 constexpr int kAcceptsPerTurn = 64;
 
 std::atomic<uint32_t> g_next_serial{1};
+
+// The sockets this process serves, for a stop signal to remove: a signal
+// handler can only unlink paths it already holds.
+constexpr int kSocketSlots = 8;
+constexpr size_t kSocketPathBytes = sizeof(sockaddr_un::sun_path);
+char g_socket_paths[kSocketSlots][kSocketPathBytes];
+struct sigaction g_previous_term, g_previous_int;
+
+void remove_sockets_and_stop(int signal_number) {
+  for (auto &path : g_socket_paths)
+    if (path[0]) unlink(path);
+  // Then the signal does what it did before: the default ends the process.
+  sigaction(signal_number, signal_number == SIGTERM ? &g_previous_term : &g_previous_int, nullptr);
+  raise(signal_number);
+}
+
+void remember_socket(const std::string &path) {
+  static bool handlers_installed = false;
+  for (auto &slot : g_socket_paths) {
+    if (slot[0]) continue;
+    std::memcpy(slot, path.c_str(), path.size() + 1);
+    break;
+  }
+  if (handlers_installed) return;
+  handlers_installed = true;
+  struct sigaction action {};
+  action.sa_handler = remove_sockets_and_stop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  // Only where the program left the default: a handler of its own stays.
+  struct sigaction current {};
+  if (sigaction(SIGTERM, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+    sigaction(SIGTERM, &action, &g_previous_term);
+  if (sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+    sigaction(SIGINT, &action, &g_previous_int);
+}
+
+void forget_socket(const std::string &path) {
+  for (auto &slot : g_socket_paths)
+    if (path == slot) slot[0] = '\0';
+}
 
 }  // namespace
 
@@ -66,6 +108,7 @@ std::unique_ptr<WindowServer> WindowServer::open(std::vector<WindowNode> windows
     unlink(server->path_.c_str());
     return nullptr;
   }
+  remember_socket(server->path_);
   return server;
 }
 
@@ -73,6 +116,7 @@ WindowServer::~WindowServer() {
   for (const Connection &c : connections_) close(c.fd);
   if (listener_ >= 0) {
     close(listener_);
+    forget_socket(path_);
     unlink(path_.c_str());
   }
 }

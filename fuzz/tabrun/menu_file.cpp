@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string_view text(reinterpret_cast<const char *>(data), size);
-  const std::vector<std::string> lines = ui::split_lines(text);
+  const std::vector<std::string> lines = ui::split_lines(menu_text(text));
   size_t items = 0;
   for (const MenuGroup &group : build_menu_tree(lines)) {
     for (const std::string &item : group.items) {

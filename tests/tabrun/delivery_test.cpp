@@ -232,6 +232,19 @@ TEST(ForwardSlashes, only_single_byte_backslashes_turn) {
   for (const auto &c : cases) EXPECT_EQ(to_forward_slashes(c.path), c.turned) << c.path;
 }
 
+// The launcher's folder as the file system names it (UTF-8) reaches the host
+// in code page 932, and its separators stay separators.
+TEST(LauncherFolder, a_japanese_folder_is_sent_in_code_page_932) {
+  const struct {
+    const char *program, *sent;
+  } cases[] = {
+      {"/opt/\xE6\x97\xA5\xE6\x9C\xAC\xE3\x83\x84/tabrun", "/opt/\x93\xFA\x96\x7B\x83\x63/"},  // 日本ツ
+      {"/opt/\xE8\xA1\xA8/tabrun", "/opt/\x95\x5C/"},                                          // 表
+      {"/opt/tools/tabrun", "/opt/tools/"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(to_forward_slashes(folder_of_program(c.program)), c.sent) << c.program;
+}
+
 TEST(ItemExtension, from_the_last_dot_without_a_backslash_or_colon_after_it_upper_cased) {
   const struct {
     const char *file, *extension;

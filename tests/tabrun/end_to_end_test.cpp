@@ -3,6 +3,7 @@
 // copy-data to the AutoCAD main window found by title; a text window, a dead
 // host, no host and another user's connection never get in the way.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -114,6 +115,24 @@ TEST_F(EndToEnd, a_host_with_its_main_window_serves_it_until_the_window_closes) 
   EXPECT_TRUE(run_menu_item("", "", "(princ \"window served\")", ""));
   ASSERT_TRUE(host.wait_for("Command: (princ \"window served\")\nwindow served")) << host.output();
   host.terminate();
+}
+
+// Ended by SIGTERM or SIGINT, a host takes its window's socket with it.
+TEST_F(EndToEnd, a_host_ended_by_a_signal_removes_its_socket) {
+  for (const int signal_number : {SIGTERM, SIGINT}) {
+    HostProcess host({"--no-app", "-i"});
+    ASSERT_TRUE(host.wait_for(kPrompt)) << host.output();
+    const auto sockets = [&] {
+      size_t n = 0;
+      for (const auto &entry : std::filesystem::recursive_directory_iterator(folder.path + "/run"))
+        n += entry.is_socket();
+      return n;
+    };
+    ASSERT_EQ(sockets(), 1u) << signal_number;
+    ::kill(host.pid(), signal_number);
+    host.finish();
+    EXPECT_EQ(sockets(), 0u) << signal_number;
+  }
 }
 
 TEST_F(EndToEnd, with_no_host_running_nothing_is_sent_and_nothing_waits) {

@@ -191,6 +191,33 @@ TEST_F(LauncherForm, a_missing_menu_file_is_reported_and_leaves_a_working_empty_
   EXPECT_NE(folder.read("tabrun.INI").find("Checked=1"), std::string::npos);
 }
 
+// A menu file that is there but cannot be read says why, instead of an empty tree.
+TEST_F(LauncherForm, an_unreadable_menu_file_is_reported_with_its_reason) {
+  std::filesystem::create_directory(folder.path + "/menu.txt");
+  MessageBoxes boxes;
+  auto form = open({folder.path + "/menu.txt"});
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  const std::string said = cp932::from_utf8(boxes.texts[0].toStdString());
+  EXPECT_NE(said.find(folder.path + "/menu.txt"), std::string::npos) << said;
+  EXPECT_NE(said.find("Is a directory"), std::string::npos) << said;
+  EXPECT_EQ(launchertest::tree_of(*form)->topLevelItemCount(), 0);
+}
+
+// A menu saved as UTF-8 by an editor shows the same tree as one in code page 932.
+TEST_F(LauncherForm, a_menu_saved_as_utf8_reads_as_code_page_932) {
+  for (const std::string mark : {std::string("\xEF\xBB\xBF"), std::string()}) {
+    folder.write("menu.txt", mark + "配線\t番号\r\n");
+    auto form = open({folder.path + "/menu.txt"});
+    QTreeWidget *tree = launchertest::tree_of(*form);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), "配線");
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0).toStdString(), "番号");
+  }
+  folder.write("menu.txt", cp932::from_utf8("配線\t番号\r\n"));
+  auto form = open({folder.path + "/menu.txt"});
+  EXPECT_EQ(launchertest::tree_of(*form)->topLevelItem(0)->text(0).toStdString(), "配線");
+}
+
 TEST_F(LauncherForm, the_tree_follows_the_menu_file_and_the_argument_rules) {
   folder.write("menu.txt", "A\tx\r\nA\ty\r\n  ;C\tq\r\nB\tz\r\nA\tw\r\nA\r\nD;\tr\r\n");
   folder.write("menu.TXT", "Upper\tcase\n");
