@@ -9,6 +9,7 @@
 #include "cp932/cp932.h"
 #include "tabrun/menu_file.h"
 #include "ui/application.h"
+#include "winmsg/protocol.h"
 
 int cad_mode = kModeIntelliCAD;
 winmsg::HWND cad_window = 0;
@@ -22,6 +23,9 @@ constexpr const char *kIntelliCadClass = "IntelliCADApplicationWindow";
 constexpr const char *kAutoCadTitlePrefix = "AutoCAD ";
 // The AutoCAD text window's titles, Japanese and English.
 constexpr const char *kTextWindowTitles[] = {" ﾃｷｽﾄ ｳｨﾝﾄﾞｳ", " Text Window"};
+// The longest string an item may send, its NUL included: what one copy-data
+// message carries (in the character mode too, where longer ones froze the window).
+constexpr size_t kMaxCommandBytes = winmsg::kMaxPayload;
 constexpr int kTitleBuffer = 255;  // titles are read up to 254 bytes
 constexpr char kBackslash = '\\';
 constexpr const char *kCarriageReturn = "\r";
@@ -120,11 +124,10 @@ bool run_menu_item(const std::string &folder_given, const std::string &file, con
   if (folder.empty() && !file.empty()) folder = launcher_folder();
   if (!folder.empty() && folder.back() != kBackslash) folder += kBackslash;
 
-  find_cad_window();
-  if (!cad_desktop->IsWindow(cad_window)) return false;
-
-  send_to_cad(cad_mode == kModeAutoCAD ? kCancelAutoCad : kCancelIntelliCad);
-
+  // Every string first: an item one of whose strings no window message can
+  // carry is not sent at all, rather than cut or half sent.
+  std::vector<std::string> strings{cad_mode == kModeAutoCAD ? kCancelAutoCad : kCancelIntelliCad};
+  const auto send_to_cad = [&strings](std::string text) { strings.push_back(std::move(text)); };
   if (!folder.empty()) {
     const std::string path = to_forward_slashes(folder) + file;
     if (extension == ".LSP" || extension.empty()) {
@@ -144,6 +147,12 @@ bool run_menu_item(const std::string &folder_given, const std::string &file, con
     if (!command.empty()) send_to_cad(command + kCarriageReturn);
     if (!second_command.empty()) send_to_cad(second_command + kCarriageReturn);
   }
+  for (const std::string &text : strings)
+    if (text.size() + 1 > kMaxCommandBytes) return false;
+
+  find_cad_window();
+  if (!cad_desktop->IsWindow(cad_window)) return false;
+  for (const std::string &text : strings) ::send_to_cad(text);
   cad_desktop->SetForegroundWindow(cad_window);
   return true;
 }

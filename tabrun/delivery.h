@@ -28,7 +28,8 @@ constexpr winmsg::ULONG_PTR kCommandCopyDataId = 1;
 // by its extension (".LSP" or none, ".DLL", ".SCR") when there is a folder,
 // then the command and the second command unless the file is a script.
 // An empty folder with a file is the launcher's own folder. False, with
-// nothing sent, when no CAD window of the current mode is found.
+// nothing sent, when no CAD window of the current mode is found or a string
+// is longer than a window message carries (64 KiB).
 bool run_menu_item(const std::string &folder, const std::string &file, const std::string &command,
                    const std::string &second_command);
 // Sets cad_window: by class in IntelliCAD mode; in AutoCAD mode the first

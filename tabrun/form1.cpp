@@ -21,6 +21,7 @@ constexpr int kButtonHeight = 19;
 constexpr int kSeparatorWidth = 4;
 constexpr int kTreeIndent = 19;
 constexpr const char *kMenuMissing = "ﾌｧｲﾙが見つかりません．";
+constexpr const char *kNotSent = "送れません: CAD のウィンドウがないか, 64 KiB を超える文字列があります.";
 
 // Anything at the path: a folder there is reported as unreadable, not as missing.
 bool path_exists(const std::string &path) {
@@ -122,9 +123,10 @@ void TForm1::TreeView1Click() {
 }
 
 void TForm1::TreeView1DblClick() {
-  for_each_selected_line([](const std::string &line) {
-    run_menu_item(split_field(line, kFieldFolder), split_field(line, kFieldFile), split_field(line, kFieldCommand),
-                  split_field(line, kFieldSecondCommand));
+  for_each_selected_line([this](const std::string &line) {
+    if (!run_menu_item(split_field(line, kFieldFolder), split_field(line, kFieldFile), split_field(line, kFieldCommand),
+                       split_field(line, kFieldSecondCommand)))
+      StatusBar1->SetSimpleText(kNotSent);
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include "recording_desktop.h"
 #include "tabrun/delivery.h"
+#include "winmsg/protocol.h"
 
 namespace {
 
@@ -162,6 +163,22 @@ TEST_F(Delivery, a_command_longer_than_the_copy_data_buffer_goes_whole) {
   EXPECT_EQ(desktop.received[1], command + "\r");
   EXPECT_TRUE(desktop.events.end() ==
               std::find(desktop.events.begin(), desktop.events.end(), std::string("copydata-not-terminated")));
+}
+
+// A string no window message can carry is not cut and not half sent: the
+// item sends nothing and says so (it was dropped silently, or froze the
+// window for a minute in the character mode).
+TEST_F(Delivery, an_item_with_a_string_over_64_kib_sends_nothing) {
+  for (const int mode : {kModeAutoCAD, kModeIntelliCAD}) {
+    serve(mode);
+    desktop.received.clear();
+    const std::string longest(winmsg::kMaxPayload - 2, 'x');  // with CR and NUL: the bound
+    EXPECT_TRUE(run_menu_item("", "", longest, "")) << mode;
+    EXPECT_FALSE(desktop.received.empty()) << mode;
+    desktop.received.clear();
+    EXPECT_FALSE(run_menu_item("", "", "(princ)", longest + "y")) << mode;
+    EXPECT_TRUE(desktop.received.empty()) << mode;
+  }
 }
 
 TEST_F(Delivery, autocad_mode_takes_the_first_main_window_and_never_a_text_window) {
