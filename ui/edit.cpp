@@ -31,7 +31,16 @@ std::string bytes_in_case(std::string_view cp932, CharCase char_case) {
 
 class ClassicEdit : public QLineEdit {
  public:
-  explicit ClassicEdit(QWidget *parent) : QLineEdit(parent) {}
+  explicit ClassicEdit(QWidget *parent) : QLineEdit(parent) {
+    // Pasted or dropped text takes the case as typed text does.
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
+      const QString cased = in_case(text, char_case);
+      if (cased == text) return;
+      const int at = cursorPosition();
+      setText(cased);
+      setCursorPosition(at);
+    });
+  }
   std::function<Typed(QString &text)> key_press;
   CharCase char_case = ecNormal;
 

@@ -93,6 +93,12 @@ TEST(Controls, an_edit_boxs_key_press_hook_replaces_or_swallows_typed_keys) {
   dialogtest::press(Qt::Key_Return);
   EXPECT_EQ(second->Text(), "12");
   EXPECT_EQ(defaults, 1);
+  // Pasted, letters are upper-cased as typed ones are.
+  first->SetFocus();
+  static_cast<QLineEdit *>(first->widget())->selectAll();
+  ui::set_clipboard_text("pb1");
+  QTest::keyClick(first->widget(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(first->Text(), "PB1");
   // Set by the program, letters are upper-cased too; the input method stays closed.
   first->SetText("x1");
   EXPECT_EQ(first->Text(), "X1");
