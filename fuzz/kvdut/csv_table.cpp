@@ -3,8 +3,6 @@
 // with the input as its file against the sample drawing, never crashes,
 // writes only attributes of devices it names, and changes nothing when it
 // refuses the file.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,19 +12,11 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/memory_file.h"
 #include "kvdut/devlist/csv.h"
 #include "kvdut/devlist/device_csv.h"
 
 namespace {
-
-// The input as a file: a memory file reached through its /proc path.
-std::string as_file(std::string_view bytes) {
-  static const int fd = memfd_create("devices.csv", MFD_CLOEXEC);
-  if (fd < 0) __builtin_trap();
-  if (ftruncate(fd, 0) != 0) __builtin_trap();
-  if (pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) __builtin_trap();
-  return "/proc/self/fd/" + std::to_string(fd);
-}
 
 const host::db::Drawing &sample_drawing() {
   static const host::db::Drawing drawing = [] {
@@ -64,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   host.files_allowed = false;
   DeviceImport report;
   std::string error;
-  const bool imported = import_devices(as_file(text), "sample.dxf", report, error);
+  const bool imported = import_devices(fuzzsupport::as_memory_file(text, "devices.csv"), "sample.dxf", report, error);
   if (!imported && host.modified()) fuzzsupport::fail("a refused file changed the drawing: " + error);
   if (report.cells_written > report.rows * 6 || report.devices_changed > report.rows)
     fuzzsupport::fail("more written than the rows name");

@@ -3,14 +3,13 @@
 // line cut into its values. Lines never hold a line end or a NUL, offered
 // lines show each TAB with its two spaces, and values come back trimmed
 // and free of TABs.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "fuzz/support/memory_file.h"
 #include "kvdut/dialogs/refdata/reference_file.h"
 
 namespace {
@@ -18,15 +17,6 @@ namespace {
 bool blank_at_an_end(const std::string &text) {
   return !text.empty() &&
          (static_cast<unsigned char>(text.front()) <= ' ' || static_cast<unsigned char>(text.back()) <= ' ');
-}
-
-// The input as a file: a memory file reached through its /proc path.
-std::string as_file(std::string_view bytes) {
-  static const int fd = memfd_create("kvdtypes.txt", MFD_CLOEXEC);
-  if (fd < 0) __builtin_trap();
-  if (ftruncate(fd, 0) != 0) __builtin_trap();
-  if (pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) __builtin_trap();
-  return "/proc/self/fd/" + std::to_string(fd);
 }
 
 }  // namespace
@@ -38,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string_view kind = input.substr(1, kind_size), bytes = input.substr(1 + kind_size);
 
   std::string text, reason;
-  if (read_reference_file(as_file(bytes), text, reason) != ReferenceRead::Read) __builtin_trap();
+  if (read_reference_file(fuzzsupport::as_memory_file(bytes, "kvdtypes.txt"), text, reason) != ReferenceRead::Read)
+    __builtin_trap();
   if (text != bytes) __builtin_trap();
 
   const std::vector<std::string> lines = reference_lines(text);
