@@ -1,5 +1,7 @@
 // LISP's text files: open, read-line, write-line, close (LispFiles keeps them). Lines are code page
 // 932 inside the host; a file is UTF-8 unless opened with "ansi".
+#include <filesystem>
+
 #include "cp932/cp932.h"
 #include "kvdhost/app/builtin_args.h"
 #include "kvdhost/app/host.h"
@@ -43,6 +45,21 @@ void Host::bind_file_builtins() {
       std::string ignored;
       if (const auto open = files.lock()) open->close(dropped, ignored);
     });
+  });
+  // (findfile name): the path where the file is found (as given, else in the
+  // drawing's folder), or nil.
+  lisp_.define("findfile", [this](Interp &, Args &a) -> Value {
+    need(a, 1, 1);
+    if (!lisp::is_type(a[0], Type::Str)) bad_argument("stringp", a[0]);
+    const std::string found = find_file(cp932::to_utf8(a[0]->s));
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(found, ec)) return nullptr;
+    return lisp::make_str(cp932::from_utf8(std::filesystem::absolute(found, ec).lexically_normal().string()));
+  });
+  // (vl-load-com): the extended functions are always there.
+  lisp_.define("vl-load-com", [](Interp &, Args &a) -> Value {
+    need(a, 0, 0);
+    return nullptr;
   });
   auto file_of = [this](const Value &v) -> int32_t {
     if (!lisp::is_type(v, Type::File)) bad_argument("streamp", v);

@@ -27,6 +27,7 @@ constexpr const char *kViewCentre = "VIEWCTR";
 constexpr const char *kViewSize = "VIEWSIZE";
 // The steps of work U can take back: the undo journal's bound.
 constexpr const char *kUndoSteps = "UNDOSTEPS";
+constexpr std::string_view kLispExtension = ".lsp";
 constexpr const char *kUnfinishedExpression = "malformed list on input";
 // Begins the label of an entity without a handle; never a hex digit.
 constexpr char kUnhandledMark = '@';
@@ -100,7 +101,7 @@ Host::Host() : drawing_(dxf::new_drawing()), previous_(pieces::make_current(piec
   // LISP names files in code page 932; the file system's names are UTF-8.
   lisp_.load_file = [this](const std::string &path) {
     std::string text, error;
-    if (!read_lisp_file(reachable_file(cp932::to_utf8(path)), text, error))
+    if (!read_lisp_file(reachable_file(find_file(cp932::to_utf8(path), kLispExtension)), text, error))
       throw lisp::LispError{cp932::from_utf8(error)};
     lisp::Value last;
     for (const auto &form : lisp::read_all(text)) last = lisp_.eval(form);
@@ -173,6 +174,22 @@ void Host::set_drawing_path(const std::string &path) {
 }
 
 bool Host::drawing_extents(geom::Box &out) const { return selection_->index().bounds(out); }
+
+std::string Host::find_file(const std::string &name, std::string_view extension) const {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names{name};
+  if (!extension.empty() && fs::path(name).extension().empty()) names.push_back(name + std::string(extension));
+  std::vector<fs::path> folders{fs::path()};
+  const fs::path drawing_folder = fs::path(drawing_.path).parent_path();
+  if (fs::path(name).is_relative() && !drawing_.path.empty()) folders.push_back(drawing_folder);
+  for (const fs::path &folder : folders)
+    for (const std::string &candidate : names) {
+      std::error_code ec;
+      const fs::path path = folder / candidate;
+      if (fs::is_regular_file(path, ec)) return path.string();
+    }
+  return name;
+}
 
 std::string Host::reachable_file(const std::string &path) const {
   if (!files_allowed) throw lisp::LispError{cp932::from_utf8(path) + ": files are turned off"};

@@ -182,6 +182,28 @@ TEST(LispFiles, a_file_no_value_names_is_closed) {
   std::remove(path.c_str());
 }
 
+// What programs start with: (vl-load-com), (load "name") without ".lsp",
+// found in the drawing's folder, and findfile.
+TEST(LispFiles, load_and_findfile_look_in_the_drawings_folder_and_add_lsp) {
+  namespace fs = std::filesystem;
+  const fs::path folder = testsupport::temp_path("lisp_files_find");
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  testdxf::Builder b;
+  b.line({0, 0}, {1, 0});
+  ASSERT_TRUE(b.save((folder / "sheet.dxf").string()));
+  std::ofstream(folder / "helper.lsp") << "(setq helped 1)\n";
+  Session s(PROBE_PATH);
+  std::string error;
+  ASSERT_TRUE(s.host.open_drawing((folder / "sheet.dxf").string(), error)) << error;
+  EXPECT_EQ(s.run("(vl-load-com)"), "nil\n");
+  EXPECT_EQ(s.run("(load \"helper\")"), "1\n");
+  EXPECT_EQ(s.run("(findfile \"helper.lsp\")"), "\"" + (folder / "helper.lsp").string() + "\"\n");
+  EXPECT_EQ(s.run("(findfile \"nothing.lsp\")"), "nil\n");
+  EXPECT_EQ(s.run("(load \"nothing\" 'missing)"), "MISSING\n");
+  fs::remove_all(folder);
+}
+
 TEST(LispFiles, vl_sort_keeps_equal_elements_in_their_order) {
   Session s(PROBE_PATH);
   EXPECT_EQ(s.run("(vl-sort '((2 . \"a\") (1 . \"b\") (2 . \"c\") (1 . \"d\")) "
