@@ -35,6 +35,7 @@ constexpr int kFirstRow = 1;
 constexpr int kColumnWidths[kDrawingNumberColumn + 1] = {30, 60, 80, 80, 50, 80, 80, 60, 60};
 
 constexpr const char *kViewCentre = "VIEWCTR";
+constexpr const char *kDeviceGone = "\n%s は図面から消されています.\n";
 constexpr const char *kNothingToPour = ".";  // sent when both edit boxes are empty
 constexpr const char *kCancelInput = ";";    // sent by "取り消し" in the pour-in mode
 constexpr int kRedrawAll = 0;
@@ -269,7 +270,11 @@ void TattallForm1::StringGrid1DblClick() {
     sds_name device;
     if (!row_device(r, device)) return;
     sds_point at = {0, 0, 0};
-    get_group_point(device, kFirstPointGroup, at);
+    // A device erased while the list was open has no place to go to.
+    if (!insertion_point(device, at)) {
+      sds_printf(kDeviceGone, StringGrid1->Cell(kNameColumn, r).c_str());
+      return;
+    }
     zoom_to_point(at);
     draw_device_mark(at);
     return;

@@ -457,6 +457,26 @@ TEST(AttAll, a_double_click_on_the_name_or_comment_columns_zooms_to_the_device) 
   }
 }
 
+// A device erased while the modeless list is open: a double-click on its row
+// goes nowhere and marks nothing (it zoomed to the origin), and says so.
+TEST(AttAll, a_double_click_on_an_erased_devices_row_says_it_is_gone) {
+  Devices d;
+  const testdxf::Ent &target = d.relay({70, 30}, "CR", "1");
+  const testdxf::Ent &erased = d.relay({200, 90}, "CR", "2");
+  DialogSession s(d.b);
+  s.run("(setvar \"VIEWCTR\" '(5.0 6.0 0.0))");
+  QDialog *dialog = pour_in(s, entity(target.handle()));
+  ASSERT_NE(dialog, nullptr);
+  s.host.temp_vectors.clear();
+  const std::string said = s.run("(entdel (handent \"" + erased.handle() + "\"))");
+  dialogtest::double_click_cell(grid_of(*dialog), 2, 2);
+  std::string printed;
+  ASSERT_TRUE(dialogtest::wait_until([&] { return !(printed += between_commands(s)).empty(); })) << said;
+  EXPECT_EQ(printed, "\nCR2 は図面から消されています.\n");
+  EXPECT_EQ(view_centre(s), "(5.0 6.0 0.0)\n");
+  EXPECT_TRUE(s.host.temp_vectors.empty());
+}
+
 TEST(AttAll, back_to_the_saved_centre_marks_the_target_again_only_in_the_pour_in_mode) {
   Devices d;
   const testdxf::Ent &target = d.relay({70, 30}, "CR", "1");
