@@ -24,8 +24,10 @@ constexpr const char *kModifiedMark = " *";
 constexpr const char *kCommandPrompt = "Command:";
 constexpr const char *kDxfFiles = "DXF drawings (*.dxf)";
 constexpr int kWidth = 1024, kHeight = 720;
-constexpr int kHistoryLines = 4;     // the command line's history shows this many lines
-constexpr int kHistoryKept = 2000;   // lines of output kept
+constexpr int kHistoryLines = 4;    // the command line's history shows this many lines
+constexpr int kHistoryKept = 2000;  // lines of output kept
+constexpr const char *kUndoCommand = "U";
+constexpr const char *kRedoCommand = "REDO";
 constexpr int kLinesRecalled = 500;  // lines entered that the arrow keys recall
 
 QString from_cp932(std::string_view cp932) { return QString::fromStdString(cp932::to_utf8(cp932)); }
@@ -113,7 +115,7 @@ void MainWindow::show_output(std::string_view cp932) {
 
 void MainWindow::line_entered() {
   const QString text = edit_->text();
-  edit_->clear();
+  edit_->setText(QString());  // and forgets the line's edits: Ctrl+Z then undoes the drawing, not the line
   if (!text.isEmpty() && (lines_.isEmpty() || lines_.back() != text)) lines_.push_back(text);
   if (lines_.size() > kLinesRecalled) lines_.removeFirst();
   recalled_ = lines_.size();
@@ -141,7 +143,25 @@ void MainWindow::recall(int step) {
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
   if (watched != edit_ || event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
-  switch (static_cast<QKeyEvent *>(event)->key()) {
+  auto *key = static_cast<QKeyEvent *>(event);
+  // On an empty command line the drawing's keys work as in the view: Ctrl+Z
+  // undoes, Ctrl+Y redoes, Home shows the whole drawing.
+  if (edit_->text().isEmpty() && !view_->asking()) {
+    const char *typed = key->matches(QKeySequence::Undo)                                     ? kUndoCommand
+                        : key->matches(QKeySequence::Redo)                                   ? kRedoCommand
+                        : key->key() == Qt::Key_Y && key->modifiers() == Qt::ControlModifier ? kRedoCommand
+                                                                                             : nullptr;
+    if (typed) {
+      edit_->setText(QString::fromLatin1(typed));
+      line_entered();
+      return true;
+    }
+    if (key->key() == Qt::Key_Home && key->modifiers() == Qt::NoModifier) {
+      host_.zoom_extents();
+      return true;
+    }
+  }
+  switch (key->key()) {
     case Qt::Key_Escape:
       // Escape at the command line cancels the question the view asks.
       if (view_->asking()) QCoreApplication::sendEvent(view_, event);

@@ -243,6 +243,25 @@ TEST(DrawingWindow, the_command_line_recalls_its_lines_on_the_arrow_keys_and_sho
   EXPECT_EQ(edit.text(), "");
 }
 
+// With the focus in the command line, Ctrl+Z undoes the drawing's last step
+// (it used to bring the entered line back, for Enter to run it again) and
+// Ctrl+Y redoes it.
+TEST(DrawingWindow, ctrl_z_and_ctrl_y_at_the_command_line_undo_and_redo) {
+  testdxf::Builder b;
+  b.line({10, 50}, {90, 50});
+  WindowSession w(b);
+  QLineEdit &edit = *w.window->command_edit();
+  edit.setFocus();
+  dialogtest::type_keys("(entdel (entnext))");
+  QTest::keyClick(&edit, Qt::Key_Return);
+  ASSERT_EQ(w.run("(entnext)"), "nil\n");
+  QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(edit.text(), "");
+  EXPECT_NE(w.run("(entnext)"), "nil\n");
+  QTest::keyClick(&edit, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(w.run("(entnext)"), "nil\n");
+}
+
 TEST(DrawingWindow, wheel_and_home_keep_the_variables_following_the_view) {
   testdxf::Builder b;
   b.line({0, 0}, {1000, 500});
