@@ -312,6 +312,10 @@ std::string to_utf8(std::string_view cp932_text) {
   return out;
 }
 
+std::string from_utf8_if_valid(std::string_view text) {
+  return is_valid_utf8(text) ? from_utf8(text) : std::string(text);
+}
+
 bool convert_encoding(const char *to, const char *from, std::string_view in, std::string &out,
                       const std::function<size_t(size_t)> &stuck) {
   const Borrowed cd(pool_for(to, from));

@@ -51,6 +51,9 @@ std::string to_utf8(std::string_view cp932_text);
 bool from_utf8_exactly(std::string_view utf8, std::string &out);
 // True when the bytes are valid UTF-8.
 bool is_valid_utf8(std::string_view text);
+// Text from outside (a file, a file name): UTF-8 converted when it is valid
+// UTF-8, else taken as code page 932 already.
+std::string from_utf8_if_valid(std::string_view text);
 
 // The \U+XXXX escape's parts, for other code pages that spell characters
 // they lack the same way.

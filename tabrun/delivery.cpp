@@ -86,7 +86,7 @@ std::string launcher_folder() { return folder_of_program(ui::exe_name()); }
 std::string folder_of_program(const std::string &program_path) {
   const size_t slash = program_path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string() : program_path.substr(0, slash);
-  return (cp932::is_valid_utf8(folder) ? cp932::from_utf8(folder) : folder) + kBackslash;
+  return cp932::from_utf8_if_valid(folder) + kBackslash;
 }
 
 std::string to_forward_slashes(const std::string &path) {
@@ -127,32 +127,31 @@ bool run_menu_item(const std::string &folder_given, const std::string &file, con
   // Every string first: an item one of whose strings no window message can
   // carry is not sent at all, rather than cut or half sent.
   std::vector<std::string> strings{cad_mode == kModeAutoCAD ? kCancelAutoCad : kCancelIntelliCad};
-  const auto send_to_cad = [&strings](std::string text) { strings.push_back(std::move(text)); };
+  const auto queue = [&strings](std::string text) { strings.push_back(std::move(text)); };
   if (!folder.empty()) {
     const std::string path = to_forward_slashes(folder) + file;
     if (extension == ".LSP" || extension.empty()) {
-      send_to_cad("(if (= c:" + command + " nil)(load " + kQuote + path + kQuote + "))" + kCarriageReturn);
+      queue("(if (= c:" + command + " nil)(load " + kQuote + path + kQuote + "))" + kCarriageReturn);
     } else if (extension == ".DLL") {
-      send_to_cad(std::string("(if (not (or (member ") + kQuote + cp932::upper(file) + kQuote + " (ads))(member " +
-                  kQuote + cp932::lower(file) + kQuote + " (ads))))(xload " + kQuote + path + kQuote + " nil))" +
-                  kCarriageReturn);
+      queue(std::string("(if (not (or (member ") + kQuote + cp932::upper(file) + kQuote + " (ads))(member " + kQuote +
+            cp932::lower(file) + kQuote + " (ads))))(xload " + kQuote + path + kQuote + " nil))" + kCarriageReturn);
     } else if (extension == ".SCR") {
-      send_to_cad(std::string("FILEDIA 0") + kCarriageReturn);
-      send_to_cad("SCRIPT " + path + kCarriageReturn);
-      send_to_cad(std::string("'FILEDIA 1") + kCarriageReturn);
+      queue(std::string("FILEDIA 0") + kCarriageReturn);
+      queue("SCRIPT " + path + kCarriageReturn);
+      queue(std::string("'FILEDIA 1") + kCarriageReturn);
     }
   }
 
   if (extension != ".SCR") {
-    if (!command.empty()) send_to_cad(command + kCarriageReturn);
-    if (!second_command.empty()) send_to_cad(second_command + kCarriageReturn);
+    if (!command.empty()) queue(command + kCarriageReturn);
+    if (!second_command.empty()) queue(second_command + kCarriageReturn);
   }
   for (const std::string &text : strings)
     if (text.size() + 1 > kMaxCommandBytes) return false;
 
   find_cad_window();
   if (!cad_desktop->IsWindow(cad_window)) return false;
-  for (const std::string &text : strings) ::send_to_cad(text);
+  for (const std::string &text : strings) send_to_cad(text);
   cad_desktop->SetForegroundWindow(cad_window);
   return true;
 }

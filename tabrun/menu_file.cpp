@@ -22,7 +22,7 @@ std::string menu_text(std::string_view bytes) {
   const bool marked = bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark;
   if (marked) bytes.remove_prefix(kUtf8Mark.size());
   // Code page 932 text is seldom valid UTF-8 by chance; ASCII is both.
-  return marked || cp932::is_valid_utf8(bytes) ? cp932::from_utf8(bytes) : std::string(bytes);
+  return marked ? cp932::from_utf8(bytes) : cp932::from_utf8_if_valid(bytes);
 }
 
 bool read_menu_file(const std::string &path, std::vector<std::string> &lines, std::string &reason) {

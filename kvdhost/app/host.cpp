@@ -37,10 +37,6 @@ std::string file_name(const std::string &path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A file system name (UTF-8) as host variables hold text: in code page 932.
-// A name that is not UTF-8 is taken as code page 932 already.
-std::string cp932_name(const std::string &name) { return cp932::is_valid_utf8(name) ? cp932::from_utf8(name) : name; }
-
 // True when both name one file: the same path, or the same folder and name
 // through links and "..".
 bool same_file(const std::string &a, const std::string &b) {
@@ -169,8 +165,8 @@ bool Host::changed_on_disk(const std::string &path) const {
 void Host::set_drawing_path(const std::string &path) {
   drawing_.path = path;
   own_file_ = stamp_of(path);
-  variables_["DWGNAME"].text = cp932_name(file_name(path));
-  variables_["DWGPREFIX"].text = cp932_name(folder_of(path));
+  variables_["DWGNAME"].text = cp932::from_utf8_if_valid(file_name(path));
+  variables_["DWGPREFIX"].text = cp932::from_utf8_if_valid(folder_of(path));
 }
 
 bool Host::drawing_extents(geom::Box &out) const { return selection_->index().bounds(out); }
@@ -611,7 +607,7 @@ bool Host::read_lisp_file(const std::string &path, std::string &text, std::strin
   buffer << in.rdbuf();
   text = buffer.str();
   // Scripts are UTF-8, or code page 932 when they are not valid UTF-8.
-  if (cp932::is_valid_utf8(text)) text = cp932::from_utf8(text);
+  text = cp932::from_utf8_if_valid(text);
   return true;
 }
 
@@ -670,8 +666,8 @@ void Host::reset_variables() {
   if (const db::Group *g = header_group("VIEWSIZE")) size.real = g->real;
   variables_["VIEWSIZE"] = size;
   const std::string path = drawing_.path.empty() ? "Drawing1.dxf" : drawing_.path;
-  variables_["DWGNAME"] = Variable{RTSTR, cp932_name(file_name(path)), 0, 0, {}, true};
-  variables_["DWGPREFIX"] = Variable{RTSTR, cp932_name(folder_of(path)), 0, 0, {}, true};
+  variables_["DWGNAME"] = Variable{RTSTR, cp932::from_utf8_if_valid(file_name(path)), 0, 0, {}, true};
+  variables_["DWGPREFIX"] = Variable{RTSTR, cp932::from_utf8_if_valid(folder_of(path)), 0, 0, {}, true};
 }
 
 const Variable *Host::variable(std::string_view name) const {

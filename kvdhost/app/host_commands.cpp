@@ -65,7 +65,7 @@ bool Host::run_host_command(std::string_view line) {
     std::stringstream buffer;
     buffer << in.rdbuf();
     std::string text = buffer.str();
-    if (cp932::is_valid_utf8(text)) text = cp932::from_utf8(text);
+    text = cp932::from_utf8_if_valid(text);
     std::istringstream lines(text);
     for (std::string script_line; std::getline(lines, script_line);) {
       if (!script_line.empty() && script_line.back() == '\r') script_line.pop_back();

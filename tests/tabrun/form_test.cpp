@@ -11,12 +11,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "cp932/cp932.h"
 #include "launcher_fixture.h"
 #include "recording_desktop.h"
+#include "support/outside_check.h"
 #include "tabrun/delivery.h"
 #include "tabrun/form1.h"
 #include "tabrun/settings.h"
@@ -43,17 +43,6 @@ class MessageBoxes : public QObject {
     return false;
   }
 };
-
-// A shell command's standard output, and its exit status in *status.
-std::string testsupport_run(const std::string &command, int *status) {
-  std::string out;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  *status = pclose(pipe);
-  return out;
-}
 
 class LauncherForm : public ::testing::Test {
  protected:
@@ -168,10 +157,11 @@ TEST_F(LauncherForm, sigterm_ends_tabrun_with_its_settings_written) {
   std::filesystem::copy_file(TABRUN_PATH, copy);
   folder.write("tabrun.txt", "A\tx\n");
   int status = -1;
-  const std::string said = testsupport_run("cd " + folder.path +
-                                               " && (QT_QPA_PLATFORM=offscreen ./tabrun & pid=$!; "
-                                               "sleep 1; kill -TERM $pid; wait $pid; echo exit=$?) 2>/dev/null",
-                                           &status);
+  const std::string said =
+      testsupport::run_command("cd " + folder.path +
+                                   " && (QT_QPA_PLATFORM=offscreen ./tabrun & pid=$!; "
+                                   "sleep 1; kill -TERM $pid; wait $pid; echo exit=$?) 2>/dev/null",
+                               &status);
   EXPECT_NE(said.find("exit=0"), std::string::npos) << said;
   EXPECT_NE(folder.read("tabrun.INI").find("[Form]"), std::string::npos);
 }
