@@ -312,9 +312,15 @@ int main(int argc, char **argv) {
                  options.drawing.empty() ? "the drawing" : options.drawing.c_str());
     return 3;
   }
-  if (!options.output.empty() && !host.save_drawing(options.output, error, options.force_save)) {
+  // Changes the user chose to leave are saved nowhere, -o included.
+  if (host.changes_discarded()) return 0;
+  if (!options.output.empty()) {
+    if (host.save_drawing(options.output, error, options.force_save)) return 0;
     std::fprintf(stderr, "kvdhost: %s\n", error.c_str());
     return 1;
   }
+  if (waits && host.modified())
+    std::fprintf(stderr, "kvdhost: the changes to %s were not saved\n",
+                 options.drawing.empty() ? "the drawing" : options.drawing.c_str());
   return 0;
 }

@@ -29,6 +29,7 @@ constexpr const char *kViewSize = "VIEWSIZE";
 constexpr const char *kUndoSteps = "UNDOSTEPS";
 constexpr std::string_view kLispExtension = ".lsp";
 constexpr const char *kUnfinishedExpression = "malformed list on input";
+constexpr const char *kErrorHandler = "*ERROR*";  // a program's own error function
 // Begins the label of an entity without a handle; never a hex digit.
 constexpr char kUnhandledMark = '@';
 
@@ -491,7 +492,7 @@ void Host::run_command(std::string_view name, std::vector<std::string> answers) 
     lisp::Args none;
     print_value(lisp_.apply(fn, none));
   } catch (const lisp::LispError &e) {
-    print_error(e.message);
+    report_error(e);
   } catch (const std::exception &) {
     print_error(describe_exception(std::current_exception()));
   }
@@ -519,17 +520,62 @@ void Host::end_input() {
 void Host::run_input(std::string_view line, PrintValues print) {
   // The outermost line, with the typed input it causes, is one undo step.
   const bool outermost = input_depth_ == 0;
-  if (outermost) {
-    journal_.seal(drawing_);
-    journal_.set_label(std::string(trim(line)));
-  }
+  if (outermost) begin_step(std::string(trim(line)));
   ++input_depth_;
   run_line(line, print);
   --input_depth_;
-  if (outermost) {
-    journal_.seal(drawing_);
-    journal_.set_label({});
+  if (outermost) end_step();
+}
+
+void Host::begin_step(std::string label) {
+  // An interrupt that came between lines belongs to none of them.
+  if (lisp_.interrupt) *lisp_.interrupt = 0;
+  cancelled_ = false;
+  journal_.seal(drawing_);
+  journal_.set_label(std::move(label));
+}
+
+void Host::end_step() {
+  // A cancelled line leaves the drawing as it was before it.
+  if (cancelled_ && journal_.step_changed()) {
+    std::string label;
+    std::vector<int32_t> touched;
+    journal_.undo(drawing_, label, touched);
+    for (const int32_t index : touched) entity_changed(index);
   }
+  cancelled_ = false;
+  journal_.seal(drawing_);
+  journal_.set_label({});
+}
+
+void Host::report_error(const lisp::LispError &error) {
+  if (error.cancelled) {
+    if (lisp_.interrupt) *lisp_.interrupt = 0;
+    cancelled_ = true;
+    // What the cancelled line typed or left to answer goes with it.
+    typed_input_.clear();
+    answers_.clear();
+    new_line_if_needed();
+    print(std::string(kCancelNotice) + "\n");
+  }
+  // A program's own *error* takes the message in place of the default line.
+  const lisp::Value handler = lisp_.get_global(kErrorHandler);
+  const bool callable = lisp::is_type(handler, lisp::Type::Subr) || lisp::is_type(handler, lisp::Type::Lambda);
+  if (!callable || in_error_handler_) {
+    if (!error.cancelled) print_error(error.message);
+    return;
+  }
+  if (!error.cancelled) ++errors_printed_;
+  in_error_handler_ = true;
+  try {
+    lisp::Args args{lisp::make_str(error.message)};
+    lisp_.apply(handler, args);
+  } catch (const lisp::LispError &inner) {
+    print_error(inner.message);
+  } catch (const std::exception &) {
+    print_error(describe_exception(std::current_exception()));
+  }
+  in_error_handler_ = false;
 }
 
 void Host::run_line(std::string_view line, PrintValues print) {
@@ -565,7 +611,7 @@ void Host::run_line(std::string_view line, PrintValues print) {
       run_command(name, std::move(words));
     }
   } catch (const lisp::LispError &e) {
-    print_error(e.message);
+    report_error(e);
   } catch (const std::exception &) {
     print_error(describe_exception(std::current_exception()));
   }
@@ -621,16 +667,13 @@ bool Host::run_script(const std::string &path, std::string &error) {
   }
   // A script file is one undo step, as one typed line is.
   const bool outermost = input_depth_ == 0;
-  if (outermost) {
-    journal_.seal(drawing_);
-    journal_.set_label(path);
-  }
+  if (outermost) begin_step(path);
   ++input_depth_;
   const int32_t first_file = files_->next_id();
   try {
     for (const auto &form : lisp::read_all(text)) lisp_.eval(form);
   } catch (const lisp::LispError &e) {
-    print_error(e.message);
+    report_error(e);
   } catch (const std::exception &) {
     print_error(describe_exception(std::current_exception()));
   }
@@ -638,10 +681,7 @@ bool Host::run_script(const std::string &path, std::string &error) {
   for (const std::string &message : files_->close_from(first_file)) print_error(message);
   run_typed_input();
   --input_depth_;
-  if (outermost) {
-    journal_.seal(drawing_);
-    journal_.set_label({});
-  }
+  if (outermost) end_step();
   return true;
 }
 

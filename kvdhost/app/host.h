@@ -61,6 +61,7 @@ class Host : public pieces::DrawingSession,
  public:
   static constexpr int32_t kDrawingNumber = pieces::kDrawingNumber;
   static constexpr int32_t kSelectionSetTag = pieces::kSelectionSetTag;
+  static constexpr const char *kCancelNotice = "*Cancel*";  // what an interrupt or Escape prints
 
   Host();           // becomes the host the exported operations act on
   virtual ~Host();  // unloads every application first
@@ -219,6 +220,28 @@ class Host : public pieces::DrawingSession,
   // Sets a variable; false when it is unknown, read-only or of another type.
   bool set_variable(std::string_view name, const Variable &value) override;
 
+  // --- Saving and leaving ---
+  // SAVE, QSAVE, SAVEAS, QUIT, EXIT and END with what was typed after the
+  // name; false for another command name.
+  bool run_file_command(std::string_view name, std::string_view rest);
+  // Saves over the drawing's file, or (`ask_name`, or a drawing without one)
+  // under the name the user gives; says where. False when nothing was saved.
+  bool save_command(bool ask_name);
+  // Asks whether to save unsaved changes (saving on Yes): kChangesYes once
+  // saved, kChangesNo to leave them, kChangesCancel to stay (also when no
+  // answer can come or the save failed). kChangesNo when nothing changed.
+  static constexpr int kChangesYes = 1, kChangesNo = 0, kChangesCancel = -1;
+  int ask_save_changes();
+  // QUIT: leaves, asking first about unsaved changes (in the window, by closing it).
+  void quit();
+  // The user asked to leave: the command loop ends after the current input.
+  bool quit_requested() const { return quit_requested_; }
+  // The user chose to leave the changes unsaved: nothing is saved at the end.
+  void discard_changes() { changes_discarded_ = true; }
+  bool changes_discarded() const { return changes_discarded_; }
+  // Set while the host has a window and no terminal: QUIT closes it.
+  std::function<void()> close_window;
+
   sds_hwnd main_window = 0;
   // False refuses every file the command line names (LOAD, XLOAD, SCRIPT), for
   // fuzzing the command line with input that must stay inside the process.
@@ -267,6 +290,13 @@ class Host : public pieces::DrawingSession,
   }
   // U, UNDO [count] and REDO; false for another command name.
   bool run_undo_command(std::string_view name, std::string_view rest);
+  // The outermost input opens its undo step, and closes it; a cancelled
+  // input's step is undone.
+  void begin_step(std::string label);
+  void end_step();
+  // An error at the command line: *Cancel* for an interrupt, then the
+  // program's *error* handler when it has one, else "; error: MESSAGE".
+  void report_error(const lisp::LispError &error);
   // One line of input as run_input runs it, inside its undo step.
   void run_line(std::string_view line, PrintValues print);
   // A LISP file's text in code page 932; false with a message.
@@ -311,6 +341,10 @@ class Host : public pieces::DrawingSession,
   static FileStamp stamp_of(const std::string &path);
   FileStamp own_file_;
   bool at_line_start_ = true;
+  bool quit_requested_ = false;
+  bool changes_discarded_ = false;
+  bool cancelled_ = false;         // the input running now was interrupted
+  bool in_error_handler_ = false;  // *error* is running: its own errors print plainly
   bool running_typed_input_ = false;
   int errors_printed_ = 0;
   // Files opened by LISP's open, by the id their value holds; shared with

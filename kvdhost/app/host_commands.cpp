@@ -49,7 +49,7 @@ bool Host::run_host_command(std::string_view line) {
   const std::string name = command_name(line.substr(0, space));
   const std::string_view rest = space == std::string_view::npos ? std::string_view() : trim(line.substr(space));
 
-  if (run_undo_command(name, rest)) return true;
+  if (run_undo_command(name, rest) || run_file_command(name, rest)) return true;
   if (name == kScriptCommand) {
     std::ifstream in;
     try {

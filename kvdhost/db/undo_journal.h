@@ -41,6 +41,8 @@ class UndoJournal {
   // Ends the open step: one that changed something becomes the step to
   // undo, and the steps undone before it can no longer be redone.
   void seal(const Drawing &drawing);
+  // True when the open step has changed something.
+  bool step_changed() const { return is_open_ && !open_.changes.empty(); }
   // Undoes the last step, or redoes the last one undone: its label, and the
   // entities it touched into `touched`; false when there is none.
   bool undo(Drawing &drawing, std::string &label, std::vector<int32_t> &touched);

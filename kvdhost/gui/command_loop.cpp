@@ -10,7 +10,10 @@
 
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <deque>
 
@@ -23,8 +26,30 @@ namespace {
 
 constexpr const char *kPrompt = "Command: ";
 constexpr const char *kUnfinishedPrompt = "(_> ";  // an expression waits for its next lines
-constexpr const char *kCancelled = "*Cancel*";
 constexpr size_t kReadChunk = 4096;
+
+// Ctrl+C at the terminal: the flag stops the evaluation running now at its
+// next step; the pipe wakes the loop when nothing runs.
+volatile std::sig_atomic_t g_interrupted = 0;
+int g_interrupt_pipe[2] = {-1, -1};
+
+void on_interrupt(int) {
+  g_interrupted = 1;
+  const int saved = errno;
+  [[maybe_unused]] const ssize_t n = ::write(g_interrupt_pipe[1], "", 1);
+  errno = saved;
+}
+
+// False when the pipe or the handler cannot be had: Ctrl+C then ends the
+// host as before.
+bool catch_interrupts() {
+  if (g_interrupt_pipe[0] < 0 && ::pipe2(g_interrupt_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  struct sigaction action {};
+  action.sa_handler = on_interrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  return sigaction(SIGINT, &action, nullptr) == 0;
+}
 
 class CommandLoop : public QObject {
  public:
@@ -43,6 +68,12 @@ class CommandLoop : public QObject {
   };
 
   void read_terminal();
+  // Ctrl+C: cancels what runs (through the interpreter's flag), the question
+  // a command asks, or the line being typed.
+  void interrupted();
+  // The terminal's input ended (Ctrl+D): with unsaved changes, a terminal
+  // asks first; false when the user chose to stay.
+  bool may_end_terminal();
   // What a window typed between commands (a modeless form's handler), run
   // as if typed once that handler has returned.
   void take_typed_input();
@@ -71,6 +102,8 @@ class CommandLoop : public QObject {
   bool prompt_shown_ = false;
   QEventLoop loop_;
   QEventLoop *waiting_for_line_ = nullptr;
+  bool question_cancelled_ = false;  // Ctrl+C came while a command asked on the terminal
+  QSocketNotifier *interrupt_notifier_ = nullptr;
 };
 
 CommandLoop::CommandLoop(app::Host &host, QMainWindow *main_window, const CommandLoopOptions &options)
@@ -106,10 +139,22 @@ CommandLoop::CommandLoop(app::Host &host, QMainWindow *main_window, const Comman
     terminal_notifier_ = new QSocketNotifier(terminal_fd_, QSocketNotifier::Read, this);
     connect(terminal_notifier_, &QSocketNotifier::activated, this, [this] { read_terminal(); });
     host_.read_terminal = [this](std::string &line) { return next_terminal_line(line); };
+    if (catch_interrupts()) {
+      host_.lisp().interrupt = &g_interrupted;
+      interrupt_notifier_ = new QSocketNotifier(g_interrupt_pipe[0], QSocketNotifier::Read, this);
+      connect(interrupt_notifier_, &QSocketNotifier::activated, this, [this] { interrupted(); });
+    }
   }
+  // Without a terminal, leaving is closing the window, which asks.
+  if (!terminal_ && main_window_) host_.close_window = [this] { main_window_->close(); };
 }
 
 CommandLoop::~CommandLoop() {
+  if (interrupt_notifier_) {
+    std::signal(SIGINT, SIG_DFL);
+    host_.lisp().interrupt = nullptr;
+  }
+  host_.close_window = nullptr;
   host_.read_terminal = nullptr;
   if (drawing_window_) drawing_window_->typed_line = nullptr;
   host_.typed_input_queued = nullptr;
@@ -133,11 +178,15 @@ void CommandLoop::read_terminal() {
   const ssize_t n = ::read(terminal_fd_, chunk, sizeof chunk);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (n <= 0) {
-    terminal_ended_ = true;
-    terminal_notifier_->setEnabled(false);
     // A last line without its line end still counts.
     if (!terminal_bytes_.empty()) queue_.push_back({false, {app::TypedEvent::Line, std::move(terminal_bytes_)}});
     terminal_bytes_.clear();
+    if (n == 0 && !busy_ && queue_.empty() && !may_end_terminal()) {
+      show_prompt();
+      return;
+    }
+    terminal_ended_ = true;
+    terminal_notifier_->setEnabled(false);
   } else {
     terminal_bytes_.append(chunk, static_cast<size_t>(n));
     size_t end;
@@ -166,8 +215,50 @@ void CommandLoop::answer_view_from_terminal() {
   }
 }
 
+void CommandLoop::interrupted() {
+  char drained[kReadChunk];
+  while (::read(g_interrupt_pipe[0], drained, sizeof drained) > 0) {
+  }
+  if (waiting_for_line_) {
+    // A command's question on the terminal: cancelled as an empty pick is.
+    question_cancelled_ = true;
+    waiting_for_line_->quit();
+    return;
+  }
+  // While a command runs (a dialog's loop), the flag waits for its evaluation.
+  if (busy_ || !g_interrupted) return;
+  g_interrupted = 0;
+  terminal_bytes_.clear();
+  host_.cancel_unfinished_input();
+  host_.new_line_if_needed();
+  std::fputs("\n", stdout);
+  host_.print(std::string(app::Host::kCancelNotice) + "\n");
+  prompt_shown_ = false;
+  show_prompt();
+}
+
+bool CommandLoop::may_end_terminal() {
+  if (!host_.modified() || !::isatty(terminal_fd_)) return true;
+  std::fputs("\n", stdout);
+  prompt_shown_ = false;
+  busy_ = true;
+  const int answer = host_.ask_save_changes();
+  busy_ = false;
+  if (answer == app::Host::kChangesNo) host_.discard_changes();
+  if (answer != app::Host::kChangesCancel) return true;
+  // The terminal's own end-of-input leaves the question unanswered: stay.
+  if (terminal_ended_) return true;
+  host_.new_line_if_needed();
+  host_.print(std::string(app::Host::kCancelNotice) + "\n");
+  return false;
+}
+
 bool CommandLoop::next_terminal_line(std::string &line) {
   while (true) {
+    if (question_cancelled_) {
+      question_cancelled_ = false;
+      return false;
+    }
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
       if (it->from_window) continue;
       line = std::move(it->event.text);
@@ -200,12 +291,16 @@ void CommandLoop::drain() {
   // prompt's wait) waits for it to end.
   if (busy_) return;
   busy_ = true;
-  while (!queue_.empty()) {
+  while (!queue_.empty() && !host_.quit_requested()) {
     const Input input = std::move(queue_.front());
     queue_.pop_front();
     run_one(input);
   }
   busy_ = false;
+  if (host_.quit_requested()) {
+    finish();
+    return;
+  }
   if (!terminal_) return;
   show_prompt();
   if (terminal_ended_) finish();
@@ -221,7 +316,7 @@ void CommandLoop::run_one(const Input &input) {
   }
   if (input.event.kind == app::TypedEvent::Cancel) {
     host_.cancel_unfinished_input();
-    echo_typed(kCancelled);
+    echo_typed(app::Host::kCancelNotice);
     return;
   }
   echo_typed(input.event.text);

@@ -203,6 +203,8 @@ bool MainWindow::save_to(const QString &path) {
     return false;
   }
   if (file != host_.drawing().path) host_.set_drawing_path(file);
+  host_.new_line_if_needed();
+  host_.print("Saved " + cp932::from_utf8(file) + ".\n");
   update_title();
   return true;
 }
@@ -217,6 +219,7 @@ void MainWindow::closeEvent(QCloseEvent *event) {
       event->ignore();
       return;
     }
+    if (choice == QMessageBox::Discard) host_.discard_changes();
   }
   // A question the view asks ends with the window.
   if (view_->asking()) view_->answer_typed("");

@@ -72,8 +72,8 @@ void define_system_builtins(Interp &interp) {
     try {
       if (!in.load_file) fail("LOAD failed: " + print_value(a[0], true));
       return in.load_file(path);
-    } catch (const LispError &) {
-      if (a.size() < 2) throw;
+    } catch (const LispError &e) {
+      if (a.size() < 2 || e.cancelled) throw;
       return a[1];
     }
   });

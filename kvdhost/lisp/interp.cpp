@@ -192,6 +192,7 @@ struct Evaluator {
   // One evaluation step (a form, a loop's turn) against the interpreter's limit.
   static void count_step(Interp &in) {
     if (in.step_limit_ != 0 && ++in.steps_ > in.step_limit_) fail(kTooManySteps);
+    if (in.interrupt && *in.interrupt) throw LispError{kCancelledMessage, true};
   }
 
   // Out of line so that taking the frame address does not cost eval a frame pointer.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <string>
@@ -19,7 +20,11 @@ namespace host::lisp {
 // "; error: MESSAGE". Never leaves the host.
 struct LispError {
   std::string message;
+  bool cancelled = false;  // the user interrupted: no handler inside LISP may keep it
 };
+
+// The message of an evaluation the user interrupted.
+inline constexpr const char *kCancelledMessage = "Function cancelled";
 
 // Reads every expression of `source` (code page 932 text). Throws LispError on
 // unbalanced parentheses or an unterminated string.
@@ -55,6 +60,10 @@ class Interp {
     step_limit_ = steps;
     steps_ = 0;
   }
+
+  // Set while the user may interrupt: once it holds a non-zero value, the
+  // next evaluation step fails with a cancelled LispError.
+  volatile std::sig_atomic_t *interrupt = nullptr;
 
   // Where princ, print, prin1, terpri and prompt write (code page 932 bytes).
   std::function<void(std::string_view)> output;

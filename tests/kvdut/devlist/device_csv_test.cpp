@@ -130,7 +130,7 @@ TEST(DeviceCsv, export_never_writes_through_a_planted_link) {
   fs::create_directories(folder);
   const fs::path victim = folder / "victim.txt", path = folder / "f.csv";
   std::ofstream(victim) << "the victim's";
-  for (const std::string suffix : {".tmp" + std::to_string(::getpid()), std::string(".tmp"), std::string(".new")})
+  for (const std::string &suffix : {".tmp" + std::to_string(::getpid()), std::string(".tmp"), std::string(".new")})
     fs::create_symlink(victim, path.string() + suffix);
   EXPECT_EQ(s.run("(kvd_export_devices \"" + path.string() + "\")"), "3\n");
   EXPECT_EQ(read(victim.string()), "the victim's");
