@@ -278,6 +278,7 @@ int main(int argc, char **argv) {
   }
 
   for (const auto &step : options.steps) {
+    if (host.quit_requested()) break;
     if (!step.script) {
       // Each -e is whole: an expression it leaves unfinished is an error.
       host.run_input(cp932::from_utf8(step.text));

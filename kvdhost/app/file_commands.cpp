@@ -69,8 +69,8 @@ bool Host::save_command(bool ask_name) {
   bool force = false;
   if (changed_on_disk(path)) {
     std::string answer;
-    const std::string question = cp932::from_utf8(path) +
-                                 " was changed by another program since it was opened. Replace it? [Yes/No] <No>: ";
+    const std::string question =
+        cp932::from_utf8(path) + " was changed by another program since it was opened. Replace it? [Yes/No] <No>: ";
     force = next_answer(question, answer) && first_letter(answer) == 'Y';
     if (!force) {
       new_line_if_needed();

@@ -89,6 +89,17 @@ bool is_lisp_input(std::string_view line, bool transparent) {
   }
 }
 
+// Where a ";" (Enter in a macro) ends a command's input, outside quotes; npos for none.
+size_t macro_enter(std::string_view line) {
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (line[i] == ';' && !quoted) return i;
+    if (cp932::is_lead_byte(static_cast<unsigned char>(line[i])) && i + 1 < line.size()) ++i;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 Host::Host() : drawing_(dxf::new_drawing()), previous_(pieces::make_current(pieces_of(*this))) {
@@ -603,6 +614,15 @@ void Host::run_line(std::string_view line, PrintValues print) {
         lisp::Value v = lisp_.eval(forms[i]);
         if (print == PrintValues::Each || i + 1 == forms.size()) print_value(v);
       }
+    } else if (const size_t enter = macro_enter(line); enter != std::string_view::npos) {
+      // ";" in typed text is Enter, as in menu macros: what follows it is the next input.
+      std::string_view rest = line.substr(enter + 1);
+      rest.remove_prefix(
+          std::min(rest.size(), rest.find_first_not_of("; \t")));  // Enter at an empty prompt does nothing
+      rest = trim(rest);
+      if (!rest.empty()) typed_input_.emplace_front(rest);
+      line = trim(line.substr(0, enter));
+      if (!line.empty()) run_line(line, print);
     } else if (!run_host_command(line)) {
       if (transparent) line.remove_prefix(1);
       std::vector<std::string> words = command_words(line);

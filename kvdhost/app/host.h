@@ -128,6 +128,8 @@ class Host : public pieces::DrawingSession,
   // Runs a host command from its typed values ("ZOOM" "C" point size-or-"",
   // "ZOOM" "E").
   int run_command_values(const std::vector<lisp::Value> &values) override;
+  // (command NAME answers...) for the host's own commands other than ZOOM.
+  int run_command_words(const std::string &name, const std::vector<lisp::Value> &values);
   // grdraw: a temporary vector, shown until the next full redraw.
   void add_temp_vector(const TempVector &vector) override;
   // The view: VIEWCTR and VIEWSIZE at once.

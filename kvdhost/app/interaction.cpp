@@ -281,7 +281,8 @@ int Host::run_command_values(const std::vector<lisp::Value> &values) {
   if (values.empty()) return RTNORM;
   std::string name = text_of(values[0]);
   if (!name.empty() && name[0] == '\'') name.erase(0, 1);
-  if (command_name(name) != "ZOOM" || values.size() < 2) return RTERROR;
+  if (command_name(name) != "ZOOM") return run_command_words(command_name(name), values);
+  if (values.size() < 2) return RTERROR;
   const std::string option = text_of(values[1]);
   if (option == "E" || option == "EXTENTS") return zoom_extents() ? RTNORM : RTERROR;
   if (option != "C" || values.size() < 3) return RTERROR;
@@ -305,6 +306,32 @@ int Host::run_command_values(const std::vector<lisp::Value> &values) {
   temp_vectors.clear();
   notify(DisplayChange::Overlay);
   return RTNORM;
+}
+
+int Host::run_command_words(const std::string &name, const std::vector<lisp::Value> &values) {
+  // The command's answers as typed: strings as they stand, numbers as
+  // printed, points as x,y,z.
+  std::deque<std::string> words;
+  for (size_t i = 1; i < values.size(); ++i) {
+    const lisp::Value &v = values[i];
+    if (lisp::is_type(v, lisp::Type::Str)) {
+      words.push_back(v->s);
+      continue;
+    }
+    std::string word;
+    for (const lisp::Value &item : lisp::is_number(v) ? std::vector<lisp::Value>{v} : lisp::list_items(v)) {
+      if (!lisp::is_number(item)) return RTERROR;
+      word += (word.empty() ? "" : ",") + lisp::print_value(item, false);
+    }
+    words.push_back(word);
+  }
+  std::string joined;
+  for (const auto &word : words) joined += (joined.empty() ? "" : " ") + word;
+  if (run_undo_command(name, joined)) return RTNORM;
+  std::deque<std::string> outer = std::exchange(answers_, std::move(words));
+  const bool known = run_file_command(name, {});
+  answers_ = std::move(outer);
+  return known ? RTNORM : RTERROR;
 }
 
 bool Host::zoom_extents() {

@@ -217,8 +217,7 @@ void CommandLoop::answer_view_from_terminal() {
 
 void CommandLoop::interrupted() {
   char drained[kReadChunk];
-  while (::read(g_interrupt_pipe[0], drained, sizeof drained) > 0) {
-  }
+  while (::read(g_interrupt_pipe[0], drained, sizeof drained) > 0) {}
   if (waiting_for_line_) {
     // A command's question on the terminal: cancelled as an empty pick is.
     question_cancelled_ = true;

@@ -192,6 +192,10 @@ struct Evaluator {
   // One evaluation step (a form, a loop's turn) against the interpreter's limit.
   static void count_step(Interp &in) {
     if (in.step_limit_ != 0 && ++in.steps_ > in.step_limit_) fail(kTooManySteps);
+    check_interrupt(in);
+  }
+
+  static void check_interrupt(const Interp &in) {
     if (in.interrupt && *in.interrupt) throw LispError{kCancelledMessage, true};
   }
 
@@ -347,6 +351,8 @@ void Evaluator::eval_into(Interp &in, const Value &first_form, Value &result) {
       eval_into(in, p->car, *slot++);
     if (fn->type == Type::Subr) {
       result = fn->fn(in, values);
+      // A question the interrupt cancelled returns as answered with nothing.
+      check_interrupt(in);
       return;
     }
     enter_call(in, scope, fn, values, form);

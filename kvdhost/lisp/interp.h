@@ -2,8 +2,8 @@
 // built-in functions, and the functions applications register.
 #pragma once
 
-#include <cstdint>
 #include <csignal>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>

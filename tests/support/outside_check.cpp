@@ -49,4 +49,10 @@ std::string run_python(const std::string &script, const std::string &path) {
   return run_command(std::string(kPython) + " " + file + " " + path + " 2>&1");
 }
 
+std::string shell_word(const std::string &text) {
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
 }  // namespace testsupport

@@ -11,6 +11,8 @@ namespace testsupport {
 std::string temp_path(const std::string &name);
 // Runs a shell command; its standard output, and the exit status in *status.
 std::string run_command(const std::string &command, int *status = nullptr);
+// `text` as one word of a shell command, whatever it holds.
+std::string shell_word(const std::string &text);
 // True when /usr/bin/python3 can import ezdxf.
 bool have_ezdxf();
 // Runs a Python script with /usr/bin/python3 on a file; what it printed

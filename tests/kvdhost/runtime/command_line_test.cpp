@@ -105,6 +105,25 @@ TEST(CommandLine, words_after_a_command_name_answer_its_questions) {
                                                                  "Command: nosuch\nUnknown command \"NOSUCH\".\n");
 }
 
+// ";" in a command's typed text is Enter, as in menu macros; inside a string
+// or after an expression it stays what LISP makes of it.
+TEST(CommandLine, a_semicolon_in_typed_commands_is_enter) {
+  const struct {
+    const char *typed, *printed;
+  } cases[] = {
+      {";", ""},
+      {"PB1;", "Unknown command \"PB1\".\n"},
+      {"UNDOSTEPS;(+ 2 3)", "UNDOSTEPS = 1000\nCommand: (+ 2 3)\n5\n"},
+      {"UNDOSTEPS 7;;UNDOSTEPS", "Command: UNDOSTEPS\nUNDOSTEPS = 7\n"},
+      {"(+ 1 2); a comment", "3\n"},
+      {"(princ \"a;b\")", "a;b\n\"a;b\"\n"},
+  };
+  for (const auto &c : cases) {
+    CommandLine cl;
+    EXPECT_EQ(cl.type({c.typed}), c.printed) << c.typed;
+  }
+}
+
 TEST(CommandLine, a_commands_value_prints_and_typed_input_prints_its_last_value) {
   CommandLine cl;
   cl.type({"(defun c:answer () 42)", "(defun c:quiet () (princ \"done\") (princ))",
