@@ -365,20 +365,35 @@ TEST(DrawingWindow, ctrl_s_over_a_file_another_program_changed_asks_first) {
   }
 }
 
-TEST(DrawingWindow, closing_over_unsaved_changes_asks_first_and_cancel_keeps_the_window) {
-  testdxf::Builder b;
-  b.line({10, 50}, {90, 50});
-  WindowSession w(b);
-  w.run("(setq e (entget (entnext)))");
-  w.run("(entmod (subst (cons 62 1) (assoc 62 e) e))");
-  bool asked = false;
-  dialogtest::when_message_box_opens([&](QMessageBox &box) {
-    asked = true;
-    box.button(QMessageBox::Cancel)->click();
-  });
-  w.window->close();
-  EXPECT_TRUE(asked);
-  EXPECT_TRUE(w.window->isVisible());
+// Cancel keeps the window; Discard leaves the changes unsaved everywhere (the
+// host saves nothing at the end, -o included); Save writes the file first.
+TEST(DrawingWindow, closing_over_unsaved_changes_asks_and_does_what_was_answered) {
+  const struct {
+    QMessageBox::StandardButton button;
+    bool stays_open, discarded, saved;
+  } cases[] = {
+      {QMessageBox::Cancel, true, false, false},
+      {QMessageBox::Discard, false, true, false},
+      {QMessageBox::Save, false, false, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.button);
+    testdxf::Builder b;
+    b.line({10, 50}, {90, 50});
+    WindowSession w(b);
+    w.run("(setq e (entget (entnext)))");
+    w.run("(entmod (subst (cons 62 1) (assoc 62 e) e))");
+    bool asked = false;
+    dialogtest::when_message_box_opens([&](QMessageBox &box) {
+      asked = true;
+      box.button(c.button)->click();
+    });
+    w.window->close();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(w.window->isVisible(), c.stays_open);
+    EXPECT_EQ(w.host.changes_discarded(), c.discarded);
+    EXPECT_EQ(w.host.modified(), !c.saved);
+  }
 }
 
 TEST(DrawingWindow, getline_picked_with_a_click_colours_the_traced_wire_red) {
