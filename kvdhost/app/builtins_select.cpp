@@ -4,6 +4,7 @@
 
 #include "cp932/cp932.h"
 #include "kvdhost/app/builtin_args.h"
+#include "kvdhost/app/command_text.h"
 #include "kvdhost/app/host.h"
 #include "kvdhost/values/convert.h"
 
@@ -71,7 +72,7 @@ void Host::bind_selection_builtins() {
     size_t i = 0;
     if (i < a.size() && lisp::is_type(a[i], Type::Str)) mode = a[i++]->s;
     std::vector<geom::Vec2> points;
-    const std::string upper_mode = cp932::upper(mode);
+    const std::string upper_mode = command_name(mode);
     if (upper_mode == "W" || upper_mode == "C") {
       if (a.size() < i + 2) throw LispError{"too few arguments"};
       for (int k = 0; k < 2; ++k, ++i) {
@@ -95,7 +96,10 @@ void Host::bind_selection_builtins() {
     }
     if (i != a.size()) throw LispError{"too many arguments"};
     int64_t id = 0;
-    if (select_entities(mode, points, filter, id) != RTNORM) return nullptr;
+    if (select_entities(mode, points, filter, id) != RTNORM) {
+      if (!selection_error().empty()) throw LispError{"ssget: " + selection_error()};
+      return nullptr;
+    }
     return lisp::make_pickset(static_cast<int32_t>(id));
   });
   lisp_.define("sslength", [this](Interp &, Args &a) -> Value {

@@ -116,10 +116,11 @@ class Host : public pieces::DrawingSession,
   const select::SelectionEngine &selection() const { return *selection_; }
   select::SelectionSets &sets() override { return sets_; }
   // ssget: RTNORM with a new set's id; RTERROR when nothing passed or the
-  // request is malformed; RTCAN when an interactive selection was cancelled.
+  // request is malformed (then with selection_error() saying why); RTCAN when an interactive selection was cancelled.
   // An empty mode is the interactive selection; its set too is in drawing order.
   int select_entities(std::string_view mode, const std::vector<geom::Vec2> &points,
                       const std::vector<db::Group> &filter, int64_t &set_id) override;
+  const std::string &selection_error() const { return selection_error_; }
   // entsel: RTNORM with the picked entity and point, RTCAN when cancelled.
   int pick_entity(std::string_view prompt, int32_t &index, db::Point &point) override;
   // redraw: mode 3 highlights, 4 unhighlights the entity; index -1 with mode 0
@@ -309,10 +310,16 @@ class Host : public pieces::DrawingSession,
   // True when a user's selection can give this entity: not deleted, not in a
   // block definition, not an ATTRIB, VERTEX or SEQEND of another entity.
   bool can_be_picked(int32_t index) const;
+  // The entity under the pick box at a point of the drawing (the box sized
+  // for the view), or -1.
+  int32_t entity_at(geom::Vec2 at) const;
+  // The last entity made that a user can pick in model space, or -1.
+  int32_t last_pickable() const;
   // The selection answered in the window, highlighting what is chosen.
   bool window_selection(std::vector<int32_t> &out);
-  // One line answering "Select objects:" (all, none, handles, W/C corners),
-  // read further through `more` for the corners of a bare W or C:
+  // One line answering "Select objects:" (a point, ALL, Last, Previous, W/C
+  // corners, F points, handles; R and A switch to removing and adding;
+  // none), read further through `more` for the points of a bare W, C or F:
   // 1 taken, 0 finished (empty), -1 cancelled, -2 not understood.
   int apply_selection_answer(const std::string &text, std::vector<int32_t> &out,
                              const std::function<bool(std::string_view, std::string &)> &more);
@@ -344,6 +351,9 @@ class Host : public pieces::DrawingSession,
   FileStamp own_file_;
   bool at_line_start_ = true;
   bool quit_requested_ = false;
+  std::string selection_error_;
+  bool selection_removing_ = false;          // R answered at "Select objects:"
+  std::vector<int32_t> previous_selection_;  // the last set made: ssget "P" and the P answer
   bool changes_discarded_ = false;
   bool cancelled_ = false;         // the input running now was interrupted
   bool in_error_handler_ = false;  // *error* is running: its own errors print plainly

@@ -18,7 +18,13 @@ constexpr const char *kSelectPrompt = "Select objects: ";
 constexpr const char *kPickPrompt = "Select object: ";
 constexpr const char *kFirstCorner = "First corner: ";
 constexpr const char *kOtherCorner = "Other corner: ";
-constexpr const char *kCancelled = "*Cancel*";
+constexpr const char *kCancelled = Host::kCancelNotice;
+constexpr const char *kFencePoint = "Fence point: ";
+constexpr const char *kInvalidSelection =
+    "Invalid selection.\nExpects a point or Window/Crossing/Fence/ALL/Last/Previous/Add/Remove, or handles.\n";
+// Half the pick box's side as a share of the view's height, where no window
+// gives the pixel's size (a 3-pixel box in a view 600 pixels high).
+constexpr double kPickBoxShare = 3.0 / 600.0;
 constexpr const char *kZoomPrompt = "Enter an option [Center/Extents]: ";
 constexpr const char *kCentrePrompt = "Center point: ";
 constexpr const char *kSizePrompt = "Magnification or height <current>: ";
@@ -68,32 +74,74 @@ int Host::apply_selection_answer(const std::string &text, std::vector<int32_t> &
                                  const std::function<bool(std::string_view, std::string &)> &more) {
   auto words = split(text, " \t");
   if (words.empty()) return 0;
-  const std::string head = cp932::upper(words[0]);
+  const std::string head = command_name(words[0]);
   std::string error;
   std::vector<int32_t> found;
   if (head == "NONE") return -1;
-  if (head == "ALL") {
-    selection_->select("X", {}, {}, found, error);
-    add_unique(out, found);
+  if (head == "R" || head == "REMOVE" || head == "A" || head == "ADD") {
+    selection_removing_ = head[0] == 'R';
     return 1;
   }
-  if (head == "W" || head == "C") {
+  geom::Vec2 at;
+  if (head == "ALL") {
+    selection_->select("X", {}, {}, found, error);
+  } else if (head == "L" || head == "LAST") {
+    if (const int32_t last = last_pickable(); last >= 0) found.push_back(last);
+  } else if (head == "P" || head == "PREVIOUS") {
+    for (const int32_t index : previous_selection_)
+      if (can_be_picked(index)) found.push_back(index);
+  } else if (words.size() == 1 && parse_corner(words[0], at)) {
+    if (const int32_t under = entity_at(at); under >= 0) found.push_back(under);
+  } else if (head == "W" || head == "C" || head == "WINDOW" || head == "CROSSING") {
     // A bare W or C asks for its corners.
     std::string corner;
     if (words.size() == 1 && more && more(kFirstCorner, corner)) words.push_back(corner);
     if (words.size() == 2 && more && more(kOtherCorner, corner)) words.push_back(corner);
     geom::Vec2 a, b;
     if (words.size() != 3 || !parse_corner(words[1], a) || !parse_corner(words[2], b)) return -2;
-    selection_->select(head, {a, b}, {}, found, error);
+    selection_->select(head.substr(0, 1), {a, b}, {}, found, error);
+  } else if (head == "F" || head == "FENCE") {
+    // The fence's points follow, or are asked for until an empty answer.
+    std::vector<geom::Vec2> points;
+    for (size_t i = 1; i < words.size(); ++i) {
+      if (!parse_corner(words[i], at)) return -2;
+      points.push_back(at);
+    }
+    std::string point;
+    while (words.size() == 1 && more && more(kFencePoint, point) && !trim(point).empty()) {
+      if (!parse_corner(std::string(trim(point)), at)) return -2;
+      points.push_back(at);
+    }
+    if (points.size() < 2) return -2;
+    selection_->select("F", points, {}, found, error);
+  } else {
+    for (const auto &label : split(text, ", \t")) {
+      const int32_t index = find_entity(label);
+      if (!can_be_picked(index)) return -2;
+      found.push_back(index);
+    }
+  }
+  if (!selection_removing_) {
     add_unique(out, found);
     return 1;
   }
-  for (const auto &label : split(text, ", \t")) {
-    const int32_t index = find_entity(label);
-    if (!can_be_picked(index)) return -2;
-    add_unique(out, {index});
-  }
+  std::erase_if(out, [&](int32_t index) { return std::find(found.begin(), found.end(), index) != found.end(); });
   return 1;
+}
+
+int32_t Host::entity_at(geom::Vec2 at) const {
+  const Variable *size = variable("VIEWSIZE");
+  const double half = (size && size->real > 0 ? size->real : 1.0) * kPickBoxShare;
+  std::vector<int32_t> found;
+  std::string error;
+  if (!selection_->select("C", {{at.x - half, at.y - half}, {at.x + half, at.y + half}}, {}, found, error)) return -1;
+  return found.empty() ? -1 : found.back();  // the one drawn last is on top
+}
+
+int32_t Host::last_pickable() const {
+  for (int32_t i = static_cast<int32_t>(drawing_.entities.size()) - 1; i >= 0; --i)
+    if (can_be_picked(i) && drawing_.entities[i].space == db::Space::Model) return i;
+  return -1;
 }
 
 bool Host::interactive_selection(std::vector<int32_t> &out) {
@@ -106,6 +154,7 @@ bool Host::interactive_selection(std::vector<int32_t> &out) {
     if (r == -2) print("; bad selection answer: " + answer + "\n");
     return r > 0;
   }
+  selection_removing_ = false;
   if (answers_.empty() && ask_window) return window_selection(out);
   if (answers_.empty() && !terminal_answers) {
     new_line_if_needed();
@@ -121,7 +170,7 @@ bool Host::interactive_selection(std::vector<int32_t> &out) {
     if (r == 0) return !out.empty();
     if (r == -1) return false;
     new_line_if_needed();
-    if (r == -2) print("Invalid selection.\n");
+    if (r == -2) print(kInvalidSelection);
     print(std::to_string(out.size()) + " found\n");
   }
 }
@@ -150,7 +199,7 @@ bool Host::window_selection(std::vector<int32_t> &out) {
       const int r = apply_selection_answer(answer.text, out, {});
       if (r == 0) return finish(true);
       if (r == -1) return finish(false);
-      if (r == -2) print("Invalid selection.\n");
+      if (r == -2) print(kInvalidSelection);
     }
     for (size_t i = before; i < out.size(); ++i)
       if (highlighted.insert(out[i]).second) lit.push_back(out[i]);
@@ -164,9 +213,21 @@ int Host::select_entities(std::string_view mode, const std::vector<geom::Vec2> &
                           const std::vector<db::Group> &filter, int64_t &set_id) {
   std::vector<int32_t> found;
   std::string error;
-  if (!mode.empty()) {
+  selection_error_.clear();
+  const std::string name = command_name(mode);  // "_X" and ".X" are X
+  if (name == "P" || name == "L") {
+    std::vector<int32_t> chosen;
+    if (name == "L" && last_pickable() >= 0) chosen.push_back(last_pickable());
+    if (name == "P")
+      for (const int32_t index : previous_selection_)
+        if (can_be_picked(index)) chosen.push_back(index);
+    select::Filter f;
+    if (!f.compile(filter, selection_error_)) return RTERROR;
+    for (int32_t index : chosen)
+      if (f.matches(drawing_.entities[index])) found.push_back(index);
+  } else if (!name.empty()) {
     if (observer) observer->selected();
-    if (!selection_->select(mode, points, filter, found, error)) return RTERROR;
+    if (!selection_->select(name, points, filter, found, selection_error_)) return RTERROR;
   } else {
     std::vector<int32_t> chosen;
     if (!interactive_selection(chosen)) return RTCAN;
@@ -178,6 +239,7 @@ int Host::select_entities(std::string_view mode, const std::vector<geom::Vec2> &
   }
   if (found.empty()) return RTERROR;
   set_id = sets_.create(found);
+  previous_selection_ = found;
   return RTNORM;
 }
 
@@ -225,6 +287,17 @@ int Host::pick_entity(std::string_view prompt, int32_t &index, db::Point &point)
 int Host::pick_by_name(const std::string &answer, int32_t &index, db::Point &point) {
   const auto words = split(answer, " \t");
   if (words.empty() || cp932::upper(words[0]) == "NONE") return RTCAN;
+  geom::Vec2 at;
+  if (parse_corner(words[0], at)) {
+    // A point picks what lies under the pick box there.
+    index = entity_at(at);
+    if (index < 0) {
+      print("; nothing found at " + words[0] + "\n");
+      return RTERROR;
+    }
+    point = {at.x, at.y, 0};
+    return RTNORM;
+  }
   index = find_entity(words[0]);
   if (index < 0 || drawing_.entities[index].deleted) {
     print("; no entity with handle " + words[0] + "\n");

@@ -105,6 +105,40 @@ TEST(CommandLine, words_after_a_command_name_answer_its_questions) {
                                                                  "Command: nosuch\nUnknown command \"NOSUCH\".\n");
 }
 
+// Picks and selections answered as a CAD command line takes them: a point
+// picks what lies under the pick box there; Last, Previous, Fence, Remove
+// and Add; what is not understood says what is.
+TEST(CommandLine, picks_and_selections_take_points_and_the_selection_words) {
+  testdxf::Builder b;
+  const std::string bottom = b.line({0, 0}, {100, 0}).handle();
+  const std::string top = b.line({0, 50}, {100, 50}).handle();
+  b.circle({200, 200}, 10);
+  CommandLine cl(b.str());
+  cl.type({"(setvar \"VIEWSIZE\" 300.0)", "(defun c:n () (sslength (ssget)))", "(defun c:p1 () (car (entsel)))"});
+  const struct {
+    std::string typed, printed_end;
+  } cases[] = {
+      {"P1 40,0.2", "<Entity name: " + bottom + ">\n"},
+      {"P1 40,20", "; nothing found at 40,20\nnil\n"},
+      {"N 40,0 50,50 L R L \"\"",
+       "Select objects: L\n2 found\nSelect objects: \"\"\n"
+       "Invalid selection.\nExpects a point or Window/Crossing/Fence/ALL/Last/Previous/"
+       "Add/Remove, or handles.\n2 found\n2\n"},
+      {"N P", "Select objects: P\n2 found\n2\n"},
+      {"N F 50,-10 50,60", "Fence point: 50,60\n2 found\n2\n"},
+      {"(sslength (ssget \"_X\"))", "3\n"},
+      {"(sslength (ssget \"L\"))", "1\n"},
+      {"(sslength (ssget \"P\"))", "1\n"},
+      {"(ssget \"_C\" '(0 0) '(1 1) '((-4 . \"<xx\")))",
+       "; error: ssget: filter: operator \"<xx\" has no group after it\n"},
+  };
+  for (const auto &c : cases) {
+    const std::string printed = cl.type({c.typed});
+    EXPECT_TRUE(printed.ends_with(c.printed_end)) << c.typed << "\n" << printed;
+  }
+  EXPECT_EQ(cl.type({"(cdr (assoc 5 (entget (ssname (ssget \"_W\" '(-1 40) '(101 60)) 0))))"}), "\"" + top + "\"\n");
+}
+
 // ";" in a command's typed text is Enter, as in menu macros; inside a string
 // or after an expression it stays what LISP makes of it.
 TEST(CommandLine, a_semicolon_in_typed_commands_is_enter) {
