@@ -596,12 +596,12 @@ TEST(AttAll, cancel_types_a_semicolon_only_in_the_pour_in_mode_and_edits_are_los
     EXPECT_EQ(out, "") << close_box;
     EXPECT_EQ(value_of(s, relay, "CMT1"), "\"old\"\n");
   }
-  // Pour-in mode: "取り消し" brings the host's window to the front and types ";".
+  // Pour-in mode: "取り消し" brings the host's window to the front and types ";", an Enter.
   QDialog *dialog = pour_in(s);
   ASSERT_NE(dialog, nullptr);
   QTest::mouseClick(&button(*dialog, "Button2"), Qt::LeftButton);
   EXPECT_TRUE(dialogtest::wait_until([&] { return main_window.isActiveWindow(); }));
-  EXPECT_EQ(between_commands(s), "Command: ;\nUnknown command \";\".\n");
+  EXPECT_EQ(between_commands(s), "Command: ;\n");
   // Its close box types nothing.
   dialog = pour_in(s);
   ASSERT_NE(dialog, nullptr);
