@@ -17,24 +17,6 @@ using lisp::LispError;
 using lisp::Type;
 using lisp::Value;
 
-bool is_point(const Value &v) {
-  auto items = lisp::list_items(v);
-  if (items.size() < 2 || items.size() > 3) return false;
-  for (const auto &item : items)
-    if (!lisp::is_number(item)) return false;
-  return true;
-}
-
-db::Point point_of(const Value &v) {
-  if (!is_point(v)) bad_argument("pointp", v);
-  auto items = lisp::list_items(v);
-  return {lisp::as_double(items[0]), lisp::as_double(items[1]), items.size() > 2 ? lisp::as_double(items[2]) : 0.0};
-}
-
-Value point_value(const db::Point &p) {
-  return lisp::make_list({lisp::make_real(p[0]), lisp::make_real(p[1]), lisp::make_real(p[2])});
-}
-
 // A filter list is a list of dotted pairs; a point list is a list of points.
 bool is_filter(const Value &v) {
   auto items = lisp::list_items(v);

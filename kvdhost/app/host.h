@@ -42,8 +42,8 @@ enum class PrintValues { Each, Last };
 // did: picked an entity (or, selecting, a click, window or crossing gave
 // entities), typed an answer at the command line, or cancelled.
 struct WindowPrompt {
-  enum Kind { Pick, Select } kind = Pick;
-  std::string text;  // the prompt (code page 932)
+  enum Kind { Pick, Select, Point, Text } kind = Pick;  // Point: any click answers; Text: typing only
+  std::string text;                                     // the prompt (code page 932)
 };
 struct WindowAnswer {
   enum Kind { Picked, Typed, Cancelled } kind = Cancelled;
@@ -153,6 +153,16 @@ class Host : public pieces::DrawingSession,
   std::function<void(DisplayChange, int32_t)> display_changed;
   std::set<int32_t> highlighted;
   std::vector<TempVector> temp_vectors;
+
+  // The answer to a get function's question: typed text, or a click's point.
+  struct InputAnswer {
+    std::string text;  // code page 932
+    bool clicked = false;
+    db::Point point{};
+  };
+  // Asks a get function's question (a click answers when `point_allowed`):
+  // RTNORM, or RTCAN when cancelled or nothing can answer.
+  int ask_input(const std::string &prompt, bool point_allowed, InputAnswer &answer);
 
   // --- Applications ---
   // Loads an application and sends the load request; false with a message.
@@ -266,6 +276,7 @@ class Host : public pieces::DrawingSession,
   void print_error(std::string_view message);
   void bind_builtins();
   void bind_selection_builtins();
+  void bind_input_builtins();
   void bind_file_builtins();
   // The file a name given at the command line (UTF-8) reaches; a LISP error
   // when files are turned off or the name leads outside file_root.
@@ -352,6 +363,8 @@ class Host : public pieces::DrawingSession,
   bool at_line_start_ = true;
   bool quit_requested_ = false;
   std::string selection_error_;
+  int input_bits_ = 0;                       // initget's bits, for the next get function
+  std::vector<std::string> input_keywords_;  // initget's keywords, likewise
   bool selection_removing_ = false;          // R answered at "Select objects:"
   std::vector<int32_t> previous_selection_;  // the last set made: ssget "P" and the P answer
   bool changes_discarded_ = false;

@@ -145,6 +145,12 @@ void DrawingView::clicked(QPoint from, QPoint to) {
   app::WindowAnswer answer{app::WindowAnswer::Picked};
   const geom::Vec2 at = v.to_world(to);
   answer.point = {at.x, at.y, 0};
+  // A point question takes any click as its answer.
+  if (asked_ == app::WindowPrompt::Point) {
+    give(std::move(answer));
+    return;
+  }
+  if (asked_ == app::WindowPrompt::Text) return;
   if (from == to) {
     const int32_t picked = pick_at(to);
     if (picked < 0) return;  // nothing there: the question stays

@@ -139,6 +139,40 @@ TEST(CommandLine, picks_and_selections_take_points_and_the_selection_words) {
   EXPECT_EQ(cl.type({"(cdr (assoc 5 (entget (ssname (ssget \"_W\" '(-1 40) '(101 60)) 0))))"}), "\"" + top + "\"\n");
 }
 
+// The get functions answered by the words after a command's name, asking
+// again until an answer fits; initget's bits and keywords hold for the next
+// question only.
+TEST(CommandLine, get_functions_ask_until_the_answer_fits_and_initget_shapes_the_next_one) {
+  const struct {
+    const char *program, *typed, *printed_end;
+  } cases[] = {
+      {"(list (getpoint \"P: \") (getpoint '(10 10) \"Q: \"))", "1,2 @5,5", "((1.0 2.0 0.0) (15.0 15.0 0.0))\n"},
+      {"(getpoint \"P: \")", "x,y 3,4,5", "Invalid point.\nP: 3,4,5\n(3.0 4.0 5.0)\n"},
+      {"(getint \"N: \")", "x 1.5 7", "Requires an integer value.\nN: 7\n7\n"},
+      {"(getreal \"R: \")", "x 2.5", "Requires a real value.\nR: 2.5\n2.5\n"},
+      {"(progn (initget 6) (getint \"N: \"))", "0 -3 4", "Value must be positive.\nN: 4\n4\n"},
+      {"(progn (initget 1) (getreal \"R: \"))", "\"\" 1", "R: 1\n1.0\n"},
+      {"(progn (initget \"LType eXit _LType eXit\") (getkword \"K: \"))", "l lt",
+       "Invalid option keyword.\nK: lt\n\"LType\"\n"},
+      {"(progn (initget \"LType eXit\") (getkword \"K: \"))", "x", "\"eXit\"\n"},
+      {"(progn (initget \"LType eXit\") (getkword \"K: \"))", "EXIT", "\"eXit\"\n"},
+      {"(progn (initget \"Last\") (getpoint \"P: \"))", "l", "\"Last\"\n"},
+      {"(progn (initget \"Last\") (list (getpoint \"P: \") (getkword \"K: \")))", "1,1 l",
+       "Invalid option keyword.\nK: *Cancel*\n; error: Function cancelled\n"},  // keywords held for one question only
+      {"(progn (initget 128) (getint \"N: \"))", "abc", "\"abc\"\n"},
+      {"(getstring \"S: \")", "hello", "\"hello\"\n"},
+  };
+  for (const auto &c : cases) {
+    CommandLine cl;
+    cl.type({std::string("(defun c:q () ") + c.program + ")"});
+    const std::string printed = cl.type({std::string("Q ") + c.typed});
+    EXPECT_TRUE(printed.ends_with(c.printed_end)) << c.program << "\n" << printed;
+  }
+  // Nothing to answer: the program is told, not left waiting.
+  CommandLine cl;
+  EXPECT_EQ(cl.type({"(getpoint \"P: \")"}), "P: *Cancel*\n; error: Function cancelled\n");
+}
+
 // ";" in a command's typed text is Enter, as in menu macros; inside a string
 // or after an expression it stays what LISP makes of it.
 TEST(CommandLine, a_semicolon_in_typed_commands_is_enter) {
