@@ -324,6 +324,9 @@ class Host : public pieces::DrawingSession,
   // The entity under the pick box at a point of the drawing (the box sized
   // for the view), or -1.
   int32_t entity_at(geom::Vec2 at) const;
+  // True when every comma-separated part of `text` is the handle of an
+  // entity a user can pick: "30,31" is then those entities, not a point.
+  bool names_entities(std::string_view text) const;
   // The last entity made that a user can pick in model space, or -1.
   int32_t last_pickable() const;
   // The selection answered in the window, highlighting what is chosen.

@@ -90,7 +90,7 @@ int Host::apply_selection_answer(const std::string &text, std::vector<int32_t> &
   } else if (head == "P" || head == "PREVIOUS") {
     for (const int32_t index : previous_selection_)
       if (can_be_picked(index)) found.push_back(index);
-  } else if (words.size() == 1 && parse_corner(words[0], at)) {
+  } else if (words.size() == 1 && parse_corner(words[0], at) && !names_entities(words[0])) {
     if (const int32_t under = entity_at(at); under >= 0) found.push_back(under);
   } else if (head == "W" || head == "C" || head == "WINDOW" || head == "CROSSING") {
     // A bare W or C asks for its corners.
@@ -127,6 +127,12 @@ int Host::apply_selection_answer(const std::string &text, std::vector<int32_t> &
   }
   std::erase_if(out, [&](int32_t index) { return std::find(found.begin(), found.end(), index) != found.end(); });
   return 1;
+}
+
+bool Host::names_entities(std::string_view text) const {
+  for (const auto &label : split(text, ","))
+    if (!can_be_picked(find_entity(label))) return false;
+  return true;
 }
 
 int32_t Host::entity_at(geom::Vec2 at) const {
