@@ -113,6 +113,10 @@ class StringGrid : public Control {
   // which copies and pastes blocks of cells on their release (OnKeyUp): they
   // never copy, cut or paste the editor's own text.
   void SetClipboardKeysToForm(bool to_form);
+  // The most code page 932 bytes the cell editor lets into a cell, whole
+  // characters only (0, as made: no limit). The editor never lets a line
+  // break in.
+  void SetEditLimit(size_t bytes);
 
   // --- Cells ---
   CellsRef Cells{this};

@@ -17,6 +17,7 @@
 #include "kvdut/drawing/device_name.h"
 #include "kvdut/drawing/dxf_groups.h"
 #include "kvdut/drawing/groups.h"
+#include "kvdut/drawing/text.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ TattallForm1::TattallForm1(AttallMode mode, const sds_name target)
   StringGrid1->SetGridLines(false);
   StringGrid1->SetOptions({.editing = true, .always_show_editor = true, .range_select = true, .col_sizing = true});
   StringGrid1->SetClipboardKeysToForm(true);
+  StringGrid1->SetEditLimit(kTextSize - 1);  // what an attribute is read into
   Edit1 = new ui::Edit(this, "Edit1");
   Edit1->SetBounds(18, 201, 101, 20, kLeftBottom);
   Edit2 = new ui::Edit(this, "Edit2");

@@ -8,6 +8,7 @@
 #include "kvdut/devices/hand_over.h"
 #include "kvdut/dialogs/form_font.h"
 #include "kvdut/dialogs/refdata/pick_list.h"
+#include "kvdut/drawing/text.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ TtypenedForm1::TtypenedForm1()
   StringGrid1->SetGridLines(false);
   StringGrid1->SetOptions({.editing = true, .always_show_editor = true, .range_select = true, .col_sizing = true});
   StringGrid1->SetClipboardKeysToForm(true);
+  StringGrid1->SetEditLimit(kTextSize - 1);  // what an attribute is read into
   Button1 = new ui::Button(this, "Button1", "更新");
   Button1->SetBounds(4, 158, 60, 23, kLeftBottom);
   Button2 = new ui::Button(this, "Button2", "取消");

@@ -7,10 +7,14 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "kvdut/dialogs/device_data.h"
@@ -135,7 +139,10 @@ TEST(GridBlocks, paste_writes_its_lines_pass_after_pass_down_the_selection) {
       {"three lines onto the second-last row", "x\r\ny\r\nz\r\n", 3, 6, 3, 6, 3, "3.1|3.2|3.3|3.4|3.5|x|y"},
       {"a last line without its end", "x\r\ny", 2, 2, 2, 3, 2, "2.1|x|y|2.4|2.5|2.6|2.7"},
       {"only a line end empties the cells", "\r\n", 6, 2, 6, 4, 6, "6.1||||6.5|6.6|6.7"},
-      {"a lone CR or LF stays in the cell", "a\rb\nc\r\n", 7, 1, 7, 1, 7, "a\rb\nc|7.2|7.3|7.4|7.5|7.6|7.7"},
+      // As Linux programs and spreadsheets copy: lines ending in a bare LF.
+      {"lines ending in LF onto rows 1 to 5", "x\ny\n", 2, 1, 2, 5, 2, "x|y|x|y|x|y|2.7"},
+      {"CR LF and LF lines mixed", "x\r\ny\nz", 2, 2, 2, 2, 2, "2.1|x|y|z|2.5|2.6|2.7"},
+      {"a lone CR never stays in a cell", "a\rb\nc\r\n", 7, 1, 7, 1, 7, "ab|c|7.3|7.4|7.5|7.6|7.7"},
       {"an empty clipboard writes nothing", "", 2, 1, 2, 3, 2, "2.1|2.2|2.3|2.4|2.5|2.6|2.7"},
   };
   for (const Case &c : cases) {
@@ -192,6 +199,145 @@ TEST(GridBlocks, the_keys_work_in_the_pour_in_mode_too) {
   ctrl(Qt::Key_V);
   EXPECT_EQ(column(grid, 2), "||2.1");
   dialog->close();
+}
+
+// A held key repeats its events (on X a release and a press, both marked
+// as repeated, until the key is let go): one press is one cut or paste, or
+// the second cut would copy the emptied cells over the clipboard.
+TEST(GridBlocks, a_held_ctrl_x_or_ctrl_v_acts_once) {
+  Lamps lamps(4);
+  DialogSession s(lamps.b);
+  s.run("(c:attall)", [](QDialog &dialog) {
+    QAbstractItemView &grid = grid_of(dialog);
+    const auto hold = [](Qt::Key letter) {
+      QWidget *target = QApplication::focusWidget();
+      const QString text(QChar(letter - Qt::Key_A + 1));
+      const auto send = [&](QEvent::Type type, bool repeated) {
+        QKeyEvent event(type, letter, Qt::ControlModifier, text, repeated);
+        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : target, &event);
+      };
+      send(QEvent::KeyPress, false);
+      for (int i = 0; i < 3; ++i) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+      }
+      send(QEvent::KeyRelease, false);
+    };
+    dialogtest::drag_block(grid, 2, 1, 3, 2);
+    hold(Qt::Key_X);
+    EXPECT_EQ(ui::clipboard_text(), "2.1\t3.1\r\n2.2\t3.2\r\n");
+    EXPECT_EQ(column(grid, 2), "||2.3|2.4");
+    // Held on one row, the paste writes it once; a repeat would have moved
+    // nothing here, but would have pasted again after the cell moved.
+    dialogtest::click_cell(grid, 2, 3);
+    hold(Qt::Key_V);
+    EXPECT_EQ(column(grid, 2), "||2.1|2.2");
+    EXPECT_EQ(column(grid, 3), "||3.1|3.2");
+  });
+}
+
+// The press opens the editor, so the release used to leave the old block
+// selected; the cut then took cells the user had not chosen.
+TEST(GridBlocks, a_click_inside_a_block_makes_the_cut_take_the_clicked_cell_alone) {
+  Lamps lamps(3);
+  DialogSession s(lamps.b);
+  s.run("(c:attall)", [](QDialog &dialog) {
+    QAbstractItemView &grid = grid_of(dialog);
+    dialogtest::drag_block(grid, 2, 1, 3, 3);
+    dialogtest::click_cell(grid, 3, 2);
+    ctrl(Qt::Key_X);
+    EXPECT_EQ(ui::clipboard_text(), "3.2\r\n");
+    EXPECT_EQ(column(grid, 2), "2.1|2.2|2.3");
+    EXPECT_EQ(column(grid, 3), "3.1||3.3");
+  });
+}
+
+// Shift+click and Shift+arrows keep the current cell where the block began:
+// the paste starts in that column.
+TEST(GridBlocks, a_block_drawn_with_shift_pastes_from_where_it_began) {
+  struct Case {
+    const char *what;
+    std::function<void(QAbstractItemView &)> draw;  // from the current cell (3, 1)
+  };
+  const Case cases[] = {
+      {"shift+click",
+       [](QAbstractItemView &grid) {
+         const QPoint at = grid.visualRect(grid.model()->index(3, 2)).center();
+         QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, at);
+       }},
+      {"shift+right, shift+down",
+       [](QAbstractItemView &) {
+         dialogtest::press_with(Qt::Key_Right, Qt::ShiftModifier);
+         dialogtest::press_with(Qt::Key_Down, Qt::ShiftModifier);
+         dialogtest::press_with(Qt::Key_Down, Qt::ShiftModifier);
+       }},
+  };
+  for (const Case &c : cases) {
+    Lamps lamps(4);
+    DialogSession s(lamps.b);
+    s.run("(c:attall)", [&](QDialog &dialog) {
+      QAbstractItemView &grid = grid_of(dialog);
+      ui::set_clipboard_text("x\r\n");
+      dialogtest::click_cell(grid, 3, 1);
+      c.draw(grid);
+      ctrl(Qt::Key_V);
+      EXPECT_EQ(column(grid, 3), "x|x|x|3.4") << c.what;
+      EXPECT_EQ(column(grid, 2), "2.1|2.2|2.3|2.4") << c.what;
+    });
+  }
+}
+
+// Ctrl+A takes the data cells only: a paste after it never writes the
+// headings or the hidden record numbers, which tie a row to its device.
+TEST(GridBlocks, select_all_leaves_out_the_headings_fixed_and_hidden_columns) {
+  Lamps lamps(2);
+  DialogSession s(lamps.b);
+  s.run("(c:attall)", [](QDialog &dialog) {
+    QAbstractItemView &grid = grid_of(dialog);
+    dialogtest::click_cell(grid, 1, 1);  // the grid takes the keys itself
+    ctrl(Qt::Key_A);
+    ctrl(Qt::Key_C);
+    EXPECT_EQ(ui::clipboard_text(), "2.1\t3.1\t4.1\t5.1\t6.1\t7.1\t\r\n2.2\t3.2\t4.2\t5.2\t6.2\t7.2\t\r\n");
+    ui::set_clipboard_text("a\tb\tc\r\n");
+    ctrl(Qt::Key_V);
+    EXPECT_EQ(cell(grid, 2, 0), "ｺﾒﾝﾄ1");
+    // From the current cell in column 1: a falls on it and is dropped.
+    EXPECT_EQ(column(grid, 2), "b|b");
+    EXPECT_EQ(column(grid, 3), "c|c");
+    EXPECT_EQ(column(grid, 1), "L1|L2");
+    EXPECT_EQ(column(grid, 12), "1|2");
+  });
+}
+
+// A cell holds at most 127 bytes of whole characters, as the attribute is
+// read back: the editor takes no more, and a paste cuts and says which cells.
+TEST(GridBlocks, values_longer_than_127_bytes_are_cut_whole_and_the_paste_names_the_cells) {
+  Lamps lamps(2);
+  DialogSession s(lamps.b);
+  s.run("(c:attall)", [](QDialog &dialog) {
+    QAbstractItemView &grid = grid_of(dialog);
+    dialogtest::click_cell(grid, 3, 1);
+    dialogtest::type_keys(std::string(130, 'k'));
+    EXPECT_EQ(cell(grid, 3, 1), std::string(127, 'k'));
+    const std::string wide = std::string(1, 'w') + [] {
+      std::string s;
+      for (int i = 0; i < 64; ++i) s += sjis("表");
+      return s;
+    }();  // 129 bytes: cut to 127, after a whole character
+    ui::set_clipboard_text(wide + "\t" + std::string(127, 'e') + "\t\t" + std::string(128, 'm') + "\r\n");
+    QString shown;
+    dialogtest::when_message_box_opens([&](QMessageBox &box) {
+      shown = box.text();
+      box.accept();
+    });
+    dialogtest::click_cell(grid, 2, 2);
+    ctrl(Qt::Key_V);
+    EXPECT_TRUE(dialogtest::wait_until([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown.toStdString(), "127 バイトを超える値を切り詰めました:\nL2 ｺﾒﾝﾄ1\nL2 型番");
+    EXPECT_EQ(dialogtest::cp932_bytes(grid.model()->index(2, 2).data().toString()), wide.substr(0, 127));
+    EXPECT_EQ(cell(grid, 3, 2), std::string(127, 'e'));
+    EXPECT_EQ(cell(grid, 5, 2), std::string(127, 'm'));
+  });
 }
 
 // --- The current row ---------------------------------------------------------------------------

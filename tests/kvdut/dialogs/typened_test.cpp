@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -434,7 +435,9 @@ TEST(Typened, the_saved_drawing_differs_only_in_the_changed_values) {
 }
 
 // A cell longer than the attribute texts' 127 bytes is written cut to them.
-TEST(Typened, a_value_longer_than_the_texts_is_written_cut) {
+// The paste cuts what an attribute cannot hold, and says so, before the
+// update writes it.
+TEST(Typened, a_pasted_value_longer_than_the_texts_is_cut_with_a_word) {
   Devices d;
   const testdxf::Ent &a = d.xy("A", 0, {{"VOLT", "DC24V"}});
   Session s(d);
@@ -442,9 +445,16 @@ TEST(Typened, a_value_longer_than_the_texts_is_written_cut) {
   s.typened([](QDialog &dialog) {
     QTableView &grid = grid_of(dialog);
     ui::set_clipboard_text(std::string(300, 'V'));
+    QString shown;
+    dialogtest::when_message_box_opens([&](QMessageBox &box) {
+      shown = box.text();
+      box.accept();
+    });
     dialogtest::click_cell(grid, 3, 1);
     ctrl(Qt::Key_V);
-    EXPECT_EQ(cell(grid, 3, 1), std::string(300, 'V'));
+    EXPECT_TRUE(dialogtest::wait_until([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown.toStdString(), "127 バイトを超える値を切り詰めました:\nA 仕様");
+    EXPECT_EQ(cell(grid, 3, 1), std::string(127, 'V'));
     QTest::mouseClick(&button(dialog, "Button1"), Qt::LeftButton);
   });
   EXPECT_EQ(s.value_of(a, "VOLT"), "\"" + std::string(127, 'V') + "\"\n");
