@@ -570,12 +570,18 @@ QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
   if (current.isValid()) {
     int col = current.column(), row = current.row();
     const bool ctrl = modifiers & Qt::ControlModifier;
+    // A fixed column's cell (made current by code or a press) stands beside
+    // the data: an arrow key first leads into the row's first data column,
+    // so that no row is passed over.
+    const bool arrow = action == MoveLeft || action == MoveRight || action == MoveUp || action == MoveDown;
+    if (arrow && col < fixed_cols_) {
+      const int next = next_shown_col(fixed_cols_ - 1, 1);
+      return next < 0 ? current : model_->index(row, next);
+    }
     switch (action) {
       case MoveLeft:
       case MoveRight: {
-        // From a fixed column either way leads to the first other column.
-        const int next =
-            col < fixed_cols_ ? next_shown_col(fixed_cols_ - 1, 1) : next_shown_col(col, action == MoveLeft ? -1 : 1);
+        const int next = next_shown_col(col, action == MoveLeft ? -1 : 1);
         return next < 0 ? current : model_->index(row, next);
       }
       case MoveHome:

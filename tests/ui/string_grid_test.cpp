@@ -120,7 +120,7 @@ TEST(StringGrid, keys_never_make_a_fixed_cell_current_nor_anything_the_heading_r
 
 // As in the classic grid, code may make a fixed column's cell current: it
 // then moves with the row, a press on another fixed cell makes that one
-// current, and a key takes it out to the first other column.
+// current, and an arrow key takes it into the row's first other column.
 TEST(StringGrid, code_can_make_a_fixed_columns_cell_current) {
   GridForm f;
   f.grid->SetCol(0);
@@ -139,7 +139,7 @@ TEST(StringGrid, code_can_make_a_fixed_columns_cell_current) {
   view_of(*f.grid).setFocus();
   QTest::keyClick(&view_of(*f.grid), Qt::Key_Down);
   EXPECT_EQ(f.grid->Col(), 1);
-  EXPECT_EQ(f.grid->Row(), 2);
+  EXPECT_EQ(f.grid->Row(), 1);
   EXPECT_EQ(f.clicks, 4);
 }
 
@@ -561,15 +561,15 @@ TEST(StringGrid, a_press_on_a_fixed_cell_makes_it_current) {
   EXPECT_EQ(f.grid->Row(), 4);
 }
 
-// From a fixed column (where code or a press put the current cell) Right and
-// Left lead to the first data column of the row; Down and Up keep to the
-// column order too.
-TEST(StringGrid, keys_lead_out_of_a_fixed_column_into_the_data_columns) {
+// From a fixed column (where code or a press put the current cell) every
+// arrow key leads into the row's first data column: none does nothing, and
+// Down never passes over the row.
+TEST(StringGrid, arrow_keys_lead_from_a_fixed_column_into_the_rows_first_data_column) {
   struct Case {
     Qt::Key key;
     int col, row;
   };
-  const Case cases[] = {{Qt::Key_Right, 2, 2}, {Qt::Key_Left, 2, 2}};
+  const Case cases[] = {{Qt::Key_Right, 2, 2}, {Qt::Key_Left, 2, 2}, {Qt::Key_Down, 2, 2}, {Qt::Key_Up, 2, 2}};
   for (const Case &c : cases) {
     DialogGridForm f;
     f.grid->SetRow(2);

@@ -177,6 +177,27 @@ TEST(Typened, the_form_its_columns_and_the_rows_in_drawing_order) {
   EXPECT_TRUE(shown);
 }
 
+// The dialog starts on column 0 of row 1; the first arrow key leads into
+// row 1's part number, where typing edits it (Right and Left did nothing,
+// Down passed row 1 over).
+TEST(Typened, an_arrow_key_from_the_starting_cell_leads_into_the_first_rows_part_number) {
+  for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Down}) {
+    Devices d;
+    d.xy("A", 0);
+    d.xy("B", 10);
+    Session s(d);
+    s.typened([&](QDialog &dialog) {
+      QTableView &grid = grid_of(dialog);
+      ASSERT_EQ(dialogtest::current_col(grid), 0);
+      dialogtest::press(key);
+      EXPECT_EQ(dialogtest::current_col(grid), 2) << key;
+      EXPECT_EQ(dialogtest::current_row(grid), 1) << key;
+      dialogtest::type_keys("q");
+      EXPECT_EQ(cell(grid, 2, 1), "q") << key;
+    });
+  }
+}
+
 TEST(Typened, no_dialog_when_no_device_is_selected) {
   Devices d;
   d.xy("A", 0);
