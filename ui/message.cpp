@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "ui/form.h"
+#include "ui/form_dialog.h"
 #include "ui/internal.h"
 
 namespace ui {
@@ -39,6 +40,11 @@ std::string file_open_message(std::string_view cp932_path, std::string_view reas
 }
 
 void ShowMessage(std::string_view cp932_text) { show_box(QMessageBox::NoIcon, cp932_text); }
+
+void ShowMessageLater(std::string_view cp932_text) {
+  QMetaObject::invokeMethod(
+      posting_context(), [text = std::string(cp932_text)] { ShowMessage(text); }, Qt::QueuedConnection);
+}
 
 // A double-byte character's bytes are all past '.', so the last byte tells.
 void show_error(std::string_view cp932_text) {

@@ -72,7 +72,7 @@ void paste_grid_block(ui::StringGrid &grid, const GridBlockSettings &settings) {
     grid.SetCell(write.col, write.row, cell_text(write.text, kMaxCellBytes, cut));
     if (cut) cut_cells.push_back(grid.Cell(kMarkerColumn, write.row) + " " + grid.Cell(write.col, kHeadingRow));
   }
-  if (!cut_cells.empty()) ui::ShowMessage(cut_cells_message(cut_cells));
+  if (!cut_cells.empty()) ui::ShowMessageLater(cut_cells_message(cut_cells));
 }
 
 // Each cut cell by its device name and its column's heading.

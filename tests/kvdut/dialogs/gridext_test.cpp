@@ -319,11 +319,8 @@ TEST(GridBlocks, values_longer_than_127_bytes_are_cut_whole_and_the_paste_names_
     dialogtest::click_cell(grid, 3, 1);
     dialogtest::type_keys(std::string(130, 'k'));
     EXPECT_EQ(cell(grid, 3, 1), std::string(127, 'k'));
-    const std::string wide = std::string(1, 'w') + [] {
-      std::string s;
-      for (int i = 0; i < 64; ++i) s += sjis("表");
-      return s;
-    }();  // 129 bytes: cut to 127, after a whole character
+    std::string wide = "w";  // and 64 double-byte characters: 129 bytes, cut to 127 whole
+    for (int i = 0; i < 64; ++i) wide += sjis("表");
     ui::set_clipboard_text(wide + "\t" + std::string(127, 'e') + "\t\t" + std::string(128, 'm') + "\r\n");
     QString shown;
     dialogtest::when_message_box_opens([&](QMessageBox &box) {

@@ -358,8 +358,9 @@ TEST(Typened, paste_of_two_fields_from_column_4_or_5) {
   }
 }
 
-// Only CR LF ends a line; the text after the last one is a line unless it
-// is blank, and then it is pasted as it stands.
+// CR LF ends a line, and so does a bare LF (as Linux programs copy); the
+// text after the last line end is a line unless it is blank, and then it
+// is pasted as it stands. A lone CR never stays in a cell.
 TEST(Typened, the_clipboard_tail_is_a_line_only_when_it_is_not_blank) {
   const struct {
     const char *what;
@@ -370,7 +371,9 @@ TEST(Typened, the_clipboard_tail_is_a_line_only_when_it_is_not_blank) {
       {"ending in CR LF", "x\r\n", "x|2.2|2.3"},
       {"blank tail", "x\r\n \t ", "x|2.2|2.3"},
       {"tail kept untrimmed", "x\r\n y ", "x| y |2.3"},
-      {"lone LF inside a line", "x\ny\r\nz", "x\ny|z|2.3"},
+      {"lines ending in a bare LF", "x\ny\r\nz", "x|y|z"},
+      {"a lone CR inside a line", "x\ry\r\n", "xy|2.2|2.3"},
+      {"blank tail after LF", "x\n \t ", "x|2.2|2.3"},
       {"empty clipboard", "", "2.1|2.2|2.3"},
       {"only spaces", "   ", "2.1|2.2|2.3"},
   };
