@@ -604,7 +604,11 @@ Typed GridView::type_characters(QString &text) {
 }
 
 void GridView::keyPressEvent(QKeyEvent *event) {
-  if ((clipboard_keys_to_form_ && is_clipboard_key(event)) || extend_block_by_key(event)) {
+  // With the editor focused its keys have been to OnKeyDown already; those
+  // it passes on come here too.
+  const bool through_editor = editor_ && editor_->hasFocus();
+  if ((!through_editor && key_down(event)) || (clipboard_keys_to_form_ && is_clipboard_key(event)) ||
+      extend_block_by_key(event)) {
     event->accept();
     return;
   }
@@ -636,8 +640,26 @@ void GridView::keyPressEvent(QKeyEvent *event) {
   event->setAccepted(sent->isAccepted());
 }
 
+// A held key repeats as a release and a press with one time stamp. The
+// window system marks them as repeated only when it sees both at once, so
+// the press is also told by the time of the release before it.
+bool GridView::repeated_press(const QKeyEvent *event) const {
+  if (event->isAutoRepeat()) return true;
+  return event->timestamp() != 0 && event->key() == released_key_ && event->timestamp() == released_at_;
+}
+
+bool GridView::key_down(QKeyEvent *event) {
+  if (repeated_press(event) || !live() || !owner_->OnKeyDown) return false;
+  int key = event->key();
+  const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  fire([&] { owner_->OnKeyDown(key, ctrl); });
+  return key == 0;
+}
+
 // A held key's repeated events are no key-ups: one press, one OnKeyUp.
 bool GridView::key_up(QKeyEvent *event) {
+  released_key_ = event->key();
+  released_at_ = event->timestamp();
   if (event->isAutoRepeat() || !live() || !owner_->OnKeyUp) return false;
   int key = event->key();
   const bool ctrl = event->modifiers() & Qt::ControlModifier;
@@ -772,7 +794,8 @@ bool GridView::editor_event(QWidget *editor, QEvent *event) {
     case QEvent::KeyPress: {
       auto *key = static_cast<QKeyEvent *>(event);
       if (forwarding_) return false;
-      // The form copies and pastes blocks of cells on these keys' release.
+      if (key_down(key)) return true;
+      // The form copies and pastes blocks of cells on these keys' press.
       if (clipboard_keys_to_form_ && is_clipboard_key(key)) return true;
       if (is_tab(key)) {
         focus_next_control(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));

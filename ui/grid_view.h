@@ -101,6 +101,10 @@ class GridView : public QTableView {
   bool select_block_to(int col, int row);
   // Presses, double-clicks and moves on the heading row.
   bool heading_event(QEvent *event);
+  // A pressed key to OnKeyDown, unless it only repeats a held key; true
+  // when the handler consumed it.
+  bool key_down(QKeyEvent *event);
+  bool repeated_press(const QKeyEvent *event) const;
   // A released key to OnKeyUp; true when the handler consumed it.
   bool key_up(QKeyEvent *event);
   void editor_text_edited(const QModelIndex &index, const QString &text);
@@ -137,6 +141,8 @@ class GridView : public QTableView {
   bool syncing_ = false;      // the scroll bars are being set by the grid itself
   bool sizing_ = false;       // section sizes are being changed by the grid itself
   bool clipboard_keys_to_form_ = false;
+  int released_key_ = 0;  // the key last released, and when
+  unsigned long long released_at_ = 0;
   size_t edit_limit_ = 0;  // the editor's most code page 932 bytes; 0: no limit
   bool dragging_ = false;  // a block is being drawn with the mouse
   QModelIndex drag_anchor_;

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -602,6 +603,48 @@ TEST(StringGrid, the_editor_keeps_to_the_edit_limit_in_whole_characters) {
   editor->clear();
   editor->insert(QStringLiteral("x\ny\r\nz"));  // as a paste into the editor
   EXPECT_EQ(std::string(f.grid->Cells[3][2]), "xyz");
+}
+
+// A held key repeats as a release and a press with one time stamp, marked as
+// repeated or not (the window system marks them only when it sees both at
+// once): OnKeyDown is raised once per press, from the editor or the grid.
+TEST(StringGrid, key_down_is_raised_once_per_press_of_a_held_key) {
+  struct Step {
+    QEvent::Type type;
+    quint64 time;
+    bool marked;
+  };
+  const Step held_unmarked[] = {{QEvent::KeyPress, 100, false}, {QEvent::KeyRelease, 700, false},
+                                {QEvent::KeyPress, 700, false}, {QEvent::KeyRelease, 740, false},
+                                {QEvent::KeyPress, 740, false}, {QEvent::KeyRelease, 760, false},
+                                {QEvent::KeyPress, 900, false}, {QEvent::KeyRelease, 950, false}};
+  const Step held_marked[] = {{QEvent::KeyPress, 100, false}, {QEvent::KeyRelease, 700, true},
+                              {QEvent::KeyPress, 700, true},  {QEvent::KeyRelease, 760, false},
+                              {QEvent::KeyPress, 900, false}, {QEvent::KeyRelease, 950, false}};
+  for (const bool in_editor : {true, false}) {
+    for (const auto &[steps, count] :
+         {std::pair{held_unmarked, std::size(held_unmarked)}, std::pair{held_marked, std::size(held_marked)}}) {
+      DialogGridForm f;
+      if (!in_editor) f.click(0, 1);  // a fixed cell: no editor
+      int downs = 0, ups = 0;
+      f.grid->OnKeyDown = [&](int &key, bool ctrl) {
+        if (key == Qt::Key_X && ctrl) ++downs;
+      };
+      f.grid->OnKeyUp = [&](int &key, bool) {
+        if (key == Qt::Key_X) ++ups;
+      };
+      for (size_t i = 0; i < count; ++i) {
+        QKeyEvent event(steps[i].type, Qt::Key_X, Qt::ControlModifier, QStringLiteral("\x18"), steps[i].marked);
+        event.setTimestamp(steps[i].time);
+        QApplication::sendEvent(QApplication::focusWidget(), &event);
+      }
+      EXPECT_EQ(downs, 2) << in_editor << " " << count;
+      EXPECT_EQ(std::string(f.grid->Cells[2][1]), "2.1") << in_editor << " " << count;
+      if (count == std::size(held_marked)) {
+        EXPECT_EQ(ups, 2) << in_editor;  // the marked repeats are no key-ups
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TattallForm1::TattallForm1(AttallMode mode, const sds_name target)
   Edit3->OnChange = [this] { Edit3Change(); };
   StringGrid1->OnClick = [this] { StringGrid1Click(); };
   StringGrid1->OnDblClick = [this] { StringGrid1DblClick(); };
-  StringGrid1->OnKeyUp = [this](int &key, bool ctrl) { StringGrid1KeyUp(key, ctrl); };
+  StringGrid1->OnKeyDown = [this](int &key, bool ctrl) { StringGrid1KeyDown(key, ctrl); };
   StringGrid1->OnDrawCell = [this](int col, int row, ui::Rect rect, ui::Canvas &canvas) {
     StringGrid1DrawCell(col, row, rect, canvas);
   };
@@ -285,8 +285,8 @@ void TattallForm1::StringGrid1DblClick() {
   if (c == kTypeColumn || c == kSpecColumn || lamp_colour) Button5Click();
 }
 
-void TattallForm1::StringGrid1KeyUp(int &key, bool ctrl) {
-  grid_block_key_up(*StringGrid1, key, ctrl, block_settings_);
+void TattallForm1::StringGrid1KeyDown(int &key, bool ctrl) {
+  grid_block_key_down(*StringGrid1, key, ctrl, block_settings_);
 }
 
 void TattallForm1::StringGrid1DrawCell(int col, int row, ui::Rect rect, ui::Canvas &canvas) {

@@ -27,7 +27,7 @@ constexpr const char *kMoreCutCells = "ほか %zu 件";
 
 }  // namespace
 
-void grid_block_key_up(ui::StringGrid &grid, int &key, bool ctrl, const GridBlockSettings &settings) {
+void grid_block_key_down(ui::StringGrid &grid, int &key, bool ctrl, const GridBlockSettings &settings) {
   if (!ctrl) return;
   switch (key) {
     case kCopyKey: copy_grid_block(grid, false, settings); break;

@@ -22,10 +22,10 @@ struct GridBlockSettings {
   std::function<void(const std::string &text)> show_pasted;
 };
 
-// Ctrl+C, Ctrl+X or Ctrl+V released (the letter key while Ctrl is still
-// down): copies, cuts or pastes and consumes the key (key := 0). Any other
-// key is left alone.
-void grid_block_key_up(ui::StringGrid &grid, int &key, bool ctrl, const GridBlockSettings &settings);
+// Ctrl+C, Ctrl+X or Ctrl+V pressed (the letter key while Ctrl is down; the
+// grid raises a held key once): copies, cuts or pastes and consumes the key
+// (key := 0). Any other key is left alone.
+void grid_block_key_down(ui::StringGrid &grid, int &key, bool ctrl, const GridBlockSettings &settings);
 // Puts the selected block on the clipboard; a cut then empties its cells
 // in the cut-clear columns.
 void copy_grid_block(ui::StringGrid &grid, bool cut, const GridBlockSettings &settings);

@@ -86,7 +86,7 @@ TtypenedForm1::TtypenedForm1()
   StringGrid1->OnDrawCell = [this](int col, int row, ui::Rect rect, ui::Canvas &canvas) {
     StringGrid1DrawCell(col, row, rect, canvas);
   };
-  StringGrid1->OnKeyUp = [this](int &key, bool ctrl) { StringGrid1KeyUp(key, ctrl); };
+  StringGrid1->OnKeyDown = [this](int &key, bool ctrl) { StringGrid1KeyDown(key, ctrl); };
   StringGrid1->OnMouseDown = [this](int x, int y) { StringGrid1MouseDown(x, y); };
   StringGrid1->OnDblClick = [this] { StringGrid1DblClick(); };
   SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
@@ -134,8 +134,8 @@ void TtypenedForm1::StringGrid1DrawCell(int col, int row, ui::Rect rect, ui::Can
   paint_current_row(*StringGrid1, col, row, rect, canvas);
 }
 
-void TtypenedForm1::StringGrid1KeyUp(int &key, bool ctrl) {
-  grid_block_key_up(*StringGrid1, key, ctrl, block_settings_);
+void TtypenedForm1::StringGrid1KeyDown(int &key, bool ctrl) {
+  grid_block_key_down(*StringGrid1, key, ctrl, block_settings_);
 }
 
 void TtypenedForm1::StringGrid1MouseDown(int x, int y) { StringGrid1->MouseToCell(x, y, pressed_col_, pressed_row_); }

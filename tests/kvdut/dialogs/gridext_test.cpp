@@ -1,6 +1,6 @@
 // AttAll's grid extras through the host: blocks of cells copied, cut and
-// pasted with Ctrl+C, Ctrl+X and Ctrl+V (on the letter's release, Ctrl still
-// down), shown in Memo1; and the current row painted yellow with a red
+// pasted with Ctrl+C, Ctrl+X and Ctrl+V (on the letter's press, once while
+// it is held), shown in Memo1; and the current row painted yellow with a red
 // marker at the right end of the device name, following the current cell.
 #include <gtest/gtest.h>
 
@@ -102,8 +102,9 @@ TEST(GridBlocks, cut_empties_all_but_the_contacts_column) {
   });
 }
 
-// Ctrl let go before the letter, or the letter alone: nothing is copied.
-TEST(GridBlocks, a_letter_released_without_ctrl_copies_nothing) {
+// The combination counts when the letter goes down: the letter pressed
+// before Ctrl, or without it, copies nothing.
+TEST(GridBlocks, a_letter_pressed_without_ctrl_copies_nothing) {
   Lamps lamps(2);
   DialogSession s(lamps.b);
   s.run("(c:attall)", [](QDialog &dialog) {
@@ -111,10 +112,10 @@ TEST(GridBlocks, a_letter_released_without_ctrl_copies_nothing) {
     dialogtest::click_cell(grid, 2, 1);
     ui::set_clipboard_text("before");
     QWidget *editor = QApplication::focusWidget();
+    QTest::keyPress(editor, Qt::Key_C);
     QTest::keyPress(editor, Qt::Key_Control);
-    QTest::keyPress(editor, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyRelease(editor, Qt::Key_C, Qt::ControlModifier);
     QTest::keyRelease(editor, Qt::Key_Control);
-    QTest::keyRelease(editor, Qt::Key_C);
     EXPECT_EQ(ui::clipboard_text(), "before");
     EXPECT_EQ(memo_text(dialog), "");
   });
@@ -201,39 +202,48 @@ TEST(GridBlocks, the_keys_work_in_the_pour_in_mode_too) {
   dialog->close();
 }
 
-// A held key repeats its events (on X a release and a press, both marked
-// as repeated, until the key is let go): one press is one cut or paste, or
-// the second cut would copy the emptied cells over the clipboard.
+// A held key repeats its events (on X a release and a press with one time
+// stamp, until the key is let go), marked as repeated or not: one press is
+// one cut or paste, or the second cut would copy the emptied cells over the
+// clipboard and the text would be gone.
 TEST(GridBlocks, a_held_ctrl_x_or_ctrl_v_acts_once) {
-  Lamps lamps(4);
-  DialogSession s(lamps.b);
-  s.run("(c:attall)", [](QDialog &dialog) {
-    QAbstractItemView &grid = grid_of(dialog);
-    const auto hold = [](Qt::Key letter) {
-      QWidget *target = QApplication::focusWidget();
-      const QString text(QChar(letter - Qt::Key_A + 1));
-      const auto send = [&](QEvent::Type type, bool repeated) {
-        QKeyEvent event(type, letter, Qt::ControlModifier, text, repeated);
-        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : target, &event);
+  for (const bool marked : {true, false}) {
+    Lamps lamps(4);
+    DialogSession s(lamps.b);
+    s.run("(c:attall)", [&](QDialog &dialog) {
+      QAbstractItemView &grid = grid_of(dialog);
+      quint64 time = 1000;
+      const auto hold = [&](Qt::Key letter) {
+        const QString text(QChar(letter - Qt::Key_A + 1));
+        const auto send = [&](QEvent::Type type, bool repeated) {
+          QKeyEvent event(type, letter, Qt::ControlModifier, text, repeated && marked);
+          event.setTimestamp(time);
+          QApplication::sendEvent(QApplication::focusWidget(), &event);
+        };
+        send(QEvent::KeyPress, false);
+        for (int i = 0; i < 3; ++i) {
+          time += 40;
+          send(QEvent::KeyRelease, true);
+          send(QEvent::KeyPress, true);
+        }
+        time += 40;
+        send(QEvent::KeyRelease, false);
+        time += 500;
       };
-      send(QEvent::KeyPress, false);
-      for (int i = 0; i < 3; ++i) {
-        send(QEvent::KeyRelease, true);
-        send(QEvent::KeyPress, true);
-      }
-      send(QEvent::KeyRelease, false);
-    };
-    dialogtest::drag_block(grid, 2, 1, 3, 2);
-    hold(Qt::Key_X);
-    EXPECT_EQ(ui::clipboard_text(), "2.1\t3.1\r\n2.2\t3.2\r\n");
-    EXPECT_EQ(column(grid, 2), "||2.3|2.4");
-    // Held on one row, the paste writes it once; a repeat would have moved
-    // nothing here, but would have pasted again after the cell moved.
-    dialogtest::click_cell(grid, 2, 3);
-    hold(Qt::Key_V);
-    EXPECT_EQ(column(grid, 2), "||2.1|2.2");
-    EXPECT_EQ(column(grid, 3), "||3.1|3.2");
-  });
+      dialogtest::drag_block(grid, 2, 1, 3, 2);
+      hold(Qt::Key_X);
+      EXPECT_EQ(ui::clipboard_text(), "2.1\t3.1\r\n2.2\t3.2\r\n") << marked;
+      EXPECT_EQ(column(grid, 2), "||2.3|2.4") << marked;
+      dialogtest::click_cell(grid, 2, 3);
+      hold(Qt::Key_V);
+      EXPECT_EQ(column(grid, 2), "||2.1|2.2") << marked;
+      EXPECT_EQ(column(grid, 3), "||3.1|3.2") << marked;
+      // Pressed again, it acts again.
+      dialogtest::click_cell(grid, 2, 1);
+      hold(Qt::Key_V);
+      EXPECT_EQ(column(grid, 2), "2.1|2.2|2.1|2.2") << marked;
+    });
+  }
 }
 
 // The press opens the editor, so the release used to leave the old block
