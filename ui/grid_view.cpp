@@ -698,7 +698,7 @@ void GridView::mousePressEvent(QMouseEvent *event) {
   // A press on a data row's fixed cell makes that cell current, so that a
   // double-click there acts on the row pressed, not on the one before.
   if (index.isValid() && fixed(index.column(), index.row())) {
-    if (left && mods == Qt::NoModifier) move_current(index.column(), index.row());
+    if (left && !(mods & Qt::ShiftModifier)) move_current(index.column(), index.row());
     event->accept();
     return;
   }
@@ -709,9 +709,10 @@ void GridView::mousePressEvent(QMouseEvent *event) {
     return;
   }
   QTableView::mousePressEvent(event);
-  if (!left || !index.isValid() || mods != Qt::NoModifier) return;
+  if (!left || !index.isValid() || (mods & Qt::ShiftModifier)) return;
   // The press opens the editor, so the release never gets to reselect: a
-  // click inside a selected block selects the clicked cell alone here.
+  // click inside a selected block selects the clicked cell alone here (with
+  // Ctrl too: the classic grid adds no cells to a block that way).
   selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
   dragging_ = options_.range_select;
   drag_anchor_ = index;

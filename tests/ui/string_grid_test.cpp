@@ -447,10 +447,14 @@ TEST(StringGrid, a_click_inside_a_selected_block_selects_the_clicked_cell_alone)
   EXPECT_EQ(corners(*f.grid), (std::vector<int>{3, 2, 3, 2}));
   EXPECT_EQ(f.grid->Col(), 3);
   EXPECT_EQ(f.grid->Row(), 2);
-  // Also on the block's current cell itself.
+  // Also on the block's current cell itself, and with Ctrl.
   f.drag(2, 1, 4, 3);
   f.click(2, 1);
   EXPECT_EQ(corners(*f.grid), (std::vector<int>{2, 1, 2, 1}));
+  f.drag(2, 1, 4, 3);
+  f.click(4, 2, Qt::ControlModifier);
+  EXPECT_EQ(corners(*f.grid), (std::vector<int>{4, 2, 4, 2}));
+  EXPECT_EQ(f.grid->Col(), 4);
 }
 
 // The current cell stays where the block began, whichever way the block
