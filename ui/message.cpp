@@ -32,7 +32,10 @@ void show_box(QMessageBox::Icon icon, std::string_view cp932_text) {
 }  // namespace
 
 std::string invalid_integer_message(std::string_view cp932_text) {
-  return "'" + std::string(cp932_text) + "' is not a valid integer value";
+  // Appended, not "'" + ...: g++ 12 warns wrongly about an overlap there.
+  std::string text = "'";
+  text.append(cp932_text).append("' is not a valid integer value");
+  return text;
 }
 
 std::string file_open_message(std::string_view cp932_path, std::string_view reason) {
