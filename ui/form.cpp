@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include <QScreen>
+#include <QWindow>
 
 #include <dlfcn.h>
 
@@ -214,6 +215,13 @@ int Form::ModalResult() const { return d_->modal_result; }
 void Form::Show() {
   FormDialog *dialog = d_->dialog;
   place_on_screen();
+  // A form without owner shown beside the main window stays above it (the
+  // window manager keeps a transient window over its parent), yet is not its
+  // child: disabling or closing the main window leaves it alone.
+  if (!dialog->parentWidget() && application_window() && application_window() != dialog) {
+    dialog->winId();
+    if (QWindow *main = application_window()->windowHandle()) dialog->windowHandle()->setTransientParent(main);
+  }
   dialog->show();
   dialog->raise();
   dialog->activateWindow();

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QValidator>
 
 #include <algorithm>
 #include <climits>
@@ -131,6 +132,36 @@ class GridModel : public QAbstractTableModel {
   int rows_ = 0;
 };
 
+// What the cell editor lets into a cell: no line break, and, with a limit,
+// at most that many code page 932 bytes of whole characters. What does not
+// fit is dropped from what was just put in, before the caret.
+class CellTextValidator : public QValidator {
+ public:
+  CellTextValidator(const GridView *grid, QObject *parent) : QValidator(parent), grid_(grid) {}
+
+  State validate(QString &input, int &pos) const override {
+    for (qsizetype i = input.size(); i-- > 0;) {
+      if (input[i] != u'\r' && input[i] != u'\n') continue;
+      input.remove(i, 1);
+      if (i < pos) --pos;
+    }
+    const size_t limit = grid_->edit_limit();
+    if (limit == 0) return Acceptable;
+    size_t bytes = to_cp932(input).size();
+    while (bytes > limit && !input.isEmpty()) {
+      const qsizetype at = pos > 0 ? pos : input.size();
+      const qsizetype n = at >= 2 && input[at - 1].isLowSurrogate() && input[at - 2].isHighSurrogate() ? 2 : 1;
+      bytes -= to_cp932(input.mid(at - n, n)).size();
+      input.remove(at - n, n);
+      if (pos > 0) pos -= static_cast<int>(n);
+    }
+    return Acceptable;
+  }
+
+ private:
+  const GridView *grid_;
+};
+
 // The cell editor: a line edit whose every change goes into the cell at once,
 // as the class library's in-place editor does; and the cell-draw hook.
 class GridDelegate : public QStyledItemDelegate {
@@ -139,6 +170,7 @@ class GridDelegate : public QStyledItemDelegate {
 
   QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override {
     auto *editor = new QLineEdit(parent);
+    editor->setValidator(new CellTextValidator(grid_, editor));
     editor->setFrame(false);
     editor->setMouseTracking(true);
     const QPersistentModelIndex at(index);
@@ -334,9 +366,12 @@ void GridView::move_current(int col, int row) {
   setCurrentIndex(model_->index(row, col));
 }
 
+// Only data cells: never the heading row, a fixed column, or the columns of
+// no width after the last shown one, whatever the view's selection holds.
 GridRect GridView::selection() const {
+  const GridRect current{col(), row(), col(), row()};
   const QItemSelection selected = selectionModel()->selection();
-  if (selected.isEmpty()) return {col(), row(), col(), row()};
+  if (selected.isEmpty()) return current;
   GridRect r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
   for (const QItemSelectionRange &range : selected) {
     r.Left = std::min(r.Left, range.left());
@@ -344,6 +379,11 @@ GridRect GridView::selection() const {
     r.Right = std::max(r.Right, range.right());
     r.Bottom = std::max(r.Bottom, range.bottom());
   }
+  const int last_shown = next_shown_col(col_count(), -1);
+  r.Left = std::max(r.Left, fixed_cols_);
+  r.Top = std::max(r.Top, fixed_rows_);
+  if (last_shown >= 0) r.Right = std::min(r.Right, std::max(last_shown, current.Left));
+  if (r.Left > r.Right || r.Top > r.Bottom) return current;
   return r;
 }
 
@@ -511,8 +551,15 @@ void GridView::showEvent(QShowEvent *event) {
 
 // --- Events -------------------------------------------------------------------------
 
+// A move made while another control has the focus (the search box) must not
+// open the editor there: it would take the focus, and the keys typed next
+// would land in the cell. The editor opens when the grid gets the focus.
 void GridView::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+  const bool focused = hasFocus() || (editor_ && editor_->hasFocus());
+  const EditTriggers triggers = editTriggers();
+  if (!focused) setEditTriggers(triggers & ~CurrentChanged);
   QTableView::currentChanged(current, previous);
+  if (!focused) setEditTriggers(triggers);
   if (current.isValid() && !quiet_ && owner_->OnClick) fire(owner_->OnClick);
 }
 
@@ -523,6 +570,14 @@ QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
   if (current.isValid()) {
     int col = current.column(), row = current.row();
     const bool ctrl = modifiers & Qt::ControlModifier;
+    // A fixed column's cell (made current by code or a press) stands beside
+    // the data: an arrow key first leads into the row's first data column,
+    // so that no row is passed over.
+    const bool arrow = action == MoveLeft || action == MoveRight || action == MoveUp || action == MoveDown;
+    if (arrow && col < fixed_cols_) {
+      const int next = next_shown_col(fixed_cols_ - 1, 1);
+      return next < 0 ? current : model_->index(row, next);
+    }
     switch (action) {
       case MoveLeft:
       case MoveRight: {
@@ -549,7 +604,11 @@ Typed GridView::type_characters(QString &text) {
 }
 
 void GridView::keyPressEvent(QKeyEvent *event) {
-  if (clipboard_keys_to_form_ && is_clipboard_key(event)) {
+  // With the editor focused its keys have been to OnKeyDown already; those
+  // it passes on come here too.
+  const bool through_editor = editor_ && editor_->hasFocus();
+  if ((!through_editor && key_down(event)) || (clipboard_keys_to_form_ && is_clipboard_key(event)) ||
+      extend_block_by_key(event)) {
     event->accept();
     return;
   }
@@ -581,8 +640,27 @@ void GridView::keyPressEvent(QKeyEvent *event) {
   event->setAccepted(sent->isAccepted());
 }
 
+// A held key repeats as a release and a press with one time stamp. The
+// window system marks them as repeated only when it sees both at once, so
+// the press is also told by the time of the release before it.
+bool GridView::repeated_press(const QKeyEvent *event) const {
+  if (event->isAutoRepeat()) return true;
+  return event->timestamp() != 0 && event->key() == released_key_ && event->timestamp() == released_at_;
+}
+
+bool GridView::key_down(QKeyEvent *event) {
+  if (repeated_press(event) || !live() || !owner_->OnKeyDown) return false;
+  int key = event->key();
+  const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  fire([&] { owner_->OnKeyDown(key, ctrl); });
+  return key == 0;
+}
+
+// A held key's repeated events are no key-ups: one press, one OnKeyUp.
 bool GridView::key_up(QKeyEvent *event) {
-  if (!live() || !owner_->OnKeyUp) return false;
+  released_key_ = event->key();
+  released_at_ = event->timestamp();
+  if (event->isAutoRepeat() || !live() || !owner_->OnKeyUp) return false;
   int key = event->key();
   const bool ctrl = event->modifiers() & Qt::ControlModifier;
   fire([&] { owner_->OnKeyUp(key, ctrl); });
@@ -614,13 +692,29 @@ void GridView::mousePressEvent(QMouseEvent *event) {
     fire([&] { owner_->OnMouseDown(client.x(), client.y()); });
   }
   const QModelIndex index = indexAt(event->position().toPoint());
+  const bool left = event->button() == Qt::LeftButton;
+  const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+  dragging_ = false;
+  // A press on a data row's fixed cell makes that cell current, so that a
+  // double-click there acts on the row pressed, not on the one before.
   if (index.isValid() && fixed(index.column(), index.row())) {
+    if (left && !(mods & Qt::ShiftModifier)) move_current(index.column(), index.row());
+    event->accept();
+    return;
+  }
+  // Shift+click draws the block from the current cell, which stays.
+  if (left && index.isValid() && options_.range_select && mods == Qt::ShiftModifier &&
+      select_block_to(index.column(), index.row())) {
     event->accept();
     return;
   }
   QTableView::mousePressEvent(event);
-  dragging_ = options_.range_select && event->button() == Qt::LeftButton && index.isValid() &&
-              !(event->modifiers() & Qt::ShiftModifier);
+  if (!left || !index.isValid() || (mods & Qt::ShiftModifier)) return;
+  // The press opens the editor, so the release never gets to reselect: a
+  // click inside a selected block selects the clicked cell alone here (with
+  // Ctrl too: the classic grid adds no cells to a block that way).
+  selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+  dragging_ = options_.range_select;
   drag_anchor_ = index;
 }
 
@@ -701,12 +795,14 @@ bool GridView::editor_event(QWidget *editor, QEvent *event) {
     case QEvent::KeyPress: {
       auto *key = static_cast<QKeyEvent *>(event);
       if (forwarding_) return false;
-      // The form copies and pastes blocks of cells on these keys' release.
+      if (key_down(key)) return true;
+      // The form copies and pastes blocks of cells on these keys' press.
       if (clipboard_keys_to_form_ && is_clipboard_key(key)) return true;
       if (is_tab(key)) {
         focus_next_control(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
         return true;
       }
+      if (extends_block_from_editor(editor, key) && extend_block_by_key(key)) return true;
       if (moves_out_of_editor(editor, key)) {
         keyPressEvent(key);
         return true;
@@ -766,11 +862,65 @@ bool GridView::moves_out_of_editor(QWidget *editor, const QKeyEvent *key) const 
   if (!options_.always_show_editor || (key->modifiers() & Qt::ShiftModifier)) return false;
   const auto *line = qobject_cast<const QLineEdit *>(editor);
   if (!line || (key->modifiers() & Qt::ControlModifier)) return true;
-  const int length = static_cast<int>(line->text().size());
-  const bool whole = line->hasSelectedText() && line->selectedText().size() == length;
-  const bool none = !line->hasSelectedText();
-  if (k == Qt::Key_Left || k == Qt::Key_Home) return whole || (none && line->cursorPosition() == 0);
-  return whole || (none && line->cursorPosition() == length);
+  return caret_at_end(*line, k == Qt::Key_Left || k == Qt::Key_Home);
+}
+
+bool GridView::caret_at_end(const QLineEdit &line, bool start) {
+  const int length = static_cast<int>(line.text().size());
+  const bool whole = line.hasSelectedText() && line.selectedText().size() == length;
+  const bool none = !line.hasSelectedText();
+  return whole || (none && line.cursorPosition() == (start ? 0 : length));
+}
+
+// Up and Down mean nothing to the editor; Shift with the sideways keys marks
+// text in it until the caret stands at that end (or the whole text is marked).
+bool GridView::extends_block_from_editor(QWidget *editor, const QKeyEvent *key) const {
+  const int k = key->key();
+  if (k != Qt::Key_Left && k != Qt::Key_Right) return true;
+  const auto *line = qobject_cast<const QLineEdit *>(editor);
+  return !line || caret_at_end(*line, k == Qt::Key_Left);
+}
+
+// --- Blocks drawn with the keys and Shift+click ----------------------------------------
+// The current cell stays where the block began, so that a paste starts
+// there; the block's far corner moves.
+
+bool GridView::extend_block_by_key(const QKeyEvent *event) {
+  if (!options_.range_select) return false;
+  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::ShiftModifier) return false;
+  const int k = event->key();
+  if (k != Qt::Key_Left && k != Qt::Key_Right && k != Qt::Key_Up && k != Qt::Key_Down) return false;
+  if (fixed(col(), row())) return false;
+  const GridRect block = selection();
+  int far_col = col() == block.Left ? block.Right : block.Left;
+  int far_row = row() == block.Top ? block.Bottom : block.Top;
+  if (k == Qt::Key_Left || k == Qt::Key_Right) {
+    const int next = next_shown_col(far_col, k == Qt::Key_Left ? -1 : 1);
+    if (next >= 0) far_col = next;
+  } else {
+    far_row = std::clamp(far_row + (k == Qt::Key_Up ? -1 : 1), fixed_rows_, row_count() - 1);
+  }
+  select_block_to(far_col, far_row);
+  return true;
+}
+
+bool GridView::select_block_to(int col, int row) {
+  const QModelIndex current = currentIndex();
+  if (!current.isValid() || fixed(current.column(), current.row()) || fixed(col, row)) return false;
+  const QModelIndex far = model_->index(row, col);
+  selectionModel()->select(QItemSelection(current, far), QItemSelectionModel::ClearAndSelect);
+  scrollTo(far);
+  return true;
+}
+
+// Every data cell: never the heading row, the fixed columns or the columns
+// of no width after the last shown one.
+void GridView::selectAll() {
+  if (!options_.range_select) return;
+  const int first = next_shown_col(fixed_cols_ - 1, 1), last = next_shown_col(col_count(), -1);
+  if (first < 0 || last < 0 || fixed_rows_ >= row_count()) return;
+  selectionModel()->select(QItemSelection(model_->index(fixed_rows_, first), model_->index(row_count() - 1, last)),
+                           QItemSelectionModel::ClearAndSelect);
 }
 
 void GridView::focus_next_control(bool forward) {

@@ -11,6 +11,8 @@
 #include "ui/keys.h"
 #include "ui/string_grid.h"
 
+class QLineEdit;
+
 namespace ui {
 
 class GridModel;
@@ -35,6 +37,8 @@ class GridView : public QTableView {
   GridOptions options() const { return options_; }
   void set_options(GridOptions options);
   void set_clipboard_keys_to_form(bool to_form) { clipboard_keys_to_form_ = to_form; }
+  size_t edit_limit() const { return edit_limit_; }
+  void set_edit_limit(size_t bytes) { edit_limit_ = bytes; }
 
   const std::string &cell(int col, int row) const;  // inside the grid only
   void set_cell(int col, int row, std::string_view cp932);
@@ -60,6 +64,7 @@ class GridView : public QTableView {
   void scrollContentsBy(int dx, int dy) override;
   void updateGeometries() override;
   void keyboardSearch(const QString &search) override;
+  void selectAll() override;
   void keyPressEvent(QKeyEvent *event) override;
   void keyReleaseEvent(QKeyEvent *event) override;
   void inputMethodEvent(QInputMethodEvent *event) override;
@@ -84,8 +89,22 @@ class GridView : public QTableView {
   bool editor_event(QWidget *editor, QEvent *event);
   // A sideways key that leaves the editor for the next cell.
   bool moves_out_of_editor(QWidget *editor, const QKeyEvent *key) const;
+  // The caret at the text's start (or end), or the whole text marked.
+  static bool caret_at_end(const QLineEdit &line, bool start);
+  // A Shift+arrow in the editor that draws the block rather than marking text.
+  bool extends_block_from_editor(QWidget *editor, const QKeyEvent *key) const;
+  // Shift+arrow: moves the block's far corner, the current cell stays; true
+  // when the key was one.
+  bool extend_block_by_key(const QKeyEvent *event);
+  // Selects the block from the current cell to this one; false when either
+  // is a fixed cell.
+  bool select_block_to(int col, int row);
   // Presses, double-clicks and moves on the heading row.
   bool heading_event(QEvent *event);
+  // A pressed key to OnKeyDown, unless it only repeats a held key; true
+  // when the handler consumed it.
+  bool key_down(QKeyEvent *event);
+  bool repeated_press(const QKeyEvent *event) const;
   // A released key to OnKeyUp; true when the handler consumed it.
   bool key_up(QKeyEvent *event);
   void editor_text_edited(const QModelIndex &index, const QString &text);
@@ -122,6 +141,9 @@ class GridView : public QTableView {
   bool syncing_ = false;      // the scroll bars are being set by the grid itself
   bool sizing_ = false;       // section sizes are being changed by the grid itself
   bool clipboard_keys_to_form_ = false;
+  int released_key_ = 0;  // the key last released, and when
+  unsigned long long released_at_ = 0;
+  size_t edit_limit_ = 0;  // the editor's most code page 932 bytes; 0: no limit
   bool dragging_ = false;  // a block is being drawn with the mouse
   QModelIndex drag_anchor_;
   bool forwarding_ = false;   // an event OnKeyPress has seen goes on to the editor

@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "cp932/cp932.h"
 #include "filesafe/atomic_write.h"
@@ -85,7 +87,11 @@ void set_profile_value(std::vector<std::string> &lines, std::string_view section
   size_t begin, end;
   if (!section_range(lines, section, begin, end)) {
     if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
-    lines.push_back("[" + std::string(section) + "]");
+    // Appended, not "[" + ...: g++ 12 warns wrongly about an overlap there.
+    std::string heading = "[";
+    heading += section;
+    heading += ']';
+    lines.push_back(std::move(heading));
     lines.push_back(entry_line(key, value));
     return;
   }

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "ui/form.h"
+#include "ui/form_dialog.h"
 #include "ui/internal.h"
 
 namespace ui {
@@ -31,7 +32,10 @@ void show_box(QMessageBox::Icon icon, std::string_view cp932_text) {
 }  // namespace
 
 std::string invalid_integer_message(std::string_view cp932_text) {
-  return "'" + std::string(cp932_text) + "' is not a valid integer value";
+  // Appended, not "'" + ...: g++ 12 warns wrongly about an overlap there.
+  std::string text = "'";
+  text.append(cp932_text).append("' is not a valid integer value");
+  return text;
 }
 
 std::string file_open_message(std::string_view cp932_path, std::string_view reason) {
@@ -39,6 +43,11 @@ std::string file_open_message(std::string_view cp932_path, std::string_view reas
 }
 
 void ShowMessage(std::string_view cp932_text) { show_box(QMessageBox::NoIcon, cp932_text); }
+
+void ShowMessageLater(std::string_view cp932_text) {
+  QMetaObject::invokeMethod(
+      posting_context(), [text = std::string(cp932_text)] { ShowMessage(text); }, Qt::QueuedConnection);
+}
 
 // A double-byte character's bytes are all past '.', so the last byte tells.
 void show_error(std::string_view cp932_text) {

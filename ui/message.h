@@ -13,7 +13,11 @@ std::string invalid_integer_message(std::string_view cp932_text);
 std::string file_open_message(std::string_view cp932_path, std::string_view reason);
 // A modal message box with an OK button, titled with the application's name.
 void ShowMessage(std::string_view cp932_text);
-// The same with the error icon, as an error raised in an event handler is
+// The same, shown from the event loop once the event being handled is done:
+// a box opened inside a key's handling would take the focus from the cell
+// editor, which closes under the handler.
+void ShowMessageLater(std::string_view cp932_text);
+// ShowMessage with the error icon, as an error raised in an event handler is
 // reported: a full stop is added to a text that does not end in one (or in
 // another character up to '.', as a comma or a space).
 void show_error(std::string_view cp932_text);

@@ -60,6 +60,7 @@ void StringGrid::SetGridLines(bool shown) { view()->setShowGrid(shown); }
 GridOptions StringGrid::Options() const { return view()->options(); }
 void StringGrid::SetOptions(GridOptions options) { view()->set_options(options); }
 void StringGrid::SetClipboardKeysToForm(bool to_form) { view()->set_clipboard_keys_to_form(to_form); }
+void StringGrid::SetEditLimit(size_t bytes) { view()->set_edit_limit(bytes); }
 
 std::string StringGrid::Cell(int col, int row) const {
   if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount()) return {};

@@ -110,9 +110,13 @@ class StringGrid : public Control {
   GridOptions Options() const;
   void SetOptions(GridOptions options);
   // While set, the cell editor leaves Ctrl+C, Ctrl+X and Ctrl+V to the form,
-  // which copies and pastes blocks of cells on their release (OnKeyUp): they
+  // which copies and pastes blocks of cells on their press (OnKeyDown): they
   // never copy, cut or paste the editor's own text.
   void SetClipboardKeysToForm(bool to_form);
+  // The most code page 932 bytes the cell editor lets into a cell, whole
+  // characters only (0, as made: no limit). The editor never lets a line
+  // break in.
+  void SetEditLimit(size_t bytes);
 
   // --- Cells ---
   CellsRef Cells{this};
@@ -152,8 +156,11 @@ class StringGrid : public Control {
   // A typed character (13 Enter, 27 Esc, 8 Backspace, Ctrl+C 3); the handler
   // may change it, or set it to 0 to swallow it.
   std::function<void(char16_t &key)> OnKeyPress;
-  // A key released (a letter as its upper-case code), also while the cell
-  // editor is open; 0 consumes it.
+  // A key pressed (a letter as its upper-case code), also while the cell
+  // editor is open; 0 consumes it. Once per press: a held key's repeats are
+  // not raised.
+  std::function<void(int &key, bool ctrl)> OnKeyDown;
+  // A key released, likewise; a held key's repeats are not raised.
   std::function<void(int &key, bool ctrl)> OnKeyUp;
   // A press on a cell or on the heading row (MouseToCell gives row 0 there).
   std::function<void(int x, int y)> OnMouseDown;  // client coordinates

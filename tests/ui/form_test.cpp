@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -238,6 +239,10 @@ TEST(Form, a_form_is_owned_by_the_application_window_unless_it_asks_for_none) {
   alone.Show();
   const QPoint centre = alone.widget()->frameGeometry().center();
   EXPECT_LE((centre - main_window.frameGeometry().center()).manhattanLength(), 20);
+  // Shown beside the main window, it stays above it: the window manager
+  // keeps a transient window over the one it is transient for.
+  ASSERT_NE(alone.widget()->windowHandle(), nullptr);
+  EXPECT_EQ(alone.widget()->windowHandle()->transientParent(), main_window.windowHandle());
   ui::set_application_window(0);
 }
 

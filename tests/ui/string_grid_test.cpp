@@ -15,7 +15,10 @@
 #include <QTableView>
 #include <QTest>
 
+#include <functional>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -103,11 +106,8 @@ TEST(StringGrid, click_is_raised_on_every_move_of_the_current_cell) {
   EXPECT_EQ(f.clicks, 3);
 }
 
-TEST(StringGrid, fixed_cells_never_become_current_by_mouse_or_keys) {
+TEST(StringGrid, keys_never_make_a_fixed_cell_current_nor_anything_the_heading_row) {
   GridForm f;
-  QTest::mouseClick(view_of(*f.grid).viewport(), Qt::LeftButton, {}, centre(*f.grid, 0, 2));
-  EXPECT_EQ(f.grid->Col(), 1);
-  EXPECT_EQ(f.grid->Row(), 1);
   f.grid->SetRow(0);  // the heading row, not even by code
   EXPECT_EQ(f.grid->Row(), 1);
   view_of(*f.grid).setFocus();
@@ -120,8 +120,8 @@ TEST(StringGrid, fixed_cells_never_become_current_by_mouse_or_keys) {
 }
 
 // As in the classic grid, code may make a fixed column's cell current: it
-// then moves with the row, a press on a fixed cell leaves it, and a key
-// takes it out to the first other column.
+// then moves with the row, a press on another fixed cell makes that one
+// current, and an arrow key takes it into the row's first other column.
 TEST(StringGrid, code_can_make_a_fixed_columns_cell_current) {
   GridForm f;
   f.grid->SetCol(0);
@@ -133,13 +133,15 @@ TEST(StringGrid, code_can_make_a_fixed_columns_cell_current) {
   EXPECT_EQ(f.clicks, 2);
   const ui::GridRect s = f.grid->Selection();
   EXPECT_EQ((std::vector<int>{s.Left, s.Top, s.Right, s.Bottom}), (std::vector<int>{0, 2, 0, 2}));
-  QTest::mouseClick(view_of(*f.grid).viewport(), Qt::LeftButton, {}, centre(*f.grid, 0, 3));
-  EXPECT_EQ(f.grid->Row(), 2);
+  QTest::mouseClick(view_of(*f.grid).viewport(), Qt::LeftButton, {}, centre(*f.grid, 0, 1));
+  EXPECT_EQ(f.grid->Col(), 0);
+  EXPECT_EQ(f.grid->Row(), 1);
+  EXPECT_EQ(f.clicks, 3);
   view_of(*f.grid).setFocus();
   QTest::keyClick(&view_of(*f.grid), Qt::Key_Down);
   EXPECT_EQ(f.grid->Col(), 1);
-  EXPECT_EQ(f.grid->Row(), 3);
-  EXPECT_EQ(f.clicks, 3);
+  EXPECT_EQ(f.grid->Row(), 1);
+  EXPECT_EQ(f.clicks, 4);
 }
 
 TEST(StringGrid, a_block_drawn_with_the_mouse_keeps_the_current_cell_where_it_began) {
@@ -391,6 +393,262 @@ TEST(StringGrid, typing_into_a_grid_that_cannot_be_edited_moves_nothing) {
   view_of(*f.grid).setFocus();
   QTest::keyClick(&view_of(*f.grid), 'b');
   EXPECT_EQ(f.grid->Row(), 1);
+}
+
+std::vector<int> corners(ui::StringGrid &grid) {
+  const ui::GridRect s = grid.Selection();
+  return {s.Left, s.Top, s.Right, s.Bottom};
+}
+
+// A shown form with a grid as the dialogs have it: two fixed columns, five
+// shown data columns, two of no width at the end, six rows, the editor
+// always shown.
+struct DialogGridForm {
+  ui::Form form;
+  ui::StringGrid *grid = new ui::StringGrid(&form, "StringGrid1");
+  int clicks = 0;
+  DialogGridForm() {
+    grid->SetColCount(9);
+    grid->SetRowCount(6);
+    grid->SetFixedCols(2);
+    for (int c = 0; c < 9; ++c) grid->SetColWidth(c, c < 7 ? 40 : 0);
+    grid->SetOptions({.editing = true, .always_show_editor = true, .range_select = true});
+    grid->SetClipboardKeysToForm(true);
+    grid->SetBounds(0, 0, 400, 200, ui::kAnchorAll);
+    for (int c = 0; c < 9; ++c)
+      for (int r = 0; r < 6; ++r) grid->Cells[c][r] = std::to_string(c) + "." + std::to_string(r);
+    grid->OnClick = [this] { ++clicks; };
+    form.widget()->resize(400, 200);
+    form.Show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.widget()));
+    view_of(*grid).setFocus();
+  }
+  QWidget *viewport() { return view_of(*grid).viewport(); }
+  void click(int col, int row, Qt::KeyboardModifiers mods = {}) {
+    QTest::mouseClick(viewport(), Qt::LeftButton, mods, centre(*grid, col, row));
+  }
+  void drag(int col1, int row1, int col2, int row2) {
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, centre(*grid, col1, row1));
+    QMouseEvent move(QEvent::MouseMove, centre(*grid, col2, row2), viewport()->mapToGlobal(centre(*grid, col2, row2)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport(), &move);
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, centre(*grid, col2, row2));
+  }
+  void key(Qt::Key key, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(QApplication::focusWidget(), key, mods); }
+};
+
+// The press opens the editor; the old block must not survive the click, or
+// a cut or paste would act on cells the user did not choose.
+TEST(StringGrid, a_click_inside_a_selected_block_selects_the_clicked_cell_alone) {
+  DialogGridForm f;
+  f.drag(2, 1, 4, 3);
+  ASSERT_EQ(corners(*f.grid), (std::vector<int>{2, 1, 4, 3}));
+  f.click(3, 2);
+  EXPECT_EQ(corners(*f.grid), (std::vector<int>{3, 2, 3, 2}));
+  EXPECT_EQ(f.grid->Col(), 3);
+  EXPECT_EQ(f.grid->Row(), 2);
+  // Also on the block's current cell itself, and with Ctrl.
+  f.drag(2, 1, 4, 3);
+  f.click(2, 1);
+  EXPECT_EQ(corners(*f.grid), (std::vector<int>{2, 1, 2, 1}));
+  f.drag(2, 1, 4, 3);
+  f.click(4, 2, Qt::ControlModifier);
+  EXPECT_EQ(corners(*f.grid), (std::vector<int>{4, 2, 4, 2}));
+  EXPECT_EQ(f.grid->Col(), 4);
+}
+
+// The current cell stays where the block began, whichever way the block
+// grows, so that a paste starts there.
+TEST(StringGrid, shift_click_and_shift_arrows_draw_a_block_from_the_current_cell_which_stays) {
+  struct Case {
+    const char *what;
+    std::function<void(DialogGridForm &)> act;
+    std::vector<int> block;
+  };
+  const Case cases[] = {
+      {"shift+click down right", [](DialogGridForm &f) { f.click(5, 4, Qt::ShiftModifier); }, {3, 2, 5, 4}},
+      {"shift+click up left", [](DialogGridForm &f) { f.click(2, 1, Qt::ShiftModifier); }, {2, 1, 3, 2}},
+      {"shift+right twice",
+       [](DialogGridForm &f) {
+         f.key(Qt::Key_Right, Qt::ShiftModifier);
+         f.key(Qt::Key_Right, Qt::ShiftModifier);
+       },
+       {3, 2, 5, 2}},
+      {"shift+left", [](DialogGridForm &f) { f.key(Qt::Key_Left, Qt::ShiftModifier); }, {2, 2, 3, 2}},
+      {"shift+down, shift+right",
+       [](DialogGridForm &f) {
+         f.key(Qt::Key_Down, Qt::ShiftModifier);
+         f.key(Qt::Key_Right, Qt::ShiftModifier);
+       },
+       {3, 2, 4, 3}},
+      {"shift+up, shift+left",
+       [](DialogGridForm &f) {
+         f.key(Qt::Key_Up, Qt::ShiftModifier);
+         f.key(Qt::Key_Left, Qt::ShiftModifier);
+       },
+       {2, 1, 3, 2}},
+      {"shift+right then back with shift+left",
+       [](DialogGridForm &f) {
+         f.key(Qt::Key_Right, Qt::ShiftModifier);
+         f.key(Qt::Key_Right, Qt::ShiftModifier);
+         f.key(Qt::Key_Left, Qt::ShiftModifier);
+       },
+       {3, 2, 4, 2}},
+      // Never into the fixed columns, the heading row or the columns of no width.
+      {"shift+left past the fixed columns",
+       [](DialogGridForm &f) {
+         for (int i = 0; i < 4; ++i) f.key(Qt::Key_Left, Qt::ShiftModifier);
+       },
+       {2, 2, 3, 2}},
+      {"shift+up past the heading",
+       [](DialogGridForm &f) {
+         for (int i = 0; i < 4; ++i) f.key(Qt::Key_Up, Qt::ShiftModifier);
+       },
+       {3, 1, 3, 2}},
+      {"shift+right past the last shown column",
+       [](DialogGridForm &f) {
+         for (int i = 0; i < 6; ++i) f.key(Qt::Key_Right, Qt::ShiftModifier);
+       },
+       {3, 2, 6, 2}},
+  };
+  for (const Case &c : cases) {
+    DialogGridForm f;
+    f.click(3, 2);
+    const int clicks = f.clicks;
+    // The editor is open, as it always is, with its whole text marked.
+    ASSERT_NE(qobject_cast<QLineEdit *>(QApplication::focusWidget()), nullptr) << c.what;
+    c.act(f);
+    EXPECT_EQ(corners(*f.grid), c.block) << c.what;
+    EXPECT_EQ(f.grid->Col(), 3) << c.what;
+    EXPECT_EQ(f.grid->Row(), 2) << c.what;
+    EXPECT_EQ(f.clicks, clicks) << c.what;  // the current cell never moved
+    EXPECT_EQ(std::string(f.grid->Cells[3][2]), "3.2") << c.what;
+  }
+}
+
+// Inside the editor's text Shift+Left and Shift+Right mark text as usual.
+TEST(StringGrid, shift_arrows_mark_text_inside_the_editor_until_the_caret_is_at_the_end) {
+  DialogGridForm f;
+  f.click(3, 2);
+  auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->setCursorPosition(1);
+  f.key(Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(editor->selectedText(), ".");
+  EXPECT_EQ(corners(*f.grid), (std::vector<int>{3, 2, 3, 2}));
+  f.key(Qt::Key_Right, Qt::ShiftModifier);  // "3.2" with ".2" marked: not at the end yet
+  EXPECT_EQ(editor->selectedText(), ".2");
+  editor->setCursorPosition(3);
+  f.key(Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(corners(*f.grid), (std::vector<int>{3, 2, 4, 2}));
+}
+
+TEST(StringGrid, select_all_selects_the_data_cells_only) {
+  DialogGridForm f;
+  f.click(0, 3);  // the fixed cell: the grid itself has the focus, no editor
+  f.key(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(corners(*f.grid), (std::vector<int>{2, 1, 6, 5}));
+  f.click(4, 2);
+  f.key(Qt::Key_A, Qt::ControlModifier);  // in the editor: its text
+  EXPECT_EQ(corners(*f.grid), (std::vector<int>{4, 2, 4, 2}));
+}
+
+// A press on a fixed cell of a data row makes that cell current, so a
+// double-click there acts on the row pressed.
+TEST(StringGrid, a_press_on_a_fixed_cell_makes_it_current) {
+  DialogGridForm f;
+  f.click(4, 1);
+  f.click(1, 3);
+  EXPECT_EQ(f.grid->Col(), 1);
+  EXPECT_EQ(f.grid->Row(), 3);
+  f.click(0, 4);
+  EXPECT_EQ(f.grid->Col(), 0);
+  EXPECT_EQ(f.grid->Row(), 4);
+}
+
+// From a fixed column (where code or a press put the current cell) every
+// arrow key leads into the row's first data column: none does nothing, and
+// Down never passes over the row.
+TEST(StringGrid, arrow_keys_lead_from_a_fixed_column_into_the_rows_first_data_column) {
+  struct Case {
+    Qt::Key key;
+    int col, row;
+  };
+  const Case cases[] = {{Qt::Key_Right, 2, 2}, {Qt::Key_Left, 2, 2}, {Qt::Key_Down, 2, 2}, {Qt::Key_Up, 2, 2}};
+  for (const Case &c : cases) {
+    DialogGridForm f;
+    f.grid->SetRow(2);
+    f.grid->SetCol(0);
+    f.key(c.key);
+    EXPECT_EQ(f.grid->Col(), c.col) << c.key;
+    EXPECT_EQ(f.grid->Row(), c.row) << c.key;
+  }
+}
+
+// Typed, committed or pasted into the editor: at most the limit's bytes of
+// whole characters, and never a line break.
+TEST(StringGrid, the_editor_keeps_to_the_edit_limit_in_whole_characters) {
+  DialogGridForm f;
+  f.grid->SetEditLimit(5);
+  f.click(3, 2);
+  auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  for (char c : std::string("abcd")) QTest::keyClick(editor, c);
+  EXPECT_EQ(std::string(f.grid->Cells[3][2]), "abcd");
+  // A double-byte character would make 6 bytes: it is not let in whole or in half.
+  dialogtest::type_committed(QStringLiteral("表"));
+  EXPECT_EQ(std::string(f.grid->Cells[3][2]), "abcd");
+  QTest::keyClick(editor, 'e');
+  QTest::keyClick(editor, 'f');
+  EXPECT_EQ(std::string(f.grid->Cells[3][2]), "abcde");
+  editor->clear();
+  dialogtest::type_committed(QStringLiteral("a表示灯"));  // 7 bytes: cut to a表示 (5)
+  EXPECT_EQ(std::string(f.grid->Cells[3][2]), "a\x95\x5c\x8e\xa6");
+  editor->clear();
+  editor->insert(QStringLiteral("x\ny\r\nz"));  // as a paste into the editor
+  EXPECT_EQ(std::string(f.grid->Cells[3][2]), "xyz");
+}
+
+// A held key repeats as a release and a press with one time stamp, marked as
+// repeated or not (the window system marks them only when it sees both at
+// once): OnKeyDown is raised once per press, from the editor or the grid.
+TEST(StringGrid, key_down_is_raised_once_per_press_of_a_held_key) {
+  struct Step {
+    QEvent::Type type;
+    quint64 time;
+    bool marked;
+  };
+  const Step held_unmarked[] = {{QEvent::KeyPress, 100, false}, {QEvent::KeyRelease, 700, false},
+                                {QEvent::KeyPress, 700, false}, {QEvent::KeyRelease, 740, false},
+                                {QEvent::KeyPress, 740, false}, {QEvent::KeyRelease, 760, false},
+                                {QEvent::KeyPress, 900, false}, {QEvent::KeyRelease, 950, false}};
+  const Step held_marked[] = {{QEvent::KeyPress, 100, false}, {QEvent::KeyRelease, 700, true},
+                              {QEvent::KeyPress, 700, true},  {QEvent::KeyRelease, 760, false},
+                              {QEvent::KeyPress, 900, false}, {QEvent::KeyRelease, 950, false}};
+  for (const bool in_editor : {true, false}) {
+    for (const auto &[steps, count] :
+         {std::pair{held_unmarked, std::size(held_unmarked)}, std::pair{held_marked, std::size(held_marked)}}) {
+      DialogGridForm f;
+      if (!in_editor) f.click(0, 1);  // a fixed cell: no editor
+      int downs = 0, ups = 0;
+      f.grid->OnKeyDown = [&](int &key, bool ctrl) {
+        if (key == Qt::Key_X && ctrl) ++downs;
+      };
+      f.grid->OnKeyUp = [&](int &key, bool) {
+        if (key == Qt::Key_X) ++ups;
+      };
+      for (size_t i = 0; i < count; ++i) {
+        QKeyEvent event(steps[i].type, Qt::Key_X, Qt::ControlModifier, QStringLiteral("\x18"), steps[i].marked);
+        event.setTimestamp(steps[i].time);
+        QApplication::sendEvent(QApplication::focusWidget(), &event);
+      }
+      EXPECT_EQ(downs, 2) << in_editor << " " << count;
+      EXPECT_EQ(std::string(f.grid->Cells[2][1]), "2.1") << in_editor << " " << count;
+      if (count == std::size(held_marked)) {
+        EXPECT_EQ(ups, 2) << in_editor;  // the marked repeats are no key-ups
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "kvdut/drawing/device_name.h"
 #include "kvdut/drawing/dxf_groups.h"
 #include "kvdut/drawing/groups.h"
+#include "kvdut/drawing/text.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ TattallForm1::TattallForm1(AttallMode mode, const sds_name target)
   StringGrid1->SetGridLines(false);
   StringGrid1->SetOptions({.editing = true, .always_show_editor = true, .range_select = true, .col_sizing = true});
   StringGrid1->SetClipboardKeysToForm(true);
+  StringGrid1->SetEditLimit(kTextSize - 1);  // what an attribute is read into
   Edit1 = new ui::Edit(this, "Edit1");
   Edit1->SetBounds(18, 201, 101, 20, kLeftBottom);
   Edit2 = new ui::Edit(this, "Edit2");
@@ -137,7 +139,7 @@ TattallForm1::TattallForm1(AttallMode mode, const sds_name target)
   Edit3->OnChange = [this] { Edit3Change(); };
   StringGrid1->OnClick = [this] { StringGrid1Click(); };
   StringGrid1->OnDblClick = [this] { StringGrid1DblClick(); };
-  StringGrid1->OnKeyUp = [this](int &key, bool ctrl) { StringGrid1KeyUp(key, ctrl); };
+  StringGrid1->OnKeyDown = [this](int &key, bool ctrl) { StringGrid1KeyDown(key, ctrl); };
   StringGrid1->OnDrawCell = [this](int col, int row, ui::Rect rect, ui::Canvas &canvas) {
     StringGrid1DrawCell(col, row, rect, canvas);
   };
@@ -283,8 +285,8 @@ void TattallForm1::StringGrid1DblClick() {
   if (c == kTypeColumn || c == kSpecColumn || lamp_colour) Button5Click();
 }
 
-void TattallForm1::StringGrid1KeyUp(int &key, bool ctrl) {
-  grid_block_key_up(*StringGrid1, key, ctrl, block_settings_);
+void TattallForm1::StringGrid1KeyDown(int &key, bool ctrl) {
+  grid_block_key_down(*StringGrid1, key, ctrl, block_settings_);
 }
 
 void TattallForm1::StringGrid1DrawCell(int col, int row, ui::Rect rect, ui::Canvas &canvas) {

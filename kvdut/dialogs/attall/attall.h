@@ -56,8 +56,8 @@ class TattallForm1 : public ui::Form {
   // number and specification columns (and a lamp's colour, editing mode),
   // opens the pick list.
   void StringGrid1DblClick();
-  // Ctrl+C, Ctrl+X, Ctrl+V released: the block through the clipboard, shown in Memo1.
-  void StringGrid1KeyUp(int &key, bool ctrl);
+  // Ctrl+C, Ctrl+X, Ctrl+V pressed: the block through the clipboard, shown in Memo1.
+  void StringGrid1KeyDown(int &key, bool ctrl);
   // The current row in yellow, its device name marked.
   void StringGrid1DrawCell(int col, int row, ui::Rect rect, ui::Canvas &canvas);
   // "流し込み": zooms back and types the edit boxes' texts into the host.

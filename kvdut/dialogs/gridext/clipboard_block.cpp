@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "cp932/cp932.h"
+
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
@@ -14,6 +16,35 @@ bool is_blank(std::string_view text) {
 }
 
 }  // namespace
+
+std::string crlf_line_ends(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
+std::string cell_text(std::string_view field, size_t max_bytes, bool &cut) {
+  std::string out;
+  cut = false;
+  for (size_t i = 0; i < field.size();) {
+    const size_t n = cp932::char_length(field, i);
+    if (n == 1 && (field[i] == '\r' || field[i] == '\n')) {
+      ++i;
+      continue;
+    }
+    if (out.size() + n > max_bytes) {
+      cut = true;
+      break;
+    }
+    out.append(field.substr(i, n));
+    i += n;
+  }
+  return out;
+}
 
 std::string clipboard_block_line(const std::vector<std::string> &cells) {
   std::string line;

@@ -44,6 +44,14 @@ struct PasteArea {
   int col_count, row_count;
 };
 
+// Clipboard text from Linux programs ends its lines in a bare LF: each LF
+// not after a CR gets one, so that the paste's CR LF rules apply to it.
+std::string crlf_line_ends(std::string_view text);
+// A pasted field as a cell holds it: without CR or LF, and cut at a
+// character boundary to at most max_bytes bytes; `cut` tells whether any
+// character was cut off.
+std::string cell_text(std::string_view field, size_t max_bytes, bool &cut);
+
 // One row's cells as a line of the block: joined by one TAB each.
 std::string clipboard_block_line(const std::vector<std::string> &cells);
 // The block's text: every line, the last one included, followed by CR LF.

@@ -1,6 +1,10 @@
 // Clipboard blocks and current-row painting on a class-library grid.
 #include "kvdut/dialogs/gridext/grid_block.h"
 
+#include <cstdio>
+#include <string>
+
+#include "kvdut/drawing/text.h"
 #include "ui/message.h"
 
 namespace {
@@ -11,11 +15,19 @@ constexpr int kPasteKey = 'V';
 
 constexpr int kBandMargin = 2;    // pixels between the cell's edge and the band
 constexpr int kMarkerColumn = 1;  // the device name's column carries the marker
+constexpr int kHeadingRow = 0;
 constexpr int kHeadingRows = 1;
+
+// A cell holds what the add-on's text buffers hold.
+constexpr size_t kMaxCellBytes = kTextSize - 1;
+// The cells a paste had to cut are named, up to this many.
+constexpr size_t kCutCellsNamed = 10;
+constexpr const char *kCutMessage = "%zu バイトを超える値を切り詰めました:";
+constexpr const char *kMoreCutCells = "ほか %zu 件";
 
 }  // namespace
 
-void grid_block_key_up(ui::StringGrid &grid, int &key, bool ctrl, const GridBlockSettings &settings) {
+void grid_block_key_down(ui::StringGrid &grid, int &key, bool ctrl, const GridBlockSettings &settings) {
   if (!ctrl) return;
   switch (key) {
     case kCopyKey: copy_grid_block(grid, false, settings); break;
@@ -53,9 +65,29 @@ void paste_grid_block(ui::StringGrid &grid, const GridBlockSettings &settings) {
                        .bottom = block.Bottom,
                        .col_count = grid.ColCount(),
                        .row_count = grid.RowCount()};
+  std::vector<std::string> cut_cells;
   for (const CellWrite &write :
-       pasted_cells(clipboard_block_lines(text, settings.last_line), area, settings.paste_write))
-    grid.SetCell(write.col, write.row, write.text);
+       pasted_cells(clipboard_block_lines(crlf_line_ends(text), settings.last_line), area, settings.paste_write)) {
+    bool cut = false;
+    grid.SetCell(write.col, write.row, cell_text(write.text, kMaxCellBytes, cut));
+    if (cut) cut_cells.push_back(grid.Cell(kMarkerColumn, write.row) + " " + grid.Cell(write.col, kHeadingRow));
+  }
+  if (!cut_cells.empty()) ui::ShowMessageLater(cut_cells_message(cut_cells));
+}
+
+// Each cut cell by its device name and its column's heading.
+std::string cut_cells_message(const std::vector<std::string> &cells) {
+  char heading[128];
+  std::snprintf(heading, sizeof heading, kCutMessage, kMaxCellBytes);
+  std::string text = heading;
+  for (size_t i = 0; i < cells.size() && i < kCutCellsNamed; ++i) text += "\n" + cells[i];
+  if (cells.size() > kCutCellsNamed) {
+    char more[64];
+    std::snprintf(more, sizeof more, kMoreCutCells, cells.size() - kCutCellsNamed);
+    text += "\n";
+    text += more;
+  }
+  return text;
 }
 
 void paint_current_row(const ui::StringGrid &grid, int col, int row, ui::Rect rect, ui::Canvas &canvas) {

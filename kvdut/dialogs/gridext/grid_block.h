@@ -22,17 +22,21 @@ struct GridBlockSettings {
   std::function<void(const std::string &text)> show_pasted;
 };
 
-// Ctrl+C, Ctrl+X or Ctrl+V released (the letter key while Ctrl is still
-// down): copies, cuts or pastes and consumes the key (key := 0). Any other
-// key is left alone.
-void grid_block_key_up(ui::StringGrid &grid, int &key, bool ctrl, const GridBlockSettings &settings);
+// Ctrl+C, Ctrl+X or Ctrl+V pressed (the letter key while Ctrl is down; the
+// grid raises a held key once): copies, cuts or pastes and consumes the key
+// (key := 0). Any other key is left alone.
+void grid_block_key_down(ui::StringGrid &grid, int &key, bool ctrl, const GridBlockSettings &settings);
 // Puts the selected block on the clipboard; a cut then empties its cells
 // in the cut-clear columns.
 void copy_grid_block(ui::StringGrid &grid, bool cut, const GridBlockSettings &settings);
 // Writes the clipboard's lines from the current column down from the
 // selection's top row, pass after pass while selected rows are left; a
-// clipboard without text writes nothing.
+// clipboard without text writes nothing. Lines may end in a bare LF; a
+// cell gets no line break and at most 127 bytes, and a message names the
+// cells whose values were cut.
 void paste_grid_block(ui::StringGrid &grid, const GridBlockSettings &settings);
+// The message naming the cells a paste cut ("device-name heading" each).
+std::string cut_cells_message(const std::vector<std::string> &cells);
 // The cell-draw hook's body: on the current row, a yellow band inside a
 // 2-pixel margin with the cell's text on it, and in column 1 a red triangle
 // at the cell's right end.

@@ -56,7 +56,8 @@ bool pick_reference_value(const char *file_name, std::string_view kind, Referenc
     case ReferenceRead::Unreadable: throw ui::Exception(ui::file_open_message(path, reason));
     case ReferenceRead::Read: break;
   }
-  for (const std::string &line : offered_lines(reference_lines(text), kind)) form->ListBox1->Items.Add(line);
+  for (const std::string &line : offered_lines(reference_lines(reference_text(text)), kind))
+    form->ListBox1->Items.Add(line);
   if (form->ListBox1->Items.Count() == 0) return false;
   form->ListBox1->SetItemIndex(0);
   if (form->ShowModal() != ui::mrOk || !form->line_stored()) return false;

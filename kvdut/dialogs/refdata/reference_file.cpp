@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cp932/cp932.h"
 #include "ui/string_list.h"
 
 namespace {
 
 constexpr char kFieldSeparator = '\t';
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr unsigned char kLastBlank = ' ';  // spaces and every control byte below it
 constexpr size_t kReadChunk = 8 * 1024;    // small: dialogs run on the host's coroutine stack
 
@@ -65,6 +67,14 @@ ReferenceRead read_reference_file(const std::string &path, std::string &text, st
   }
   text = std::move(read);
   return ReferenceRead::Read;
+}
+
+std::string reference_text(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\0'));
+  const bool bom = bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+  if (bom && cp932::is_valid_utf8(bytes.substr(kUtf8Bom.size())))
+    return cp932::from_utf8(bytes.substr(kUtf8Bom.size()));
+  return cp932::from_utf8_if_valid(bytes);
 }
 
 std::vector<std::string> reference_lines(std::string_view text) {

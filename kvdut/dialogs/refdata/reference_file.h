@@ -37,6 +37,10 @@ std::string reference_folder(std::string_view app_path);
 // device at the path can never hang the dialog; `reason` then says why it
 // could not be read.
 ReferenceRead read_reference_file(const std::string &path, std::string &text, std::string &reason);
+// A file's bytes as code page 932 text: a NUL ends them; UTF-8 (with or
+// without its byte-order mark) is converted, anything else is taken as code
+// page 932 already.
+std::string reference_text(std::string_view bytes);
 // The text's lines: a NUL ends the text; a line ends at CR, LF or CR LF; a
 // last line without its end counts.
 std::vector<std::string> reference_lines(std::string_view text);

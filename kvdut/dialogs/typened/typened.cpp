@@ -8,6 +8,7 @@
 #include "kvdut/devices/hand_over.h"
 #include "kvdut/dialogs/form_font.h"
 #include "kvdut/dialogs/refdata/pick_list.h"
+#include "kvdut/drawing/text.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ TtypenedForm1::TtypenedForm1()
   StringGrid1->SetGridLines(false);
   StringGrid1->SetOptions({.editing = true, .always_show_editor = true, .range_select = true, .col_sizing = true});
   StringGrid1->SetClipboardKeysToForm(true);
+  StringGrid1->SetEditLimit(kTextSize - 1);  // what an attribute is read into
   Button1 = new ui::Button(this, "Button1", "更新");
   Button1->SetBounds(4, 158, 60, 23, kLeftBottom);
   Button2 = new ui::Button(this, "Button2", "取消");
@@ -84,7 +86,7 @@ TtypenedForm1::TtypenedForm1()
   StringGrid1->OnDrawCell = [this](int col, int row, ui::Rect rect, ui::Canvas &canvas) {
     StringGrid1DrawCell(col, row, rect, canvas);
   };
-  StringGrid1->OnKeyUp = [this](int &key, bool ctrl) { StringGrid1KeyUp(key, ctrl); };
+  StringGrid1->OnKeyDown = [this](int &key, bool ctrl) { StringGrid1KeyDown(key, ctrl); };
   StringGrid1->OnMouseDown = [this](int x, int y) { StringGrid1MouseDown(x, y); };
   StringGrid1->OnDblClick = [this] { StringGrid1DblClick(); };
   SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
@@ -132,8 +134,8 @@ void TtypenedForm1::StringGrid1DrawCell(int col, int row, ui::Rect rect, ui::Can
   paint_current_row(*StringGrid1, col, row, rect, canvas);
 }
 
-void TtypenedForm1::StringGrid1KeyUp(int &key, bool ctrl) {
-  grid_block_key_up(*StringGrid1, key, ctrl, block_settings_);
+void TtypenedForm1::StringGrid1KeyDown(int &key, bool ctrl) {
+  grid_block_key_down(*StringGrid1, key, ctrl, block_settings_);
 }
 
 void TtypenedForm1::StringGrid1MouseDown(int x, int y) { StringGrid1->MouseToCell(x, y, pressed_col_, pressed_row_); }

@@ -34,9 +34,9 @@ class TtypenedForm1 : public ui::Form {
   void StringGrid1Click();
   // The current row in yellow, its device name marked.
   void StringGrid1DrawCell(int col, int row, ui::Rect rect, ui::Canvas &canvas);
-  // Ctrl+C, Ctrl+X, Ctrl+V released: the block through the clipboard; a
+  // Ctrl+C, Ctrl+X, Ctrl+V pressed: the block through the clipboard; a
   // copy or cut is shown in Label1.
-  void StringGrid1KeyUp(int &key, bool ctrl);
+  void StringGrid1KeyDown(int &key, bool ctrl);
   // Notes the cell under the pointer (-1, -1 outside the cells).
   void StringGrid1MouseDown(int x, int y);
   // Picks from the reference file of the column worked on and fills every

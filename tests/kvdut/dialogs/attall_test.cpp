@@ -278,6 +278,43 @@ TEST(AttAll, the_search_moves_to_the_first_name_that_begins_with_the_upper_cased
   });
 }
 
+// After a cell edit, the search moves the current row only: what is typed
+// stays in the search box, which keeps the focus, and no cell changes (a
+// letter that reached the always-shown editor was written by "更新").
+TEST(AttAll, the_search_after_a_cell_edit_keeps_the_typed_text_and_the_focus) {
+  Devices d;
+  const testdxf::Ent &pb1 = d.lamp({0, 0}, "PB1", {{"CMT1", "start"}});
+  d.lamp({10, 0}, "CR1", {{"CMT1", "x"}});
+  d.lamp({20, 0}, "PL1");
+  DialogSession s(d.b);
+  s.run("(c:attall)", [](QDialog &dialog) {
+    QAbstractItemView &grid = grid_of(dialog);
+    ASSERT_EQ(column(grid, 1), "CR1|PB1|PL1");
+    dialogtest::click_cell(grid, 2, 1);
+    dialogtest::type_keys("y");
+    ASSERT_EQ(cell(grid, 2, 1), "y");
+    QLineEdit &search = edit(dialog, "Edit3");
+    QTest::mouseClick(&search, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), &search);
+    dialogtest::type_keys("pb");
+    EXPECT_EQ(search.text(), "pb");
+    EXPECT_EQ(QApplication::focusWidget(), &search);
+    EXPECT_EQ(dialogtest::current_row(grid), 2);
+    EXPECT_EQ(dialogtest::current_col(grid), 2);
+    EXPECT_EQ(column(grid, 2), "y|start|");
+    dialogtest::type_keys("1");
+    EXPECT_EQ(search.text(), "pb1");
+    EXPECT_EQ(column(grid, 2), "y|start|");
+    // Back in the grid, typing edits the current row's cell again.
+    dialogtest::click_cell(grid, 3, 2);
+    dialogtest::type_keys("z");
+    EXPECT_EQ(cell(grid, 3, 2), "z");
+    QTest::mouseClick(&button(dialog, "Button3"), Qt::LeftButton);
+  });
+  EXPECT_EQ(value_of(s, pb1, "CMT1"), "\"start\"\n");
+  EXPECT_EQ(value_of(s, pb1, "CMT2"), "\"z\"\n");
+}
+
 // --- The modes -------------------------------------------------------------------------
 
 TEST(AttAll, the_editing_mode_starts_on_the_first_name_without_a_mark) {
@@ -433,8 +470,10 @@ TEST(AttAll, a_double_click_on_the_name_or_comment_columns_zooms_to_the_device) 
     int col;
     const char *centre;  // afterwards
   };
-  const Case cases[] = {{0, "(70.0 30.0 0.0)"},  {1, "(70.0 30.0 0.0)"}, {2, "(200.0 90.0 0.0)"},
-                        {3, "(200.0 90.0 0.0)"}, {4, "(0.0 0.0 0.0)"},   {5, "(0.0 0.0 0.0)"},
+  // Row 2 is double-clicked while row 1 is current: the fixed columns zoom
+  // to the row clicked too.
+  const Case cases[] = {{0, "(200.0 90.0 0.0)"}, {1, "(200.0 90.0 0.0)"}, {2, "(200.0 90.0 0.0)"},
+                        {3, "(200.0 90.0 0.0)"}, {4, "(0.0 0.0 0.0)"},    {5, "(0.0 0.0 0.0)"},
                         {7, "(0.0 0.0 0.0)"},    {8, "(0.0 0.0 0.0)"}};
   for (const Case &c : cases) {
     Devices d;
@@ -448,7 +487,7 @@ TEST(AttAll, a_double_click_on_the_name_or_comment_columns_zooms_to_the_device) 
       dialogtest::with_modal_dialog("参照ﾃﾞｰﾀ", [&] { dialogtest::double_click_cell(grid_of(dialog), c.col, 2); }, {});
       const bool zoomed = std::string(c.centre) != "(0.0 0.0 0.0)";
       if (zoomed)
-        expect_device_mark(s, c.col < 2 ? 70 : 200, c.col < 2 ? 30 : 90, 30);
+        expect_device_mark(s, 200, 90, 30);
       else
         EXPECT_TRUE(s.host.temp_vectors.empty()) << c.col;
     });

@@ -3,6 +3,8 @@
 // pass after pass.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "kvdut/dialogs/gridext/clipboard_block.h"
@@ -45,6 +47,37 @@ TEST(ClipboardBlock, text_is_cut_at_cr_lf_and_the_last_piece_counts_by_its_rule)
   }
   const std::string cp932 = sjis("赤\tソ\r\n緑\t表\r\n");  // ソ and 表 end in byte 0x5C
   EXPECT_EQ(clipboard_block_lines(cp932, LastLine::UnlessEmpty), (Lines{sjis("赤\tソ"), sjis("緑\t表")}));
+}
+
+// Linux programs end clipboard lines in a bare LF.
+TEST(ClipboardBlock, a_bare_lf_gets_its_cr_and_cr_lf_stays) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"a\nb\n", "a\r\nb\r\n"}, {"a\r\nb", "a\r\nb"},       {"\n", "\r\n"},
+      {"a\rb", "a\rb"},         {"a\r\n\nb", "a\r\n\r\nb"}, {"", ""},
+  };
+  for (const auto &[text, expected] : cases) EXPECT_EQ(crlf_line_ends(text), expected) << text;
+}
+
+TEST(ClipboardBlock, a_cell_gets_no_line_break_and_whole_characters_up_to_the_limit) {
+  struct Case {
+    std::string field;
+    size_t max;
+    std::string cell;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"abc", 3, "abc", false},
+      {"abcd", 3, "abc", true},
+      {sjis("a表"), 2, "a", true},  // never half of a double-byte character
+      {sjis("a表"), 3, sjis("a表"), false},
+      {sjis("ｱ表"), 3, sjis("ｱ表"), false},  // a half-width kana is one byte
+      {"a\rb\nc", 3, "abc", false},
+  };
+  for (const Case &c : cases) {
+    bool cut = false;
+    EXPECT_EQ(cell_text(c.field, c.max, cut), c.cell) << c.field;
+    EXPECT_EQ(cut, c.cut) << c.field;
+  }
 }
 
 TEST(ClipboardBlock, fields_are_cut_at_every_tab_and_empty_ones_count) {

@@ -151,6 +151,10 @@ void type_committed(const QString &text) {
 
 void press(int qt_key) { QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(qt_key)); }
 
+void press_with(int qt_key, Qt::KeyboardModifiers modifiers) {
+  QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(qt_key), modifiers);
+}
+
 void when_menu_opens(const std::function<void(QMenu &)> &handler) {
   when_open([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); },
             [handler](QWidget &w) { handler(static_cast<QMenu &>(w)); });

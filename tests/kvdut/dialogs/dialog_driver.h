@@ -65,6 +65,7 @@ void drag_block(QAbstractItemView &grid, int col1, int row1, int col2, int row2)
 void type_keys(std::string_view latin1);
 void type_committed(const QString &text);
 void press(int qt_key);
+void press_with(int qt_key, Qt::KeyboardModifiers modifiers);
 
 // Arms a handler for the next popup menu: it runs from inside the menu's own
 // event loop as soon as the menu is open.

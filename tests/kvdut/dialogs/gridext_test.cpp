@@ -1,16 +1,20 @@
 // AttAll's grid extras through the host: blocks of cells copied, cut and
-// pasted with Ctrl+C, Ctrl+X and Ctrl+V (on the letter's release, Ctrl still
-// down), shown in Memo1; and the current row painted yellow with a red
+// pasted with Ctrl+C, Ctrl+X and Ctrl+V (on the letter's press, once while
+// it is held), shown in Memo1; and the current row painted yellow with a red
 // marker at the right end of the device name, following the current cell.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "kvdut/dialogs/device_data.h"
@@ -98,8 +102,9 @@ TEST(GridBlocks, cut_empties_all_but_the_contacts_column) {
   });
 }
 
-// Ctrl let go before the letter, or the letter alone: nothing is copied.
-TEST(GridBlocks, a_letter_released_without_ctrl_copies_nothing) {
+// The combination counts when the letter goes down: the letter pressed
+// before Ctrl, or without it, copies nothing.
+TEST(GridBlocks, a_letter_pressed_without_ctrl_copies_nothing) {
   Lamps lamps(2);
   DialogSession s(lamps.b);
   s.run("(c:attall)", [](QDialog &dialog) {
@@ -107,10 +112,10 @@ TEST(GridBlocks, a_letter_released_without_ctrl_copies_nothing) {
     dialogtest::click_cell(grid, 2, 1);
     ui::set_clipboard_text("before");
     QWidget *editor = QApplication::focusWidget();
+    QTest::keyPress(editor, Qt::Key_C);
     QTest::keyPress(editor, Qt::Key_Control);
-    QTest::keyPress(editor, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyRelease(editor, Qt::Key_C, Qt::ControlModifier);
     QTest::keyRelease(editor, Qt::Key_Control);
-    QTest::keyRelease(editor, Qt::Key_C);
     EXPECT_EQ(ui::clipboard_text(), "before");
     EXPECT_EQ(memo_text(dialog), "");
   });
@@ -135,7 +140,10 @@ TEST(GridBlocks, paste_writes_its_lines_pass_after_pass_down_the_selection) {
       {"three lines onto the second-last row", "x\r\ny\r\nz\r\n", 3, 6, 3, 6, 3, "3.1|3.2|3.3|3.4|3.5|x|y"},
       {"a last line without its end", "x\r\ny", 2, 2, 2, 3, 2, "2.1|x|y|2.4|2.5|2.6|2.7"},
       {"only a line end empties the cells", "\r\n", 6, 2, 6, 4, 6, "6.1||||6.5|6.6|6.7"},
-      {"a lone CR or LF stays in the cell", "a\rb\nc\r\n", 7, 1, 7, 1, 7, "a\rb\nc|7.2|7.3|7.4|7.5|7.6|7.7"},
+      // As Linux programs and spreadsheets copy: lines ending in a bare LF.
+      {"lines ending in LF onto rows 1 to 5", "x\ny\n", 2, 1, 2, 5, 2, "x|y|x|y|x|y|2.7"},
+      {"CR LF and LF lines mixed", "x\r\ny\nz", 2, 2, 2, 2, 2, "2.1|x|y|z|2.5|2.6|2.7"},
+      {"a lone CR never stays in a cell", "a\rb\nc\r\n", 7, 1, 7, 1, 7, "ab|c|7.3|7.4|7.5|7.6|7.7"},
       {"an empty clipboard writes nothing", "", 2, 1, 2, 3, 2, "2.1|2.2|2.3|2.4|2.5|2.6|2.7"},
   };
   for (const Case &c : cases) {
@@ -192,6 +200,151 @@ TEST(GridBlocks, the_keys_work_in_the_pour_in_mode_too) {
   ctrl(Qt::Key_V);
   EXPECT_EQ(column(grid, 2), "||2.1");
   dialog->close();
+}
+
+// A held key repeats its events (on X a release and a press with one time
+// stamp, until the key is let go), marked as repeated or not: one press is
+// one cut or paste, or the second cut would copy the emptied cells over the
+// clipboard and the text would be gone.
+TEST(GridBlocks, a_held_ctrl_x_or_ctrl_v_acts_once) {
+  for (const bool marked : {true, false}) {
+    Lamps lamps(4);
+    DialogSession s(lamps.b);
+    s.run("(c:attall)", [&](QDialog &dialog) {
+      QAbstractItemView &grid = grid_of(dialog);
+      quint64 time = 1000;
+      const auto hold = [&](Qt::Key letter) {
+        const QString text(QChar(letter - Qt::Key_A + 1));
+        const auto send = [&](QEvent::Type type, bool repeated) {
+          QKeyEvent event(type, letter, Qt::ControlModifier, text, repeated && marked);
+          event.setTimestamp(time);
+          QApplication::sendEvent(QApplication::focusWidget(), &event);
+        };
+        send(QEvent::KeyPress, false);
+        for (int i = 0; i < 3; ++i) {
+          time += 40;
+          send(QEvent::KeyRelease, true);
+          send(QEvent::KeyPress, true);
+        }
+        time += 40;
+        send(QEvent::KeyRelease, false);
+        time += 500;
+      };
+      dialogtest::drag_block(grid, 2, 1, 3, 2);
+      hold(Qt::Key_X);
+      EXPECT_EQ(ui::clipboard_text(), "2.1\t3.1\r\n2.2\t3.2\r\n") << marked;
+      EXPECT_EQ(column(grid, 2), "||2.3|2.4") << marked;
+      dialogtest::click_cell(grid, 2, 3);
+      hold(Qt::Key_V);
+      EXPECT_EQ(column(grid, 2), "||2.1|2.2") << marked;
+      EXPECT_EQ(column(grid, 3), "||3.1|3.2") << marked;
+      // Pressed again, it acts again.
+      dialogtest::click_cell(grid, 2, 1);
+      hold(Qt::Key_V);
+      EXPECT_EQ(column(grid, 2), "2.1|2.2|2.1|2.2") << marked;
+    });
+  }
+}
+
+// The press opens the editor, so the release used to leave the old block
+// selected; the cut then took cells the user had not chosen.
+TEST(GridBlocks, a_click_inside_a_block_makes_the_cut_take_the_clicked_cell_alone) {
+  Lamps lamps(3);
+  DialogSession s(lamps.b);
+  s.run("(c:attall)", [](QDialog &dialog) {
+    QAbstractItemView &grid = grid_of(dialog);
+    dialogtest::drag_block(grid, 2, 1, 3, 3);
+    dialogtest::click_cell(grid, 3, 2);
+    ctrl(Qt::Key_X);
+    EXPECT_EQ(ui::clipboard_text(), "3.2\r\n");
+    EXPECT_EQ(column(grid, 2), "2.1|2.2|2.3");
+    EXPECT_EQ(column(grid, 3), "3.1||3.3");
+  });
+}
+
+// Shift+click and Shift+arrows keep the current cell where the block began:
+// the paste starts in that column.
+TEST(GridBlocks, a_block_drawn_with_shift_pastes_from_where_it_began) {
+  struct Case {
+    const char *what;
+    std::function<void(QAbstractItemView &)> draw;  // from the current cell (3, 1)
+  };
+  const Case cases[] = {
+      {"shift+click",
+       [](QAbstractItemView &grid) {
+         const QPoint at = grid.visualRect(grid.model()->index(3, 2)).center();
+         QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, at);
+       }},
+      {"shift+right, shift+down",
+       [](QAbstractItemView &) {
+         dialogtest::press_with(Qt::Key_Right, Qt::ShiftModifier);
+         dialogtest::press_with(Qt::Key_Down, Qt::ShiftModifier);
+         dialogtest::press_with(Qt::Key_Down, Qt::ShiftModifier);
+       }},
+  };
+  for (const Case &c : cases) {
+    Lamps lamps(4);
+    DialogSession s(lamps.b);
+    s.run("(c:attall)", [&](QDialog &dialog) {
+      QAbstractItemView &grid = grid_of(dialog);
+      ui::set_clipboard_text("x\r\n");
+      dialogtest::click_cell(grid, 3, 1);
+      c.draw(grid);
+      ctrl(Qt::Key_V);
+      EXPECT_EQ(column(grid, 3), "x|x|x|3.4") << c.what;
+      EXPECT_EQ(column(grid, 2), "2.1|2.2|2.3|2.4") << c.what;
+    });
+  }
+}
+
+// Ctrl+A takes the data cells only: a paste after it never writes the
+// headings or the hidden record numbers, which tie a row to its device.
+TEST(GridBlocks, select_all_leaves_out_the_headings_fixed_and_hidden_columns) {
+  Lamps lamps(2);
+  DialogSession s(lamps.b);
+  s.run("(c:attall)", [](QDialog &dialog) {
+    QAbstractItemView &grid = grid_of(dialog);
+    dialogtest::click_cell(grid, 1, 1);  // the grid takes the keys itself
+    ctrl(Qt::Key_A);
+    ctrl(Qt::Key_C);
+    EXPECT_EQ(ui::clipboard_text(), "2.1\t3.1\t4.1\t5.1\t6.1\t7.1\t\r\n2.2\t3.2\t4.2\t5.2\t6.2\t7.2\t\r\n");
+    ui::set_clipboard_text("a\tb\tc\r\n");
+    ctrl(Qt::Key_V);
+    EXPECT_EQ(cell(grid, 2, 0), "ｺﾒﾝﾄ1");
+    // From the current cell in column 1: a falls on it and is dropped.
+    EXPECT_EQ(column(grid, 2), "b|b");
+    EXPECT_EQ(column(grid, 3), "c|c");
+    EXPECT_EQ(column(grid, 1), "L1|L2");
+    EXPECT_EQ(column(grid, 12), "1|2");
+  });
+}
+
+// A cell holds at most 127 bytes of whole characters, as the attribute is
+// read back: the editor takes no more, and a paste cuts and says which cells.
+TEST(GridBlocks, values_longer_than_127_bytes_are_cut_whole_and_the_paste_names_the_cells) {
+  Lamps lamps(2);
+  DialogSession s(lamps.b);
+  s.run("(c:attall)", [](QDialog &dialog) {
+    QAbstractItemView &grid = grid_of(dialog);
+    dialogtest::click_cell(grid, 3, 1);
+    dialogtest::type_keys(std::string(130, 'k'));
+    EXPECT_EQ(cell(grid, 3, 1), std::string(127, 'k'));
+    std::string wide = "w";  // and 64 double-byte characters: 129 bytes, cut to 127 whole
+    for (int i = 0; i < 64; ++i) wide += sjis("表");
+    ui::set_clipboard_text(wide + "\t" + std::string(127, 'e') + "\t\t" + std::string(128, 'm') + "\r\n");
+    QString shown;
+    dialogtest::when_message_box_opens([&](QMessageBox &box) {
+      shown = box.text();
+      box.accept();
+    });
+    dialogtest::click_cell(grid, 2, 2);
+    ctrl(Qt::Key_V);
+    EXPECT_TRUE(dialogtest::wait_until([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown.toStdString(), "127 バイトを超える値を切り詰めました:\nL2 ｺﾒﾝﾄ1\nL2 型番");
+    EXPECT_EQ(dialogtest::cp932_bytes(grid.model()->index(2, 2).data().toString()), wide.substr(0, 127));
+    EXPECT_EQ(cell(grid, 3, 2), std::string(127, 'e'));
+    EXPECT_EQ(cell(grid, 5, 2), std::string(127, 'm'));
+  });
 }
 
 // --- The current row ---------------------------------------------------------------------------

@@ -173,6 +173,23 @@ TEST(PickList, cr_lf_and_cr_lf_files_offer_the_same_lines) {
   }
 }
 
+// A file saved as UTF-8 (by today's editors, with or without the mark)
+// offers the same lines as its code page 932 form.
+TEST(PickList, utf8_and_code_page_932_files_offer_the_same_lines) {
+  const std::string lines = "PL\t赤\r\nPL\tｱｶ\tﾒｰｶｰ\r\n";  // UTF-8 here
+  for (const std::string &bytes : {sjis(lines), lines, "\xEF\xBB\xBF" + lines}) {
+    ReferenceFolder files;
+    files.write("kvdcolor.txt", bytes);
+    Devices d;
+    d.add_three();
+    DialogSession s(d.b, 0, files.app.c_str());
+    s.run("(c:attall)", [&](QDialog &dialog) {
+      const Pick pick = double_click(grid_of(dialog), 4, 2);
+      EXPECT_EQ(pick.lines, (Strings{"赤", "ｱｶ\t  ﾒｰｶｰ"})) << bytes.size();
+    });
+  }
+}
+
 // --- What a choice writes ------------------------------------------------------------------
 
 // The current column chooses the file and the cells of the current row; a

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "kvdut/dialogs/refdata/reference_file.h"
@@ -29,6 +30,19 @@ TEST(ReferenceFile, the_folder_is_the_add_ons_path_up_to_its_last_separator) {
       {"/libkvdut.so", "/"},
   };
   for (const auto &[path, folder] : cases) EXPECT_EQ(reference_folder(path), folder) << path;
+}
+
+// Files saved by today's editors are UTF-8, with or without the byte-order
+// mark; code page 932 files are read as they are.
+TEST(ReferenceFile, utf8_files_read_as_code_page_932_and_code_page_932_files_as_they_are) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"PL\t\xE8\xB5\xA4\r\n", sjis("PL\t赤\r\n")},                // UTF-8
+      {"\xEF\xBB\xBFPL\t\xE8\xB5\xA4\r\n", sjis("PL\t赤\r\n")},    // UTF-8 with its mark
+      {sjis("PL\t赤\tｱｶ\r\n"), sjis("PL\t赤\tｱｶ\r\n")},            // code page 932
+      {"XY\tA-100\r\n", "XY\tA-100\r\n"},                          // ASCII either way
+      {std::string("PL\t\xE8\xB5\xA4\0\xff", 8), sjis("PL\t赤")},  // a NUL ends the text
+  };
+  for (const auto &[bytes, text] : cases) EXPECT_EQ(reference_text(bytes), text) << bytes;
 }
 
 TEST(ReferenceFile, cr_lf_and_cr_lf_line_ends_give_the_same_lines_and_a_nul_ends_the_text) {

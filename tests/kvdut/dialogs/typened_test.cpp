@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -176,6 +177,27 @@ TEST(Typened, the_form_its_columns_and_the_rows_in_drawing_order) {
   EXPECT_TRUE(shown);
 }
 
+// The dialog starts on column 0 of row 1; the first arrow key leads into
+// row 1's part number, where typing edits it (Right and Left did nothing,
+// Down passed row 1 over).
+TEST(Typened, an_arrow_key_from_the_starting_cell_leads_into_the_first_rows_part_number) {
+  for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Down}) {
+    Devices d;
+    d.xy("A", 0);
+    d.xy("B", 10);
+    Session s(d);
+    s.typened([&](QDialog &dialog) {
+      QTableView &grid = grid_of(dialog);
+      ASSERT_EQ(dialogtest::current_col(grid), 0);
+      dialogtest::press(key);
+      EXPECT_EQ(dialogtest::current_col(grid), 2) << key;
+      EXPECT_EQ(dialogtest::current_row(grid), 1) << key;
+      dialogtest::type_keys("q");
+      EXPECT_EQ(cell(grid, 2, 1), "q") << key;
+    });
+  }
+}
+
 TEST(Typened, no_dialog_when_no_device_is_selected) {
   Devices d;
   d.xy("A", 0);
@@ -336,8 +358,9 @@ TEST(Typened, paste_of_two_fields_from_column_4_or_5) {
   }
 }
 
-// Only CR LF ends a line; the text after the last one is a line unless it
-// is blank, and then it is pasted as it stands.
+// CR LF ends a line, and so does a bare LF (as Linux programs copy); the
+// text after the last line end is a line unless it is blank, and then it
+// is pasted as it stands. A lone CR never stays in a cell.
 TEST(Typened, the_clipboard_tail_is_a_line_only_when_it_is_not_blank) {
   const struct {
     const char *what;
@@ -348,7 +371,9 @@ TEST(Typened, the_clipboard_tail_is_a_line_only_when_it_is_not_blank) {
       {"ending in CR LF", "x\r\n", "x|2.2|2.3"},
       {"blank tail", "x\r\n \t ", "x|2.2|2.3"},
       {"tail kept untrimmed", "x\r\n y ", "x| y |2.3"},
-      {"lone LF inside a line", "x\ny\r\nz", "x\ny|z|2.3"},
+      {"lines ending in a bare LF", "x\ny\r\nz", "x|y|z"},
+      {"a lone CR inside a line", "x\ry\r\n", "xy|2.2|2.3"},
+      {"blank tail after LF", "x\n \t ", "x|2.2|2.3"},
       {"empty clipboard", "", "2.1|2.2|2.3"},
       {"only spaces", "   ", "2.1|2.2|2.3"},
   };
@@ -434,7 +459,9 @@ TEST(Typened, the_saved_drawing_differs_only_in_the_changed_values) {
 }
 
 // A cell longer than the attribute texts' 127 bytes is written cut to them.
-TEST(Typened, a_value_longer_than_the_texts_is_written_cut) {
+// The paste cuts what an attribute cannot hold, and says so, before the
+// update writes it.
+TEST(Typened, a_pasted_value_longer_than_the_texts_is_cut_with_a_word) {
   Devices d;
   const testdxf::Ent &a = d.xy("A", 0, {{"VOLT", "DC24V"}});
   Session s(d);
@@ -442,9 +469,16 @@ TEST(Typened, a_value_longer_than_the_texts_is_written_cut) {
   s.typened([](QDialog &dialog) {
     QTableView &grid = grid_of(dialog);
     ui::set_clipboard_text(std::string(300, 'V'));
+    QString shown;
+    dialogtest::when_message_box_opens([&](QMessageBox &box) {
+      shown = box.text();
+      box.accept();
+    });
     dialogtest::click_cell(grid, 3, 1);
     ctrl(Qt::Key_V);
-    EXPECT_EQ(cell(grid, 3, 1), std::string(300, 'V'));
+    EXPECT_TRUE(dialogtest::wait_until([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown.toStdString(), "127 バイトを超える値を切り詰めました:\nA 仕様");
+    EXPECT_EQ(cell(grid, 3, 1), std::string(127, 'V'));
     QTest::mouseClick(&button(dialog, "Button1"), Qt::LeftButton);
   });
   EXPECT_EQ(s.value_of(a, "VOLT"), "\"" + std::string(127, 'V') + "\"\n");
