@@ -16,9 +16,13 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "cp932/cp932.h"
 #include "kvdhost/app/host.h"
+#include "kvdhost/gui/line_editor.h"
 #include "kvdhost/gui/main_window.h"
 
 namespace host::gui {
@@ -68,6 +72,14 @@ class CommandLoop : public QObject {
   };
 
   void read_terminal();
+  // New terminal lines are queued: a waiting question or the view takes its
+  // answer, or they run.
+  void lines_came();
+  // The terminal's input ended: by the user's Ctrl+D (which may be taken
+  // back), or for good.
+  void input_ended(bool by_user);
+  // A line the editor gives, or nullopt for Ctrl+D.
+  void editor_line(std::optional<std::string> line);
   // Ctrl+C: cancels what runs (through the interpreter's flag), the question
   // a command asks, or the line being typed.
   void interrupted();
@@ -104,6 +116,7 @@ class CommandLoop : public QObject {
   QEventLoop *waiting_for_line_ = nullptr;
   bool question_cancelled_ = false;  // Ctrl+C came while a command asked on the terminal
   QSocketNotifier *interrupt_notifier_ = nullptr;
+  std::unique_ptr<LineEditor> editor_;  // at a terminal's command prompt
 };
 
 CommandLoop::CommandLoop(app::Host &host, QMainWindow *main_window, const CommandLoopOptions &options)
@@ -139,6 +152,8 @@ CommandLoop::CommandLoop(app::Host &host, QMainWindow *main_window, const Comman
     terminal_notifier_ = new QSocketNotifier(terminal_fd_, QSocketNotifier::Read, this);
     connect(terminal_notifier_, &QSocketNotifier::activated, this, [this] { read_terminal(); });
     host_.read_terminal = [this](std::string &line) { return next_terminal_line(line); };
+    if (terminal_fd_ == 0)
+      editor_ = LineEditor::open([this](std::optional<std::string> line) { editor_line(std::move(line)); });
     if (catch_interrupts()) {
       host_.lisp().interrupt = &g_interrupted;
       interrupt_notifier_ = new QSocketNotifier(g_interrupt_pipe[0], QSocketNotifier::Read, this);
@@ -150,6 +165,7 @@ CommandLoop::CommandLoop(app::Host &host, QMainWindow *main_window, const Comman
 }
 
 CommandLoop::~CommandLoop() {
+  editor_.reset();  // the terminal as it was, and the history kept
   if (interrupt_notifier_) {
     std::signal(SIGINT, SIG_DFL);
     host_.lisp().interrupt = nullptr;
@@ -174,6 +190,10 @@ bool CommandLoop::eventFilter(QObject *watched, QEvent *event) {
 // Every line read is queued before any runs: a command that asks the terminal
 // a question takes its answer from the lines that came with it.
 void CommandLoop::read_terminal() {
+  if (editor_ && editor_->active()) {
+    editor_->read();
+    return;
+  }
   char chunk[kReadChunk];
   const ssize_t n = ::read(terminal_fd_, chunk, sizeof chunk);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -181,25 +201,46 @@ void CommandLoop::read_terminal() {
     // A last line without its line end still counts.
     if (!terminal_bytes_.empty()) queue_.push_back({false, {app::TypedEvent::Line, std::move(terminal_bytes_)}});
     terminal_bytes_.clear();
-    if (n == 0 && !busy_ && queue_.empty() && !may_end_terminal()) {
-      show_prompt();
-      return;
-    }
-    terminal_ended_ = true;
-    terminal_notifier_->setEnabled(false);
-  } else {
-    terminal_bytes_.append(chunk, static_cast<size_t>(n));
-    size_t end;
-    while ((end = terminal_bytes_.find('\n')) != std::string::npos) {
-      std::string line = terminal_bytes_.substr(0, end);
-      terminal_bytes_.erase(0, end + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      queue_.push_back({false, {app::TypedEvent::Line, std::move(line)}});
-    }
+    input_ended(n == 0);
+    return;
   }
+  terminal_bytes_.append(chunk, static_cast<size_t>(n));
+  size_t end;
+  while ((end = terminal_bytes_.find('\n')) != std::string::npos) {
+    std::string line = terminal_bytes_.substr(0, end);
+    terminal_bytes_.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    queue_.push_back({false, {app::TypedEvent::Line, std::move(line)}});
+  }
+  lines_came();
+}
+
+void CommandLoop::lines_came() {
   if (waiting_for_line_) waiting_for_line_->quit();
   answer_view_from_terminal();
   drain();
+}
+
+void CommandLoop::input_ended(bool by_user) {
+  if (by_user && !busy_ && queue_.empty() && !may_end_terminal()) {
+    show_prompt();
+    return;
+  }
+  terminal_ended_ = true;
+  terminal_notifier_->setEnabled(false);
+  lines_came();
+}
+
+void CommandLoop::editor_line(std::optional<std::string> line) {
+  if (!line) {
+    prompt_shown_ = false;
+    input_ended(true);
+    return;
+  }
+  // The prompt and the line are on the screen already.
+  prompt_shown_ = true;
+  queue_.push_back({false, {app::TypedEvent::Line, std::move(*line)}});
+  lines_came();
 }
 
 // A question the view asks takes a terminal line as its answer too.
@@ -228,6 +269,7 @@ void CommandLoop::interrupted() {
   if (busy_ || !g_interrupted) return;
   g_interrupted = 0;
   terminal_bytes_.clear();
+  if (editor_) editor_->drop_line();
   host_.cancel_unfinished_input();
   host_.new_line_if_needed();
   std::fputs("\n", stdout);
@@ -290,6 +332,8 @@ void CommandLoop::drain() {
   // prompt's wait) waits for it to end.
   if (busy_) return;
   busy_ = true;
+  // What runs writes to the terminal: the editor steps aside.
+  if (editor_ && !queue_.empty()) editor_->pause();
   while (!queue_.empty() && !host_.quit_requested()) {
     const Input input = std::move(queue_.front());
     queue_.pop_front();
@@ -325,6 +369,12 @@ void CommandLoop::run_one(const Input &input) {
 void CommandLoop::show_prompt() {
   if (!terminal_ || prompt_shown_) return;
   host_.new_line_if_needed();
+  // The editor shows the prompt when nothing runs and nothing waits to run.
+  if (editor_ && !busy_ && queue_.empty() && !terminal_ended_) {
+    editor_->prompt(host_.input_unfinished() ? kUnfinishedPrompt : kPrompt);
+    prompt_shown_ = true;
+    return;
+  }
   std::fputs(host_.input_unfinished() ? kUnfinishedPrompt : kPrompt, stdout);
   std::fflush(stdout);
   prompt_shown_ = true;

@@ -11,7 +11,7 @@
 
 namespace testsupport {
 
-PtySession::PtySession(const std::vector<std::string> &argv) {
+PtySession::PtySession(const std::vector<std::string> &argv, const std::vector<std::string> &env) {
   std::vector<char *> args;
   for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
   args.push_back(nullptr);
@@ -21,6 +21,10 @@ PtySession::PtySession(const std::vector<std::string> &argv) {
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ == 0) {
     ::unsetenv("DISPLAY");  // the terminal alone, no window
+    for (const auto &entry : env) {
+      const size_t equals = entry.find('=');
+      ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
     ::execv(args[0], args.data());
     _exit(127);
   }

@@ -12,8 +12,9 @@ namespace testsupport {
 
 class PtySession {
  public:
-  // Starts `argv` (argv[0] a path) at a new terminal in its own session.
-  explicit PtySession(const std::vector<std::string> &argv);
+  // Starts `argv` (argv[0] a path) at a new terminal in its own session,
+  // with the environment's NAME=value entries `env` added.
+  explicit PtySession(const std::vector<std::string> &argv, const std::vector<std::string> &env = {});
   ~PtySession();  // kills the program if it still runs
   PtySession(const PtySession &) = delete;
   PtySession &operator=(const PtySession &) = delete;

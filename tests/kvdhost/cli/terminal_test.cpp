@@ -18,7 +18,9 @@ const std::string kSample = EXAMPLES_DIR "/sample.dxf";
 constexpr const char *kPrompt = "Command: ";
 // A circle on a layer of its own: found again only if the line that made it stands.
 constexpr const char *kMakeCircle = "(entmake '((0 . \"CIRCLE\") (8 . \"MARK\") (10 0.0 0.0 0.0) (40 . 1.0)))";
-constexpr const char *kCountCircles = "(if (ssget \"X\" '((8 . \"MARK\"))) \"kept\" \"none\")";
+// Its answer is not in its own text, so that the terminal's echo never passes for it.
+constexpr const char *kCountCircles =
+    "(if (ssget \"X\" '((8 . \"MARK\"))) (strcat \"ke\" \"pt\") (strcat \"no\" \"ne\"))";
 
 std::string copy_of_sample(const std::string &name) {
   const std::string path = testsupport::temp_path(name);
@@ -33,8 +35,45 @@ bool exists(const std::string &path) {
 
 std::string file_text(const std::string &path) { return testsupport::run_command("cat " + path); }
 
+// Each test's own history file, never the user's.
+std::vector<std::string> own_history(const std::string &name) {
+  return {"KVDHOST_HISTORY=" + testsupport::temp_path(name + ".history")};
+}
+
+constexpr const char *kUp = "\x1b[A", *kLeft = "\x1b[D", *kBackspace = "\x7f";
+
+// The prompt's line editor: the arrows move within the line and through
+// lines typed before, in this run and the one before it.
+TEST(KvdhostTerminal, the_prompt_edits_the_line_and_recalls_lines_from_earlier_runs) {
+  const auto env = own_history("editor");
+  std::remove(testsupport::temp_path("editor.history").c_str());
+  {
+    PtySession host({KVDHOST_PATH, "--no-app", "-i"}, env);
+    ASSERT_TRUE(host.wait_for(kPrompt));
+    host.type(std::string("(+ 40 3)") + kLeft + kBackspace + "2\r");
+    ASSERT_TRUE(host.wait_for("42")) << host.shown();
+    ASSERT_TRUE(host.wait_for(kPrompt));
+    host.type(std::string("(* 2 21)\r"));
+    ASSERT_TRUE(host.wait_for("42")) << host.shown();
+    ASSERT_TRUE(host.wait_for(kPrompt));
+    host.type(std::string(kUp) + kUp + kLeft + kBackspace + "1\r");  // (+ 40 1)
+    ASSERT_TRUE(host.wait_for("41")) << host.shown();
+    ASSERT_TRUE(host.wait_for(kPrompt));
+    host.type("\x04");
+    EXPECT_EQ(host.wait_exit(), 0) << host.shown();
+  }
+  PtySession again({KVDHOST_PATH, "--no-app", "-i"}, env);
+  ASSERT_TRUE(again.wait_for(kPrompt));
+  again.type(std::string(kUp) + kUp + "\r");  // (* 2 21), from the run before
+  EXPECT_TRUE(again.wait_for("42")) << again.shown();
+  ASSERT_TRUE(again.wait_for(kPrompt));
+  again.type("\x04");
+  EXPECT_EQ(again.wait_exit(), 0) << again.shown();
+  std::remove(testsupport::temp_path("editor.history").c_str());
+}
+
 TEST(KvdhostTerminal, ctrl_c_cancels_a_running_expression_and_undoes_its_line) {
-  PtySession host({KVDHOST_PATH, kSample, "--no-app", "-i"});
+  PtySession host({KVDHOST_PATH, kSample, "--no-app", "-i"}, own_history("terminal"));
   ASSERT_TRUE(host.wait_for(kPrompt));
   host.type(std::string("(progn ") + kMakeCircle + " (princ (strcat \"bu\" \"sy\")) (repeat 2000000000 (setq a 1)))\r");
   ASSERT_TRUE(host.wait_for("busy"));
@@ -45,6 +84,7 @@ TEST(KvdhostTerminal, ctrl_c_cancels_a_running_expression_and_undoes_its_line) {
   EXPECT_TRUE(host.wait_for("\"none\"")) << host.shown();
   // At an empty prompt, Ctrl+C drops the line being typed and the host stays.
   host.type("(+ 1");
+  ASSERT_TRUE(host.wait_for("(+ 1"));
   host.type("\x03");
   ASSERT_TRUE(host.wait_for("*Cancel*")) << host.shown();
   host.type("(+ 1 2)\r");
@@ -55,7 +95,7 @@ TEST(KvdhostTerminal, ctrl_c_cancels_a_running_expression_and_undoes_its_line) {
 }
 
 TEST(KvdhostTerminal, ctrl_c_at_a_commands_question_cancels_the_command) {
-  PtySession host({KVDHOST_PATH, kSample, "--no-app", "-i"});
+  PtySession host({KVDHOST_PATH, kSample, "--no-app", "-i"}, own_history("terminal"));
   ASSERT_TRUE(host.wait_for(kPrompt));
   host.type(std::string("(progn ") + kMakeCircle + " (entsel))\r");
   ASSERT_TRUE(host.wait_for("Select"));
@@ -89,7 +129,7 @@ TEST(KvdhostTerminal, leaving_with_unsaved_changes_asks_and_does_what_was_answer
     std::remove(output.c_str());
     std::vector<std::string> argv{KVDHOST_PATH, drawing, "--no-app", "-i"};
     if (c.with_output) argv.insert(argv.end(), {"-o", output});
-    PtySession host(argv);
+    PtySession host(argv, own_history("terminal"));
     ASSERT_TRUE(host.wait_for(kPrompt));
     host.type(std::string(kMakeCircle) + "\r");
     ASSERT_TRUE(host.wait_for(kPrompt));
