@@ -323,6 +323,19 @@ void CommandLoop::take_typed_input() {
 }
 
 void CommandLoop::queue(Input input) {
+  // A cancel another program types ends the question a running command asks,
+  // as Escape typed there would; it does not wait behind the command.
+  if (busy_ && input.from_window && input.event.kind == app::TypedEvent::Cancel) {
+    if (drawing_window_ && drawing_window_->view()->asking()) {
+      drawing_window_->view()->cancel_question();
+      return;
+    }
+    if (waiting_for_line_) {
+      question_cancelled_ = true;
+      waiting_for_line_->quit();
+      return;
+    }
+  }
   queue_.push_back(std::move(input));
   drain();
 }

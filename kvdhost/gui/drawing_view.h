@@ -32,6 +32,8 @@ class DrawingView : public QWidget {
   // (empty: finished); false when no question waits.
   bool answer_typed(const std::string &cp932);
   bool asking() const { return waiting_ != nullptr; }
+  // Ends the question asked as Escape would.
+  void cancel_question() { give({app::WindowAnswer::Cancelled}); }
   // The entity a click at this pixel picks, or -1: of the shown entities the
   // pick box touches, the last drawn.
   int32_t pick_at(QPoint pixel) const;

@@ -71,6 +71,21 @@ TEST_F(EndToEnd, intellicad_item_loads_the_lisp_file_defines_its_command_and_run
   EXPECT_EQ(launchertest::count_of(out, "demo ran"), 1u) << out;
 }
 
+// The item's leading cancel ends a question the host is asking, so that the
+// item runs at once and not once the user has answered.
+TEST_F(EndToEnd, the_items_cancel_ends_a_question_the_host_is_asking) {
+  HostProcess host({"--no-app", "-i"});
+  ASSERT_TRUE(host.wait_for(kPrompt)) << host.output();
+  host.type_line("(progn (entsel) (princ \"asked\"))");
+  ASSERT_TRUE(host.wait_for("Select object: ")) << host.output();
+  auto form = open_launcher();
+  launchertest::double_click_item(*form, "Demo", "Run");
+  ASSERT_TRUE(host.wait_for(long_text + "\n")) << host.output();
+  const std::string out = host.finish();
+  EXPECT_NE(out.find("asked"), std::string::npos) << out;
+  EXPECT_NE(out.find("demo ran"), std::string::npos) << out;
+}
+
 TEST_F(EndToEnd, autocad_item_goes_by_copy_data_to_the_main_window_and_never_to_the_text_window) {
   HostProcess main_window(
       {"--no-app", "-i", "--window-class", "CadMainFrame", "--window-title", "AutoCAD 2000 - [Drawing1.dwg]"});

@@ -105,6 +105,11 @@ HostProcess::HostProcess(const std::vector<std::string> &arguments) {
 
 HostProcess::~HostProcess() { finish(); }
 
+void HostProcess::type_line(const std::string &line) {
+  const std::string bytes = line + "\n";
+  ASSERT_EQ(write(input_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
 bool HostProcess::read_some(int timeout_ms) {
   pollfd p{output_fd_, POLLIN, 0};
   if (poll(&p, 1, timeout_ms) <= 0) return false;

@@ -34,6 +34,8 @@ class HostProcess {
   // Reads the host's output until it holds `text` (UTF-8); false after 30 s
   // or when the host has ended without it.
   bool wait_for(const std::string &text);
+  // Types a line at the host's terminal.
+  void type_line(const std::string &line);
   // Ends the host by closing its input and returns all it printed.
   std::string finish();
   // Ends the host at once, as a crash would.
