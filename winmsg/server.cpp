@@ -2,6 +2,9 @@
 // each request as it arrives without blocking, answering it, hanging up.
 #include "winmsg/server.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -128,6 +131,11 @@ std::vector<int> WindowServer::watched() const {
 }
 
 HWND WindowServer::handle(uint32_t window) const { return make_window_handle(pid_, serial_, window); }
+
+void WindowServer::mark_active() {
+  // The list is in order of the sockets' modification times.
+  ::utimensat(AT_FDCWD, path_.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+}
 
 void WindowServer::set_title(uint32_t window, std::string title) {
   for (WindowNode &w : windows_)

@@ -63,6 +63,10 @@ class WindowServer {
   HWND handle(uint32_t window) const;
   const std::string &socket_path() const { return path_; }
   void set_title(uint32_t window, std::string title);
+  // The window was activated: it comes first in the registry's list (the
+  // most recently activated window is the one found), as the topmost window
+  // of a desktop would.
+  void mark_active();
 
  private:
   struct Connection {

@@ -1,6 +1,7 @@
 // Serving the host's window from Qt's event loop.
 #include "kvdhost/gui/window_endpoint.h"
 
+#include <QEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -42,8 +43,15 @@ std::unique_ptr<WindowEndpoint> WindowEndpoint::open(const WindowIdentity &ident
   };
   endpoint->server_ = winmsg::WindowServer::open(std::move(windows), std::move(handlers), error);
   if (!endpoint->server_) return nullptr;
+  if (main_window) main_window->installEventFilter(self);
   endpoint->watch();
   return endpoint;
+}
+
+bool WindowEndpoint::eventFilter(QObject *watched, QEvent *event) {
+  // The window the user last worked in is the one other programs find.
+  if (watched == main_window_ && event->type() == QEvent::WindowActivate) server_->mark_active();
+  return false;
 }
 
 // The notifiers are children: they go with the endpoint.

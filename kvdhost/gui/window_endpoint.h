@@ -43,6 +43,10 @@ class WindowEndpoint : public QObject {
 
   winmsg::HWND handle() const { return server_->handle(kMainWindow); }
 
+ protected:
+  // The main window's activation brings its registry entry to the front.
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
  private:
   WindowEndpoint() = default;
   winmsg::LRESULT on_send(const winmsg::WindowMessage &message);

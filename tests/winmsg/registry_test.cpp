@@ -76,6 +76,20 @@ TEST_F(RegistryTest, windows_are_found_by_class_or_title_and_describe_their_tree
   EXPECT_EQ(listed.size(), 2u);
 }
 
+// Of two windows of a class, the one activated last is found, whichever was
+// registered last: the item goes where the user last worked.
+TEST_F(RegistryTest, the_window_activated_last_is_found_first) {
+  ServedWindow first(cad_tree("IntelliCADApplicationWindow", "kvdhost - [a.dxf]"));
+  ServedWindow second(cad_tree("IntelliCADApplicationWindow", "kvdhost - [b.dxf]"));
+  EXPECT_EQ(FindWindowA("IntelliCADApplicationWindow", nullptr), second.handle(1));
+  for (ServedWindow *activated : {&first, &second, &first}) {
+    // File times move in clock ticks: one passes between the activations.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    activated->mark_active();
+    EXPECT_EQ(FindWindowA("IntelliCADApplicationWindow", nullptr), activated->handle(1));
+  }
+}
+
 TEST_F(RegistryTest, posted_characters_and_copy_data_arrive_in_order_with_their_bytes) {
   ServedWindow window(cad_tree("IntelliCADApplicationWindow", ""));
   for (const unsigned char c : std::string("A\x82\x5C\r")) EXPECT_TRUE(PostMessageA(window.handle(4), WM_CHAR, c, 1));

@@ -35,6 +35,7 @@ class ServedWindow {
   ~ServedWindow();
   winmsg::HWND handle(uint32_t window) const { return server_->handle(window); }
   const std::string &path() const { return server_->socket_path(); }
+  void mark_active() { server_->mark_active(); }
   std::vector<winmsg::WindowMessage> messages() const;
   int foreground_count() const;
   // While the lock lives, the window's handlers wait: the window is busy.
