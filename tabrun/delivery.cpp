@@ -11,9 +11,9 @@
 #include "ui/application.h"
 #include "winmsg/protocol.h"
 
-int cad_mode = kModeIntelliCAD;
-winmsg::HWND cad_window = 0;
-winmsg::Desktop *cad_desktop = &winmsg::system_desktop();
+thread_local int cad_mode = kModeIntelliCAD;
+thread_local winmsg::HWND cad_window = 0;
+thread_local winmsg::Desktop *cad_desktop = &winmsg::system_desktop();
 
 namespace {
 

@@ -12,12 +12,13 @@
 constexpr int kModeAutoCAD = 0;
 constexpr int kModeIntelliCAD = 1;
 
-// The CAD program being served; the launcher window sets it.
-extern int cad_mode;
+// The CAD program being served; the launcher window sets it. Each thread
+// has its own: the delivery thread takes the item's.
+extern thread_local int cad_mode;
 // The CAD main window the last search found; 0 for none.
-extern winmsg::HWND cad_window;
+extern thread_local winmsg::HWND cad_window;
 // The window calls that delivery makes: the registry's, or a stand-in.
-extern winmsg::Desktop *cad_desktop;
+extern thread_local winmsg::Desktop *cad_desktop;
 
 // The copy-data buffer's size: a command string and its zero byte.
 constexpr size_t kCopyDataBufferSize = 256;

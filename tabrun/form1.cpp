@@ -35,6 +35,7 @@ std::string file_name_of(const std::string &path) { return path.substr(path.find
 
 TForm1::TForm1(std::string program_path, std::vector<std::string> arguments)
     : program_path_(std::move(program_path)), arguments_(std::move(arguments)) {
+  delivery_ = std::make_unique<DeliveryQueue>(widget(), [this] { StatusBar1->SetSimpleText(kNotSent); });
   SetCaption(kDesignedCaption);
   SetToolWindowSize(kDesignedWidth, kDesignedHeight);
   SetStayOnTop();
@@ -124,9 +125,8 @@ void TForm1::TreeView1Click() {
 
 void TForm1::TreeView1DblClick() {
   for_each_selected_line([this](const std::string &line) {
-    if (!run_menu_item(split_field(line, kFieldFolder), split_field(line, kFieldFile), split_field(line, kFieldCommand),
-                       split_field(line, kFieldSecondCommand)))
-      StatusBar1->SetSimpleText(kNotSent);
+    delivery_->add({split_field(line, kFieldFolder), split_field(line, kFieldFile), split_field(line, kFieldCommand),
+                    split_field(line, kFieldSecondCommand), cad_mode, cad_desktop});
   });
 }
 

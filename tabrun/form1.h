@@ -3,9 +3,11 @@
 // into the CAD program on a double click, and the choice of CAD program.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tabrun/delivery_queue.h"
 #include "ui/form.h"
 #include "ui/status_bar.h"
 #include "ui/tool_bar.h"
@@ -30,12 +32,15 @@ class TForm1 : public ui::Form {
   void FormDestroy();
   // The selected item's description in the status bar.
   void TreeView1Click();
-  // The selected item's lines handed to run_menu_item.
+  // The selected item's lines queued for delivery (run_menu_item on the
+  // delivery thread); the status bar says when one was not sent.
   void TreeView1DblClick();
   void CheckBox1Click();
   void CheckBox2Click();
 
   const std::vector<std::string> &menu_lines() const { return lines_; }
+  // Waits until the items double-clicked so far were delivered or given up.
+  void wait_until_delivered() { delivery_->wait_until_delivered(); }
 
  private:
   // Calls `act` with each stored line of the selected item, in file order.
@@ -45,4 +50,5 @@ class TForm1 : public ui::Form {
   std::string program_path_;
   std::vector<std::string> arguments_;
   std::vector<std::string> lines_;
+  std::unique_ptr<DeliveryQueue> delivery_;
 };

@@ -54,6 +54,8 @@ bool private_folder(const std::string &folder, std::string &error) {
 
 bool process_alive(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 
+constexpr int64_t kNoDeadline = INT64_MAX;
+
 int64_t now_ms() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -66,7 +68,7 @@ bool wait_for(int fd, short events, int64_t deadline) {
     const int64_t left = deadline - now_ms();
     if (left <= 0) return false;
     pollfd p{fd, events, 0};
-    const int r = poll(&p, 1, static_cast<int>(left));
+    const int r = poll(&p, 1, deadline == kNoDeadline ? -1 : static_cast<int>(std::min<int64_t>(left, INT32_MAX)));
     if (r > 0) return true;
     if (r == 0 || errno != EINTR) return false;
   }
@@ -204,11 +206,11 @@ bool find_window_socket(pid_t pid, uint32_t serial, WindowSocket &out) {
   return lstat(out.path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == geteuid();
 }
 
-bool ask_window(const WindowSocket &socket, const Request &request, Reply &reply) {
+bool ask_window(const WindowSocket &socket, const Request &request, Reply &reply, int timeout_ms) {
   if (request.payload.size() > kMaxPayload) return false;
   const int fd = connect_window(socket);
   if (fd < 0) return false;
-  const int64_t deadline = now_ms() + kReplyTimeoutMs;
+  const int64_t deadline = timeout_ms < 0 ? kNoDeadline : now_ms() + timeout_ms;
   const bool ok = write_all(fd, encode_request(request), deadline) && read_reply(fd, reply, deadline);
   close(fd);
   return ok;

@@ -44,10 +44,14 @@ bool find_window_socket(pid_t pid, uint32_t serial, WindowSocket &out);
 // True when the process at the other end of a connected socket runs as this user.
 bool peer_is_same_user(int fd);
 
+// A timeout that waits as long as the window's process lives: a busy window
+// answers once it is free, and a request is never given up after it went.
+constexpr int kWaitWhileAlive = -1;
+
 // Sends one request to a window's socket and reads its reply, waiting no longer
-// than kReplyTimeoutMs. False when the window cannot be reached: nobody
+// than `timeout_ms`. False when the window cannot be reached: nobody
 // listens (a dead process's socket is removed then), another user serves it,
 // or it does not answer in time or answers nonsense.
-bool ask_window(const WindowSocket &socket, const Request &request, Reply &reply);
+bool ask_window(const WindowSocket &socket, const Request &request, Reply &reply, int timeout_ms = kReplyTimeoutMs);
 
 }  // namespace winmsg

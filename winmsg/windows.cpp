@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "winmsg/registry.h"
 
@@ -24,6 +25,9 @@ bool same_text_ignoring_case(const std::string &a, const char *b) {
   return true;
 }
 
+// How long this thread's requests wait for their answer.
+thread_local int t_reply_timeout_ms = kReplyTimeoutMs;
+
 // One request to the window a handle names; false when it cannot be reached
 // or does not exist.
 bool ask(HWND handle, Request request, Reply &reply, WindowSocket *socket_out = nullptr) {
@@ -34,7 +38,7 @@ bool ask(HWND handle, Request request, Reply &reply, WindowSocket *socket_out = 
   WindowSocket socket;
   if (!find_window_socket(pid, serial, socket)) return false;
   request.window = window;
-  if (!ask_window(socket, request, reply) || !reply.found) return false;
+  if (!ask_window(socket, request, reply, t_reply_timeout_ms) || !reply.found) return false;
   if (socket_out) *socket_out = socket;
   return true;
 }
@@ -54,17 +58,33 @@ HWND sibling_handle(HWND handle, uint32_t window) {
   return make_window_handle(pid, serial, window);
 }
 
+// The registry's calls, each waiting for its answer no longer than `timeout_ms`.
 class SystemDesktop : public Desktop {
  public:
-  HWND FindWindowA(const char *c, const char *w) override { return winmsg::FindWindowA(c, w); }
-  BOOL EnumWindows(WNDENUMPROC p, LPARAM d) override { return winmsg::EnumWindows(p, d); }
-  int GetWindowTextA(HWND h, char *t, int n) override { return winmsg::GetWindowTextA(h, t, n); }
-  HWND GetWindow(HWND h, UINT c) override { return winmsg::GetWindow(h, c); }
-  BOOL IsWindow(HWND h) override { return winmsg::IsWindow(h); }
-  LRESULT SendMessageA(HWND h, UINT m, WPARAM w, LPARAM l) override { return winmsg::SendMessageA(h, m, w, l); }
-  BOOL PostMessageA(HWND h, UINT m, WPARAM w, LPARAM l) override { return winmsg::PostMessageA(h, m, w, l); }
-  HWND SetFocus(HWND h) override { return winmsg::SetFocus(h); }
-  BOOL SetForegroundWindow(HWND h) override { return winmsg::SetForegroundWindow(h); }
+  explicit SystemDesktop(int timeout_ms) : timeout_ms_(timeout_ms) {}
+  template <typename Call, typename... Args>
+  auto with_timeout(Call call, Args... args) {
+    const int outer = std::exchange(t_reply_timeout_ms, timeout_ms_);
+    auto result = call(args...);
+    t_reply_timeout_ms = outer;
+    return result;
+  }
+  HWND FindWindowA(const char *c, const char *w) override { return with_timeout(winmsg::FindWindowA, c, w); }
+  BOOL EnumWindows(WNDENUMPROC p, LPARAM d) override { return with_timeout(winmsg::EnumWindows, p, d); }
+  int GetWindowTextA(HWND h, char *t, int n) override { return with_timeout(winmsg::GetWindowTextA, h, t, n); }
+  HWND GetWindow(HWND h, UINT c) override { return with_timeout(winmsg::GetWindow, h, c); }
+  BOOL IsWindow(HWND h) override { return with_timeout(winmsg::IsWindow, h); }
+  LRESULT SendMessageA(HWND h, UINT m, WPARAM w, LPARAM l) override {
+    return with_timeout(winmsg::SendMessageA, h, m, w, l);
+  }
+  BOOL PostMessageA(HWND h, UINT m, WPARAM w, LPARAM l) override {
+    return with_timeout(winmsg::PostMessageA, h, m, w, l);
+  }
+  HWND SetFocus(HWND h) override { return with_timeout(winmsg::SetFocus, h); }
+  BOOL SetForegroundWindow(HWND h) override { return with_timeout(winmsg::SetForegroundWindow, h); }
+
+ private:
+  const int timeout_ms_;
 };
 
 }  // namespace
@@ -167,7 +187,12 @@ BOOL SetForegroundWindow(HWND window) {
 }
 
 Desktop &system_desktop() {
-  static SystemDesktop desktop;
+  static SystemDesktop desktop(kReplyTimeoutMs);
+  return desktop;
+}
+
+Desktop &patient_desktop() {
+  static SystemDesktop desktop(kWaitWhileAlive);
   return desktop;
 }
 

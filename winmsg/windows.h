@@ -79,5 +79,9 @@ class Desktop {
 
 // The registry's desktop: the calls above.
 Desktop &system_desktop();
+// The same calls, each waiting as long as the window's process lives: a busy
+// window takes the message once it is free, and none is given up after it
+// went (so none arrives twice). For a thread of its own.
+Desktop &patient_desktop();
 
 }  // namespace winmsg

@@ -71,6 +71,23 @@ TEST_F(EndToEnd, intellicad_item_loads_the_lisp_file_defines_its_command_and_run
   EXPECT_EQ(launchertest::count_of(out, "demo ran"), 1u) << out;
 }
 
+// A host still evaluating when the item comes takes it once it is free:
+// every string arrives once, in order, however long the host was busy (the
+// requests' usual wait is 2 s; this host is busy about four times that).
+TEST_F(EndToEnd, a_busy_host_takes_the_item_once_it_is_free) {
+  HostProcess host({"--no-app", "-i"});
+  ASSERT_TRUE(host.wait_for(kPrompt)) << host.output();
+  host.type_line("(progn (princ \"busy\") (repeat 150000000 (setq a 1)) (princ \"free\"))");
+  ASSERT_TRUE(host.wait_for("busy")) << host.output();
+  auto form = open_launcher();
+  launchertest::double_click_item(*form, "Demo", "Run");
+  ASSERT_TRUE(host.wait_for(long_text + "\n")) << host.output();
+  const std::string out = host.finish();
+  EXPECT_LT(out.find("free"), out.find("demo ran")) << out;
+  EXPECT_EQ(launchertest::count_of(out, "demo ran"), 1u) << out;
+  EXPECT_EQ(launchertest::count_of(out, long_text + "\n"), 1u) << out;
+}
+
 // The item's leading cancel ends a question the host is asking, so that the
 // item runs at once and not once the user has answered.
 TEST_F(EndToEnd, the_items_cancel_ends_a_question_the_host_is_asking) {

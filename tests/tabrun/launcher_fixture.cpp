@@ -202,6 +202,7 @@ void double_click_item(TForm1 &form, const QString &group, const QString &item) 
   const QPoint at = centre_of(form, group, item);
   QTest::mouseClick(tree_of(form)->viewport(), Qt::LeftButton, {}, at);
   QTest::mouseDClick(tree_of(form)->viewport(), Qt::LeftButton, {}, at);
+  form.wait_until_delivered();
 }
 
 void click_empty_space(TForm1 &form) {
