@@ -5,7 +5,9 @@
 #include <numbers>
 
 #include "cp932/cp932.h"
+#include "kvdhost/geom/curves.h"
 #include "kvdhost/geom/geom.h"
+#include "kvdhost/geom/hatch.h"
 
 namespace host::geom {
 namespace {
@@ -179,8 +181,7 @@ class ShapeBuilder {
       arc(object_to_world(r).then(m), r.point_or(10, {}), r.real(40, 0), 0, kTwoPi);
     } else if (t == "ARC") {
       double start = r.real(50, 0), end = r.real(51, 0);
-      double sweep = std::fmod(end - start, kTwoPi);
-      if (sweep <= 0) sweep += kTwoPi;  // equal angles make a whole circle
+      double sweep = sweep_between(start, end);
       arc(object_to_world(r).then(m), r.point_or(10, {}), r.real(40, 0), start, sweep);
     } else if (t == "LWPOLYLINE") {
       lwpolyline(r, object_to_world(r).then(m));
@@ -203,8 +204,12 @@ class ShapeBuilder {
     } else if (t == "ELLIPSE") {
       ellipse(r, m);
     } else if (t == "SPLINE") {
-      // Through its fit points when it has them, else its control points.
-      points_polyline(e, e.find(11) ? 11 : 10, m, false);
+      curve(m, spline_points(spline_of(e)));
+    } else if (t == "HATCH") {
+      for (const auto &loop : read_hatch(e).loops) {
+        curve(object_to_world(r).then(m), loop);
+        segment(object_to_world(r).then(m), loop.back(), loop.front());
+      }
     } else if (t == "LEADER") {
       points_polyline(e, 10, m, false);
     } else if (t == "INSERT") {
@@ -366,23 +371,16 @@ class ShapeBuilder {
     Vec2 centre = r.point_or(10, {}), major = r.point_or(11, {});
     double ratio = r.real(40, 1);
     double start = r.real(41, 0), end = r.real(42, kTwoPi);
-    double sweep = std::fmod(end - start, kTwoPi);
-    if (sweep <= 0) sweep += kTwoPi;
-    // The minor axis is the extrusion crossed with the major axis.
+    // The minor axis is the extrusion crossed with the major axis: a -z
+    // extrusion mirrors it, which the negative ratio gives.
     const db::Group *extrusion = r.entity.find(210);
     double nz = extrusion && extrusion->kind == db::ValueKind::Point && extrusion->point[2] < 0 ? -1 : 1;
-    Vec2 minor{-major.y * ratio * nz, major.x * ratio * nz};
-    auto at = [&](double t) {
-      return m.apply({centre.x + major.x * std::cos(t) + minor.x * std::sin(t),
-                      centre.y + major.y * std::cos(t) + minor.y * std::sin(t)});
-    };
-    int steps = std::max(4, static_cast<int>(std::ceil(sweep / kTwoPi * kCurveSegmentsPerTurn)));
-    Vec2 prev = at(start);
-    for (int i = 1; i <= steps; ++i) {
-      Vec2 next = at(start + sweep * i / steps);
-      out_.segments.push_back({prev, next});
-      prev = next;
-    }
+    curve(m, elliptic_arc_points(centre, major, ratio * nz, start, sweep_between(start, end)));
+  }
+
+  void curve(const Affine &m, const std::vector<Vec2> &pts) {
+    if (pts.size() == 1) out_.points.push_back(m.apply(pts[0]));
+    for (size_t i = 1; i < pts.size(); ++i) segment(m, pts[i - 1], pts[i]);
   }
 
   void points_polyline(const db::Entity &e, int code, const Affine &m, bool closed) {

@@ -8,11 +8,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "kvdhost/db/drawing.h"
+#include "kvdhost/dxf/tables.h"
 #include "kvdhost/geom/geom.h"
 #include "kvdhost/select/spatial_index.h"
 
@@ -27,6 +29,7 @@ struct Paint {
   QRgb colour = 0;  // ColourFrom::Own
   ColourFrom from = ColourFrom::Own;
   bool on_reference_layer = false;  // on layer "0" in a block: hidden with the reference's layer
+  int16_t weight = 0;               // line weight in hundredths of a millimetre; 0 when none is given
 };
 
 // One kind of primitive of one entity in one paint: a range of the scene's
@@ -38,17 +41,30 @@ struct Part {
   uint32_t first = 0, count = 0;
 };
 
-// A filled outline: a range of the scene's area corners.
+// A filled outline: a range of the scene's area corners. Outlines that join
+// the next one are filled together with it, even-odd (a hatch's islands).
 struct Area {
   uint32_t first = 0, count = 0;
+  bool joins_next = false;
 };
 
-// A TEXT, ATTRIB or constant ATTDEF: its value and its box, from the start of
-// the baseline (`origin`) along the whole text (`along`) and up its height
-// (`up`). The shown characters are set into the box.
+// A TEXT, ATTRIB or constant ATTDEF, or a piece of an MTEXT: what it shows
+// and where. The painter measures the characters and sets them so that
+// capitals stand `up` tall, from `at` by the justification.
 struct TextRun {
-  std::string value;  // code page 932, control codes included
-  geom::Vec2 origin, along, up;
+  enum Vertical : uint8_t { Baseline, Bottom, Middle, Top };
+  std::string value;         // code page 932, control codes included
+  QString laid_out;          // an MTEXT piece, already decoded (value is then empty)
+  geom::Vec2 at;             // the point it is aligned on
+  geom::Vec2 along;          // the baseline's direction, as long as the height
+  geom::Vec2 up;             // up the capitals, as long as the height
+  double width_factor = 1;
+  double slant = 0;          // tan of the oblique angle
+  double align_x = 0;        // share of the width before `at`: 0 left, 0.5 centre, 1 right
+  Vertical vertical = Baseline;
+  double fit = 0;            // aligned and fit: the baseline's length
+  bool fit_height = false;   // aligned: the height follows the length
+  bool underline = false, overline = false;  // an MTEXT piece's
 };
 
 // A block reference's placement of its block, and what its parts inherit.
@@ -81,6 +97,7 @@ struct BlockParts {
 // The state of a layer the display needs.
 struct LayerLook {
   QRgb colour = 0;
+  int16_t weight = 0;
   bool off = false, frozen = false;
   bool hidden() const { return off || frozen; }
 };
@@ -114,6 +131,9 @@ class Scene {
   // True when entities[index] is on a layer that is shown (off and frozen
   // layers hide an entity from view and from picks).
   bool item_shown(int32_t index) const;
+  // The entity types the scene cannot draw, each with how many entities of
+  // it the drawing and its blocks hold.
+  const std::map<std::string, size_t> &not_drawn() const { return not_drawn_; }
 
  private:
   void build_item(int32_t index);
@@ -126,7 +146,10 @@ class Scene {
   void append_reference(int32_t index, const db::Entity &reference, const Paint &paint, const LayerLook &look,
                         bool on_layer_zero, uint32_t since);
   void append_shape(const geom::Shape &shape, const Paint &paint, uint32_t since);
-  void append_text(const geom::Shape &box, const db::Entity &text, const Paint &paint, uint32_t since);
+  void append_text(const db::Entity &text, const Paint &paint, uint32_t since);
+  void append_hatch(const db::Entity &hatch, const Paint &paint, uint32_t since);
+  void append_mtext(const db::Entity &mtext, const Paint &paint, uint32_t since);
+  void append_outlines(const std::vector<std::vector<geom::Vec2>> &outlines, const Paint &paint, uint32_t since);
   // Makes the parts of block `block` on first use, `depth` references down;
   // false while it is being made (a block inside itself shows nothing of
   // itself) or when it lies too deep.
@@ -140,6 +163,8 @@ class Scene {
   const db::Drawing &drawing_;
   const select::SpatialIndex &index_;
   std::unordered_map<std::string, LayerLook> layers_;  // by upper-cased name
+  std::unordered_map<std::string, dxf::TextStyle> styles_;  // by upper-cased name
+  std::map<std::string, size_t> not_drawn_;
   std::vector<Item> items_;
   std::vector<Part> parts_;
   std::vector<geom::Segment> segments_;
