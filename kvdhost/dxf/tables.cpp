@@ -74,10 +74,11 @@ void walk_table(std::string_view text, std::string_view table, Record record) {
   bool in_tables = false, table_named_next = false, in_table = false;
   while (groups.next(code, value)) {
     if (code == 0) {
+      // Every 0 group ends the record before it, the table's end included.
+      if (in_table) record(0, value);
       if (value == "ENDSEC" && in_tables) break;
       if (value == "ENDTAB") in_table = false;
       table_named_next = in_tables && value == "TABLE";
-      if (in_table) record(0, value);
       continue;
     }
     if (code == 2 && !in_tables && value == "TABLES") {

@@ -442,6 +442,7 @@ FrameCount Renderer::draw_on(QPainter &painter, QImage *image, const Scene &scen
     painter.drawPoint(at);
   }
   painter.setRenderHint(QPainter::TextAntialiasing, true);
+  const double lift = capital_lift();
   for (const auto &t : b.texts) {
     const Batches::Measured &shown = b.measured[t.run];
     QFont font = text_font(t.pixels);
@@ -452,7 +453,7 @@ FrameCount Renderer::draw_on(QPainter &painter, QImage *image, const Scene &scen
       font.setUnderline(span.underline);
       font.setOverline(span.overline);
       painter.setFont(font);
-      painter.drawText(QPointF(x, 0), span.text);
+      painter.drawText(QPointF(x, lift * t.pixels), span.text);
       x += QFontMetricsF(font).horizontalAdvance(span.text);
     }
   }

@@ -2,6 +2,7 @@
 #include "kvdhost/render/text_font.h"
 
 #include <QFontMetricsF>
+#include <QPainterPath>
 
 namespace host::render {
 namespace {
@@ -24,13 +25,22 @@ QFont text_font(int pixels) {
   return font;
 }
 
-double capital_share() {
-  static const double share = [] {
-    const double cap = measure().capHeight() / kMeasurePixels;
-    return cap > 0 ? cap : kFallbackCapitalShare;
+// The outline of a capital at the measuring size: its top and foot.
+const QRectF &capital() {
+  static const QRectF box = [] {
+    QPainterPath path;
+    path.addText(QPointF(0, 0), text_font(kMeasurePixels), QStringLiteral("H"));
+    return path.boundingRect();
   }();
-  return share;
+  return box;
 }
+
+double capital_share() {
+  const double cap = capital().height() / kMeasurePixels;
+  return cap > 0 ? cap : kFallbackCapitalShare;
+}
+
+double capital_lift() { return -capital().bottom() / kMeasurePixels; }
 
 double descent_share() {
   static const double share = measure().descent() / kMeasurePixels;

@@ -9,9 +9,13 @@ namespace host::render {
 
 // The font at this many pixels per em.
 QFont text_font(int pixels);
-// Its capital height and its descent over its em (measured once).
+// Its capital height and its descent over its em (measured once on the
+// outline of a capital H, which this font draws a little above its baseline).
 double capital_share();
 double descent_share();
+// How far the capitals' foot stands above the font's baseline, over its em:
+// texts are drawn that much lower, so that capitals stand on the baseline.
+double capital_lift();
 // The width of the text over the em.
 double advance_in_ems(const QString &text);
 

@@ -128,7 +128,9 @@ TEST(Curves, spline_with_only_fit_points_passes_through_them) {
   b.spline_through(fit);
   const auto d = draw(b, {0, 0}, 100);
   for (const auto &p : fit) EXPECT_TRUE(d->inked({p.x, p.y})) << p.x << "," << p.y;
-  EXPECT_TRUE(d->inked({-30, 15}, 3));  // between the first two, bent up
+  // Between the first two it bends above their chord, whose middle is (-30, 12.5).
+  EXPECT_GT(d->ink_in({-30.5, 13.5}, {-29.5, 25}), 0);
+  EXPECT_FALSE(d->inked({-30, 12.5}, 1));
 }
 
 TEST(Curves, malformed_splines_draw_what_they_can_and_never_fail) {

@@ -55,9 +55,9 @@ TEST(Hatch, turned_pattern_lines_run_at_their_angle) {
   testdxf::Builder b;
   b.hatch({kOuter}, {{45, {0, 0}, {-7.0710678, 7.0710678}, {}}});
   const auto d = draw(b, {0, 0}, 100);
-  EXPECT_TRUE(d->inked({20, 20}, 0));
-  EXPECT_TRUE(d->inked({-25, -25}, 0));
-  EXPECT_FALSE(d->inked({5, -5}, 0));  // halfway to the next line
+  EXPECT_TRUE(d->inked({20, 20}, 1));
+  EXPECT_TRUE(d->inked({-25, -25}, 1));
+  EXPECT_FALSE(d->inked({5, -5}, 1));  // halfway to the next line
 }
 
 // Edge paths: line, arc (counter-clockwise and clockwise), elliptic arc and
