@@ -1,4 +1,4 @@
-// Reading the LAYER and STYLE tables: a walk over the group pairs of the TABLES section
+// Reading the LAYER, LTYPE and STYLE tables: a walk over the group pairs of the TABLES section
 // that stops at its end; nothing else of the file is looked at.
 #include "kvdhost/dxf/tables.h"
 #include "cp932/cp932.h"
@@ -120,9 +120,29 @@ std::vector<Layer> read_layers(std::string_view text, db::Encoding encoding, std
       layer.frozen = to_int(value) & kFrozen;
     } else if (in_record && code == 370) {
       layer.weight = std::max(0, to_int(value));
+    } else if (in_record && code == 6) {
+      if (!to_cp932(value, encoding, codepage, layer.linetype)) layer.linetype.clear();
     }
   });
   return layers;
+}
+
+std::vector<Linetype> read_linetypes(const db::Drawing &drawing) {
+  std::vector<Linetype> linetypes;
+  bool in_record = false;
+  Linetype linetype;
+  walk_table(drawing.source(), "LTYPE", [&](int code, std::string_view value) {
+    if (code == 0) {
+      if (in_record && !linetype.name.empty()) linetypes.push_back(linetype);
+      in_record = value == "LTYPE";
+      linetype = Linetype{};
+    } else if (in_record && code == 2) {
+      if (!to_cp932(value, drawing.encoding, drawing.codepage, linetype.name)) linetype.name.clear();
+    } else if (in_record && code == 49) {
+      linetype.pattern.push_back(to_real(value));
+    }
+  });
+  return linetypes;
 }
 
 std::vector<TextStyle> read_text_styles(const db::Drawing &drawing) {

@@ -107,8 +107,7 @@ std::vector<Vec2> through_fit_points(const std::vector<Vec2> &fit) {
     t.push_back(t.back() + std::hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y));
   for (Vec2 p : pts) xs.push_back(p.x), ys.push_back(p.y);
   const std::vector<double> mx = natural_moments(t, xs), my = natural_moments(t, ys);
-  const size_t pieces =
-      std::clamp<size_t>(kMaxCurvePoints / pts.size(), 1, static_cast<size_t>(kFitPiecesPerPoint));
+  const size_t pieces = std::clamp<size_t>(kMaxCurvePoints / pts.size(), 1, static_cast<size_t>(kFitPiecesPerPoint));
   auto value = [&](const std::vector<double> &v, const std::vector<double> &m, size_t i, double u) {
     const double h = t[i + 1] - t[i], a = (t[i + 1] - u) / h, b = (u - t[i]) / h;
     return a * v[i] + b * v[i + 1] + ((a * a * a - a) * m[i] + (b * b * b - b) * m[i + 1]) * h * h / 6;
@@ -162,8 +161,7 @@ SplineDefinition spline_of(const db::Entity &spline) {
 
 std::vector<Vec2> elliptic_arc_points(Vec2 centre, Vec2 major, double ratio, double start, double sweep) {
   const Vec2 minor{-major.y * ratio, major.x * ratio};
-  const int pieces =
-      std::max(4, static_cast<int>(std::ceil(std::abs(sweep) / kTwoPi * kEllipsePiecesPerTurn)));
+  const int pieces = std::max(4, static_cast<int>(std::ceil(std::abs(sweep) / kTwoPi * kEllipsePiecesPerTurn)));
   std::vector<Vec2> out;
   out.reserve(static_cast<size_t>(pieces) + 1);
   for (int i = 0; i <= pieces; ++i) {

@@ -54,7 +54,10 @@ struct Cursor {
     return at < groups.size();
   }
   // A count no larger than what is left to read.
-  size_t count(int64_t n) const { return static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(groups.size() - std::min(at, groups.size())))); }
+  size_t count(int64_t n) const {
+    return static_cast<size_t>(
+        std::clamp<int64_t>(n, 0, static_cast<int64_t>(groups.size() - std::min(at, groups.size()))));
+  }
 };
 
 void append_arc(std::vector<Vec2> &loop, Vec2 centre, double radius, double start, double end, bool ccw) {
@@ -91,7 +94,8 @@ bool read_polyline_path(Cursor &c, std::vector<Vec2> &loop) {
     const double sweep = 4 * std::atan(std::abs(bulges[i]));
     const double radius = chord / (2 * std::sin(sweep / 2));
     const double to_centre = radius * std::cos(sweep / 2) * (bulges[i] > 0 ? 1 : -1);
-    const Vec2 centre{(a.x + b.x) / 2 - (b.y - a.y) / chord * to_centre, (a.y + b.y) / 2 + (b.x - a.x) / chord * to_centre};
+    const Vec2 centre{(a.x + b.x) / 2 - (b.y - a.y) / chord * to_centre,
+                      (a.y + b.y) / 2 + (b.x - a.x) / chord * to_centre};
     const double from = std::atan2(a.y - centre.y, a.x - centre.x);
     const int pieces = std::max(2, static_cast<int>(std::ceil(sweep / kTwoPi * kArcPiecesPerTurn)));
     const double turn = bulges[i] > 0 ? sweep : -sweep;
@@ -163,14 +167,13 @@ bool read_edge_path(Cursor &c, std::vector<Vec2> &loop) {
       Vec2 centre, major;
       double ratio = 1, start = 0, end = 0;
       int64_t ccw = 1;
-      if (!c.take_point(10, centre) || !c.take_point(11, major) || !c.take_real(40, ratio) ||
-          !c.take_real(50, start) || !c.take_real(51, end))
+      if (!c.take_point(10, centre) || !c.take_point(11, major) || !c.take_real(40, ratio) || !c.take_real(50, start) ||
+          !c.take_real(51, end))
         return false;
       c.take_int(73, ccw);
       const double sweep = sweep_between(start, end);
-      const std::vector<Vec2> pts =
-          ccw ? elliptic_arc_points(centre, major, ratio, start, sweep)
-              : elliptic_arc_points(centre, major, ratio, -start, -sweep);
+      const std::vector<Vec2> pts = ccw ? elliptic_arc_points(centre, major, ratio, start, sweep)
+                                        : elliptic_arc_points(centre, major, ratio, -start, -sweep);
       loop.insert(loop.end(), pts.begin(), pts.end());
     } else if (type == kEdgeSpline) {
       if (!read_spline_edge(c, loop)) return false;
@@ -258,8 +261,8 @@ bool hatch_pattern_segments(const Hatch &hatch, size_t limit, std::vector<Segmen
     const double step = line.offset.x * n.x + line.offset.y * n.y;
     if (!(std::abs(step) > kMinLineStep)) continue;
     double lo = 1e300, hi = -1e300;
-    for (Vec2 corner : {Vec2{box.minx, box.miny}, Vec2{box.maxx, box.miny}, Vec2{box.maxx, box.maxy},
-                        Vec2{box.minx, box.maxy}}) {
+    for (Vec2 corner :
+         {Vec2{box.minx, box.miny}, Vec2{box.maxx, box.miny}, Vec2{box.maxx, box.maxy}, Vec2{box.minx, box.maxy}}) {
       const double across = ((corner.x - line.base.x) * n.x + (corner.y - line.base.y) * n.y) / step;
       lo = std::min(lo, across), hi = std::max(hi, across);
     }

@@ -13,9 +13,9 @@ namespace host::geom {
 // One line family of a pattern (groups 53, 43/44, 45/46, 79 and 49), as the
 // hatch stores it: already turned and scaled.
 struct HatchLine {
-  double angle = 0;             // radians
-  Vec2 base, offset;            // a point on one line; the step to the next line
-  std::vector<double> dashes;   // > 0 drawn, < 0 a gap, 0 a dot; empty: solid
+  double angle = 0;            // radians
+  Vec2 base, offset;           // a point on one line; the step to the next line
+  std::vector<double> dashes;  // > 0 drawn, < 0 a gap, 0 a dot; empty: solid
 };
 
 struct Hatch {

@@ -85,14 +85,22 @@ class Reader {
     const char c = text_[i_ + 1];
     i_ += 2;
     switch (c) {
-      case 'P': case 'N': case 'X': paragraph(); return;
+      case 'P':
+      case 'N':
+      case 'X': paragraph(); return;
       case '~': add(QChar(kNoBreakSpace)); return;
-      case '\\': case '{': case '}': pending_ += c; return;
-      case 'L': case 'l': case 'O': case 'o':
+      case '\\':
+      case '{':
+      case '}': pending_ += c; return;
+      case 'L':
+      case 'l':
+      case 'O':
+      case 'o':
         flush();
         (c == 'L' || c == 'l' ? look_.underline : look_.overline) = c == 'L' || c == 'O';
         return;
-      case 'K': case 'k': return;  // strike-through: not drawn
+      case 'K':
+      case 'k': return;  // strike-through: not drawn
       case 'H': height(argument()); return;
       case 'W': {
         double factor = 0;
@@ -135,7 +143,11 @@ class Reader {
       case 'S': stack(argument()); return;
       case 'U': unicode(); return;
       case 'M': multibyte(); return;
-      case 'f': case 'F': case 'T': case 'A': case 'p': argument(); return;
+      case 'f':
+      case 'F':
+      case 'T':
+      case 'A':
+      case 'p': argument(); return;
       default: pending_ += c; return;  // not a code: the character stands
     }
   }
@@ -346,7 +358,8 @@ std::vector<MtextPiece> lay_out_mtext(const db::Entity &e, const TextStyles &sty
     for (Unit &u : units_of(stretches, k)) {
       Line &line = lines.back();
       if (box_width > 0 && !u.space && line.width + u.width > box_width && !line.units.empty()) {
-        while (!line.units.empty() && line.units.back().space) line.width -= line.units.back().width, line.units.pop_back();
+        while (!line.units.empty() && line.units.back().space)
+          line.width -= line.units.back().width, line.units.pop_back();
         lines.push_back({});
         lines.back().height = stretches[k].height;
       }
@@ -385,10 +398,11 @@ std::vector<MtextPiece> lay_out_mtext(const db::Entity &e, const TextStyles &sty
   auto place = [&](double x, double yy) {
     return geom::Vec2{at.x + x_axis.x * x + y_axis.x * yy, at.y + x_axis.y * x + y_axis.y * yy};
   };
-  auto piece = [&](const MtextStretch &s, const QString &text, double x, double baseline, double h) {
+  auto piece = [&](const MtextStretch &s, const QString &text, double x, double baseline, double h, double width) {
     if (pieces.size() >= kMaxPieces || text.isEmpty()) return;
     MtextPiece p;
     p.run.laid_out = text;
+    p.run.laid_width = width;
     p.run.at = place(x, baseline);
     p.run.along = {x_axis.x * h, x_axis.y * h};
     p.run.up = {y_axis.x * h, y_axis.y * h};
@@ -408,8 +422,8 @@ std::vector<MtextPiece> lay_out_mtext(const db::Entity &e, const TextStyles &sty
       const MtextStretch &s = stretches[line.units[u].stretch];
       if (s.stacked) {
         const double h = s.height * kStackedShare;
-        piece(s, s.text, x, baseline + s.height * kStackRaise, h);
-        piece(s, s.stacked_under, x, baseline - s.height * kStackDrop, h);
+        piece(s, s.text, x, baseline + s.height * kStackRaise, h, line.units[u].width);
+        piece(s, s.stacked_under, x, baseline - s.height * kStackDrop, h, line.units[u].width);
         x += line.units[u].width;
         ++u;
         continue;
@@ -419,7 +433,7 @@ std::vector<MtextPiece> lay_out_mtext(const db::Entity &e, const TextStyles &sty
       size_t v = u;
       for (; v < line.units.size() && line.units[v].stretch == line.units[u].stretch; ++v)
         text += line.units[v].text, width += line.units[v].width;
-      piece(s, text, x, baseline, s.height);
+      piece(s, text, x, baseline, s.height, width);
       x += width;
       u = v;
     }

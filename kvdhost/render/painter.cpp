@@ -32,9 +32,9 @@ constexpr int kMaxArcSteps = 720;          // line segments of one arc at most
 constexpr int kMaxFontPixels = 256;        // larger texts are this size scaled up
 constexpr size_t kMaxInstances = 1 << 22;  // placements drawn through in one frame; the rest are pixels
 constexpr size_t kMaxMeasuredTexts = 1 << 16;
-constexpr double kViewMargin = 1.05;  // view_around leaves this much room
+constexpr double kViewMargin = 1.05;                   // view_around leaves this much room
 constexpr double kPixelsPerHundredthMm = 96 / 2540.0;  // line weights on a page of 96 dots per inch
-constexpr double kLightest = 0.8;  // on paper, a colour brighter than this is darkened to it
+constexpr double kLightest = 0.8;                      // on paper, a colour brighter than this is darkened to it
 
 // What a block's parts inherit from the references that show them.
 struct Context {
@@ -215,8 +215,8 @@ struct Renderer::Frame {
     if (std::hypot(up_px.x, up_px.y) < kGreekBelow) {
       // Too small to read: a line through its box, or a pixel.
       const double w = estimated_width(run);
-      const geom::Vec2 start = m.apply({run.at.x - unit_along.x * w * run.align_x,
-                                        run.at.y - unit_along.y * w * run.align_x});
+      const geom::Vec2 start =
+          m.apply({run.at.x - unit_along.x * w * run.align_x, run.at.y - unit_along.y * w * run.align_x});
       const geom::Vec2 along = m.direction({unit_along.x * w, unit_along.y * w});
       if (std::hypot(along.x, along.y) < kDotBelow) {
         dot(QPointF(start.x, start.y), colour);
@@ -245,8 +245,8 @@ struct Renderer::Frame {
     const geom::Vec2 origin = m.apply({run.at.x - unit_along.x * width * run.align_x - unit_up.x * height * drop,
                                        run.at.y - unit_along.y * width * run.align_x - unit_up.y * height * drop});
     const geom::Vec2 across = m.direction({unit_along.x * width, unit_along.y * width});
-    const geom::Vec2 rise = m.direction({(unit_up.x + unit_along.x * run.slant) * height,
-                                         (unit_up.y + unit_along.y * run.slant) * height});
+    const geom::Vec2 rise =
+        m.direction({(unit_up.x + unit_along.x * run.slant) * height, (unit_up.y + unit_along.y * run.slant) * height});
     const geom::Vec2 upright = m.direction({unit_up.x * height, unit_up.y * height});
     const int pixels =
         std::clamp(static_cast<int>(std::lround(std::hypot(upright.x, upright.y) / cap)), 1, kMaxFontPixels);
@@ -304,6 +304,7 @@ struct Renderer::Frame {
               outline << QPointF(at.x, at.y);
             }
             b.fills.push_back({ink(colour), std::move(outline), area.joins_next});
+            ++count.fills;
           }
           break;
         case Part::Texts:

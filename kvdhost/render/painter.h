@@ -55,6 +55,7 @@ struct FrameCount {
   size_t dots = 0;       // of them, drawn as a pixel
   size_t lines = 0;      // line segments drawn
   size_t texts = 0;      // texts drawn as characters
+  size_t fills = 0;      // outlines filled
   size_t instances = 0;  // block placements drawn through
 };
 

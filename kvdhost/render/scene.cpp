@@ -10,6 +10,7 @@
 #include "kvdhost/geom/hatch.h"
 #include "kvdhost/render/mtext.h"
 #include "kvdhost/render/palette.h"
+#include "kvdhost/render/strokes.h"
 #include "kvdhost/render/text_place.h"
 
 namespace host::render {
@@ -29,10 +30,10 @@ constexpr size_t kMaxHatchPieces = 200'000;
 // The types the scene draws (ATTRIB, VERTEX and SEQEND with their owner;
 // VIEWPORT belongs to paper space).
 bool drawn_type(const std::string &type) {
-  static const char *const kDrawn[] = {"LINE",   "ARC",   "CIRCLE", "LWPOLYLINE", "POLYLINE", "SOLID",  "TRACE",
-                                       "3DFACE", "POINT", "ELLIPSE", "SPLINE",    "LEADER",   "TEXT",   "ATTDEF",
-                                       "MTEXT",  "INSERT", "DIMENSION", "HATCH",  "ATTRIB",   "VERTEX", "SEQEND",
-                                       "VIEWPORT"};
+  static const char *const kDrawn[] = {"LINE",   "ARC",    "CIRCLE", "LWPOLYLINE", "POLYLINE",  "SOLID",
+                                       "TRACE",  "3DFACE", "POINT",  "ELLIPSE",    "SPLINE",    "LEADER",
+                                       "TEXT",   "ATTDEF", "MTEXT",  "INSERT",     "DIMENSION", "HATCH",
+                                       "ATTRIB", "VERTEX", "SEQEND", "VIEWPORT"};
   for (const char *t : kDrawn)
     if (type == t) return true;
   return false;
@@ -62,8 +63,9 @@ const db::Entity &Scene::entity(int32_t index) const { return drawing_.entities[
 void Scene::rebuild() {
   layers_.clear();
   for (const dxf::Layer &l : dxf::read_layers(drawing_))
-    layers_[cp932::upper(l.name)] = {aci_colour(l.colour), static_cast<int16_t>(l.weight), l.off, l.frozen};
+    layers_[cp932::upper(l.name)] = {aci_colour(l.colour), static_cast<int16_t>(l.weight), l.off, l.frozen, l.linetype};
   styles_ = text_styles_of(drawing_);
+  linetypes_ = linetypes_of(drawing_);
   not_drawn_.clear();
   for (const db::Entity &e : drawing_.entities)
     if (!e.deleted && e.space != db::Space::Paper && !drawn_type(e.type)) ++not_drawn_[e.type];
@@ -107,7 +109,7 @@ int32_t Scene::owner_of(int32_t index) const {
 LayerLook Scene::layer(const std::string &name) const {
   auto it = layers_.find(cp932::upper(name));
   if (it != layers_.end()) return it->second;
-  return {aci_colour(kWhite), 0, false, false};
+  return {aci_colour(kWhite), 0, false, false, {}};
 }
 
 bool Scene::item_shown(int32_t index) const {
@@ -156,6 +158,11 @@ void Scene::build_item(int32_t index) {
   item.box = box;
   item.first_part = static_cast<uint32_t>(parts_.size());
   item.part_count = append_parts(index, false);
+  // An MTEXT's box is the one its lines were laid out in.
+  if (e.type == "MTEXT") {
+    bool any = true;
+    grow_box(item.box, any, item.first_part, item.part_count);
+  }
   item.dot = paint_of(e, false).colour;
   item.shown = item.part_count > 0;
 }
@@ -225,8 +232,13 @@ uint32_t Scene::append_parts(int32_t index, bool in_block) {
     append_hatch(e, paint, since);
   } else if (e.type == "MTEXT") {
     append_mtext(e, paint, since);
+  } else if (auto bands = polyline_bands(drawing_, index); !bands.empty()) {
+    // Each band filled on its own: where they overlap at a corner they stay filled.
+    for (auto &band : bands) append_outlines({std::move(band)}, paint, since);
   } else {
-    append_shape(geom::entity_shape(drawing_, index), paint, since);
+    geom::Shape shape = geom::entity_shape(drawing_, index);
+    dash_shape(shape, pattern_of(drawing_, e, look.linetype, linetypes_));
+    append_shape(shape, paint, since);
   }
   return static_cast<uint32_t>(parts_.size()) - since;
 }
@@ -292,8 +304,7 @@ void Scene::append_text(const db::Entity &text, const Paint &paint, uint32_t sin
   add_part(Part::Texts, paint, first, 1, since);
 }
 
-void Scene::append_outlines(const std::vector<std::vector<geom::Vec2>> &outlines, const Paint &paint,
-                            uint32_t since) {
+void Scene::append_outlines(const std::vector<std::vector<geom::Vec2>> &outlines, const Paint &paint, uint32_t since) {
   const auto first = static_cast<uint32_t>(areas_.size());
   for (const auto &outline : outlines) {
     areas_.push_back({static_cast<uint32_t>(area_corners_.size()), static_cast<uint32_t>(outline.size()), true});

@@ -53,17 +53,18 @@ struct Area {
 // capitals stand `up` tall, from `at` by the justification.
 struct TextRun {
   enum Vertical : uint8_t { Baseline, Bottom, Middle, Top };
-  std::string value;         // code page 932, control codes included
-  QString laid_out;          // an MTEXT piece, already decoded (value is then empty)
-  geom::Vec2 at;             // the point it is aligned on
-  geom::Vec2 along;          // the baseline's direction, as long as the height
-  geom::Vec2 up;             // up the capitals, as long as the height
+  std::string value;      // code page 932, control codes included
+  QString laid_out;       // an MTEXT piece, already decoded (value is then empty)
+  double laid_width = 0;  // an MTEXT piece's width as laid out, in drawing units
+  geom::Vec2 at;          // the point it is aligned on
+  geom::Vec2 along;       // the baseline's direction, as long as the height
+  geom::Vec2 up;          // up the capitals, as long as the height
   double width_factor = 1;
-  double slant = 0;          // tan of the oblique angle
-  double align_x = 0;        // share of the width before `at`: 0 left, 0.5 centre, 1 right
+  double slant = 0;    // tan of the oblique angle
+  double align_x = 0;  // share of the width before `at`: 0 left, 0.5 centre, 1 right
   Vertical vertical = Baseline;
-  double fit = 0;            // aligned and fit: the baseline's length
-  bool fit_height = false;   // aligned: the height follows the length
+  double fit = 0;                            // aligned and fit: the baseline's length
+  bool fit_height = false;                   // aligned: the height follows the length
   bool underline = false, overline = false;  // an MTEXT piece's
 };
 
@@ -99,6 +100,7 @@ struct LayerLook {
   QRgb colour = 0;
   int16_t weight = 0;
   bool off = false, frozen = false;
+  std::string linetype;
   bool hidden() const { return off || frozen; }
 };
 
@@ -162,8 +164,9 @@ class Scene {
 
   const db::Drawing &drawing_;
   const select::SpatialIndex &index_;
-  std::unordered_map<std::string, LayerLook> layers_;  // by upper-cased name
-  std::unordered_map<std::string, dxf::TextStyle> styles_;  // by upper-cased name
+  std::unordered_map<std::string, LayerLook> layers_;               // by upper-cased name
+  std::unordered_map<std::string, dxf::TextStyle> styles_;          // by upper-cased name
+  std::unordered_map<std::string, std::vector<double>> linetypes_;  // patterns by upper-cased name
   std::map<std::string, size_t> not_drawn_;
   std::vector<Item> items_;
   std::vector<Part> parts_;

@@ -32,14 +32,14 @@ double real_of(const db::Entity &e, int code, double fallback) {
 int64_t integer_of(const db::Entity &e, int code, int64_t fallback) {
   const db::Group *g = number(e, code);
   if (!g) return fallback;
-  if (g->kind == db::ValueKind::Real) return std::abs(g->real) < kMaxIntegral ? static_cast<int64_t>(g->real) : fallback;
+  if (g->kind == db::ValueKind::Real)
+    return std::abs(g->real) < kMaxIntegral ? static_cast<int64_t>(g->real) : fallback;
   return g->integer;
 }
 
 bool point_of(const db::Entity &e, int code, geom::Vec2 &out) {
   const db::Group *g = e.find(code);
-  if (!g || g->kind != db::ValueKind::Point || !std::isfinite(g->point[0]) || !std::isfinite(g->point[1]))
-    return false;
+  if (!g || g->kind != db::ValueKind::Point || !std::isfinite(g->point[0]) || !std::isfinite(g->point[1])) return false;
   out = {g->point[0], g->point[1]};
   return true;
 }
@@ -73,8 +73,8 @@ bool place_text(const db::Entity &e, const TextStyles &styles, TextRun &out) {
   point_of(e, 10, first);
   const bool has_second = point_of(e, 11, second);
   double angle = real_of(e, 50, 0);
-  const bool two_points = (hj == kAligned || hj == kFit) && has_second &&
-                          std::hypot(second.x - first.x, second.y - first.y) > 0;
+  const bool two_points =
+      (hj == kAligned || hj == kFit) && has_second && std::hypot(second.x - first.x, second.y - first.y) > 0;
   if (two_points) {
     angle = std::atan2(second.y - first.y, second.x - first.x);
     out.fit = std::hypot(second.x - first.x, second.y - first.y);
@@ -89,11 +89,11 @@ bool place_text(const db::Entity &e, const TextStyles &styles, TextRun &out) {
   out.up = {-s * height * upside, c * height * upside};
   if (!two_points) {
     out.align_x = hj == kCentre || hj == kMiddle ? 0.5 : hj == kRight ? 1 : 0;
-    out.vertical = hj == kMiddle          ? TextRun::Middle
-                   : vj == kBottom        ? TextRun::Bottom
+    out.vertical = hj == kMiddle           ? TextRun::Middle
+                   : vj == kBottom         ? TextRun::Bottom
                    : vj == kVerticalMiddle ? TextRun::Middle
-                   : vj == kTop           ? TextRun::Top
-                                          : TextRun::Baseline;
+                   : vj == kTop            ? TextRun::Top
+                                           : TextRun::Baseline;
   }
   // An ATTDEF or ATTRIB placed through a mirrored extrusion.
   if (const db::Group *z = e.find(210); z && z->kind == db::ValueKind::Point && z->point[2] < 0) {
@@ -106,6 +106,7 @@ bool place_text(const db::Entity &e, const TextStyles &styles, TextRun &out) {
 
 double estimated_width(const TextRun &run) {
   if (run.fit > 0) return run.fit;
+  if (!run.laid_out.isEmpty()) return run.laid_width;
   const double height = std::hypot(run.up.x, run.up.y);
   return geom::text_advance(run.value, geom::kGothicSingleByteAdvance) * height * run.width_factor *
          kEstimatedEmPerCapital;

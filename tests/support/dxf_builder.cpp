@@ -335,9 +335,7 @@ Ent &Space::point(Pt at) {
 Ent &Space::entity(std::string type) { return add(std::move(type)); }
 
 namespace {
-void raw_point(Ent &e, int code, Pt p) {
-  e.raw(code, p.x).raw(code + 10, p.y).raw(code + 20, p.z);
-}
+void raw_point(Ent &e, int code, Pt p) { e.raw(code, p.x).raw(code + 10, p.y).raw(code + 20, p.z); }
 }  // namespace
 
 Ent &Space::ellipse(Pt centre, Pt major, double ratio, double start, double end) {
@@ -424,6 +422,11 @@ std::string Builder::next_handle() { return hex(handle_counter_++); }
 
 Builder &Builder::layer(std::string name, int color, std::string linetype) {
   layers_.push_back({std::move(name), std::move(linetype), next_handle(), color});
+  return *this;
+}
+
+Builder &Builder::linetype(std::string name, std::vector<double> pattern) {
+  linetypes_.push_back({std::move(name), next_handle(), std::move(pattern)});
   return *this;
 }
 
@@ -678,7 +681,7 @@ std::string Builder::str() const {
   o.r(41, 1);
   o.s(0, "ENDTAB");
 
-  table_head(o, modern, "LTYPE", kLtypeTable, modern ? 3 : 1);
+  table_head(o, modern, "LTYPE", kLtypeTable, (modern ? 3 : 1) + static_cast<int>(linetypes_.size()));
   struct Lt {
     const char *name;
     unsigned handle;
@@ -695,6 +698,21 @@ std::string Builder::str() const {
     o.i(72, 65);
     o.i(73, 0);
     o.r(40, 0);
+  }
+  for (const Linetype &lt : linetypes_) {
+    record_head(o, modern, "LTYPE", std::stoul(lt.handle, nullptr, 16), kLtypeTable, "AcDbLinetypeTableRecord");
+    o.s(2, lt.name);
+    o.i(70, 0);
+    o.s(3, "");
+    o.i(72, 65);
+    o.i(73, static_cast<long>(lt.pattern.size()));
+    double total = 0;
+    for (double v : lt.pattern) total += std::abs(v);
+    o.r(40, total);
+    for (double v : lt.pattern) {
+      o.r(49, v);
+      if (modern) o.i(74, 0);
+    }
   }
   o.s(0, "ENDTAB");
 

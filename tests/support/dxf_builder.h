@@ -179,6 +179,8 @@ class Builder : public Space {
 
   // A layer in the LAYER table (layer "0" is always there).
   Builder &layer(std::string name, int color = 7, std::string linetype = "CONTINUOUS");
+  // A linetype in the LTYPE table: dashes positive, gaps negative, dots zero.
+  Builder &linetype(std::string name, std::vector<double> pattern);
   // A text style in the STYLE table with its width factor and oblique angle (degrees).
   Builder &text_style(std::string name, double width_factor, double oblique_degrees = 0);
   // A header variable written after the standard ones: $NAME, code, value.
@@ -207,6 +209,11 @@ class Builder : public Space {
     double width_factor = 1, oblique = 0;
   };
   std::vector<Style> styles_;
+  struct Linetype {
+    std::string name, handle;
+    std::vector<double> pattern;
+  };
+  std::vector<Linetype> linetypes_;
   std::deque<Block> blocks_;
   std::vector<std::pair<std::string, std::pair<int, std::string>>> extra_header_;
 };

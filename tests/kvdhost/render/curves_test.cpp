@@ -141,10 +141,8 @@ TEST(Curves, malformed_splines_draw_what_they_can_and_never_fail) {
     std::vector<double> weights;
   };
   const Case cases[] = {
-      {"too few knots", 3, {0, 1}, {}},
-      {"falling knots", 3, {0, 0, 0, 0, 2, 1, 1, 1}, {}},
-      {"degree too high", 40, {}, {}},
-      {"zero weights", 3, {}, {0, 0, 0, 0}},
+      {"too few knots", 3, {0, 1}, {}}, {"falling knots", 3, {0, 0, 0, 0, 2, 1, 1, 1}, {}},
+      {"degree too high", 40, {}, {}},  {"zero weights", 3, {}, {0, 0, 0, 0}},
       {"degree zero", 0, {}, {}},
   };
   for (const Case &c : cases) {

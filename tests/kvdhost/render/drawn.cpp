@@ -50,8 +50,10 @@ int Drawn::ink_in(Vec2 low, Vec2 high) const {
   const Vec2 a = view.to_pixels().apply(low), b = view.to_pixels().apply(high);
   const QRgb background = image.pixel(0, 0);
   int n = 0;
-  for (int y = std::max(0, static_cast<int>(std::min(a.y, b.y))); y < std::min<int>(image.height(), std::max(a.y, b.y)); ++y)
-    for (int x = std::max(0, static_cast<int>(std::min(a.x, b.x))); x < std::min<int>(image.width(), std::max(a.x, b.x)); ++x)
+  for (int y = std::max(0, static_cast<int>(std::min(a.y, b.y))); y < std::min<int>(image.height(), std::max(a.y, b.y));
+       ++y)
+    for (int x = std::max(0, static_cast<int>(std::min(a.x, b.x)));
+         x < std::min<int>(image.width(), std::max(a.x, b.x)); ++x)
       n += image.pixel(x, y) != background;
   return n;
 }
@@ -60,9 +62,12 @@ bool Drawn::ink_extent(Vec2 low, Vec2 high, Vec2 &ink_low, Vec2 &ink_high) const
   const Vec2 a = view.to_pixels().apply(low), b = view.to_pixels().apply(high);
   const QRgb background = image.pixel(0, 0);
   int x0 = image.width(), y0 = image.height(), x1 = -1, y1 = -1;
-  for (int y = std::max(0, static_cast<int>(std::min(a.y, b.y))); y < std::min<int>(image.height(), std::max(a.y, b.y)); ++y)
-    for (int x = std::max(0, static_cast<int>(std::min(a.x, b.x))); x < std::min<int>(image.width(), std::max(a.x, b.x)); ++x)
-      if (image.pixel(x, y) != background) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  for (int y = std::max(0, static_cast<int>(std::min(a.y, b.y))); y < std::min<int>(image.height(), std::max(a.y, b.y));
+       ++y)
+    for (int x = std::max(0, static_cast<int>(std::min(a.x, b.x)));
+         x < std::min<int>(image.width(), std::max(a.x, b.x)); ++x)
+      if (image.pixel(x, y) != background)
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
   if (x1 < 0) return false;
   const Vec2 p = view.to_world(QPointF(x0, y1 + 1)), q = view.to_world(QPointF(x1 + 1, y0));
   ink_low = p, ink_high = q;

@@ -34,8 +34,8 @@ TEST(Hatch, pattern_lines_lie_inside_the_boundary_and_outside_its_islands) {
   const auto d = draw(b, {0, 0}, 100);
   EXPECT_TRUE(d->inked({-30, 8}, 0));
   EXPECT_TRUE(d->inked({30, -16}, 0));
-  EXPECT_FALSE(d->inked({-30, 10}, 0));  // between two lines
-  EXPECT_EQ(d->ink_in({-8, -8}, {8, 8}), 0);   // the island
+  EXPECT_FALSE(d->inked({-30, 10}, 0));          // between two lines
+  EXPECT_EQ(d->ink_in({-8, -8}, {8, 8}), 0);     // the island
   EXPECT_EQ(d->ink_in({42, -48}, {48, 48}), 0);  // outside
 }
 

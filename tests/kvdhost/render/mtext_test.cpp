@@ -43,8 +43,7 @@ TEST(Mtext, inline_codes_become_stretches_and_characters) {
       {"a\\~b", u"a\u00A0b"},
       {"\\A1;\\pxi0;\\T1.2;x", u"x"},
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(joined(read_mtext(c.value, 1, 1, 0)), QString::fromUtf16(c.shown)) << c.value;
+  for (const Case &c : cases) EXPECT_EQ(joined(read_mtext(c.value, 1, 1, 0)), QString::fromUtf16(c.shown)) << c.value;
 }
 
 TEST(Mtext, looks_follow_the_codes_and_braces_restore_them) {
@@ -67,8 +66,24 @@ TEST(Mtext, code_page_932_text_keeps_a_trail_byte_that_is_a_backslash) {
 }
 
 TEST(Mtext, malformed_codes_never_fail) {
-  const char *const cases[] = {"\\", "\\H", "\\Hx;", "\\H1e400;a", "\\S", "\\S^", "{{{{", "}}}}", "\\U+", "\\M+1",
-                               "\\M+1zzzz", "%%", "%%%", "^", "\\C;", "\\W-1;a", "\\H0.0000000001x;a", "\x95"};
+  const char *const cases[] = {"\\",
+                               "\\H",
+                               "\\Hx;",
+                               "\\H1e400;a",
+                               "\\S",
+                               "\\S^",
+                               "{{{{",
+                               "}}}}",
+                               "\\U+",
+                               "\\M+1",
+                               "\\M+1zzzz",
+                               "%%",
+                               "%%%",
+                               "^",
+                               "\\C;",
+                               "\\W-1;a",
+                               "\\H0.0000000001x;a",
+                               "\x95"};
   for (const char *c : cases) {
     const auto s = read_mtext(c, 1, 1, 0);
     for (const auto &stretch : s) EXPECT_GT(stretch.height, 0) << c;

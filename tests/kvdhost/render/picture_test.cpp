@@ -41,9 +41,12 @@ TEST(Picture, plots_are_dark_ink_on_white_and_images_keep_the_window_look) {
     bool plot;
   };
   const Case cases[] = {
-      {"a.pdf", nullptr, 0xFFFFFFFF, true},       {"a.svg", nullptr, 0xFFFFFFFF, true},
-      {"a.png", nullptr, host::render::kBackground, false}, {"a.png", "white", 0xFFFFFFFF, true},
-      {"a.pdf", "#000000", 0xFF000000, false},    {"a.png", "250", host::render::aci_colour(250), false},
+      {"a.pdf", nullptr, 0xFFFFFFFF, true},
+      {"a.svg", nullptr, 0xFFFFFFFF, true},
+      {"a.png", nullptr, host::render::kBackground, false},
+      {"a.png", "white", 0xFFFFFFFF, true},
+      {"a.pdf", "#000000", 0xFF000000, false},
+      {"a.png", "250", host::render::aci_colour(250), false},
   };
   for (const Case &c : cases) {
     std::optional<QRgb> background;

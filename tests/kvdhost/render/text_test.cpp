@@ -96,9 +96,9 @@ TEST(Text, justification_places_the_text_on_its_alignment_point) {
     Vec2 low, high;
     ASSERT_TRUE(d->ink_extent({-50, -50}, {50, 50}, low, high));
     const std::string what = std::to_string(c.horizontal) + "," + std::to_string(c.vertical);
-    EXPECT_EQ(low.x < -kTolerance, c.left_of > 0) << what;
+    EXPECT_EQ(low.x<-kTolerance, c.left_of> 0) << what;
     EXPECT_EQ(high.x > kTolerance, c.right_of > 0) << what;
-    EXPECT_EQ(low.y < -kTolerance, c.below > 0) << what;
+    EXPECT_EQ(low.y<-kTolerance, c.below> 0) << what;
     EXPECT_EQ(high.y > kTolerance, c.above > 0) << what;
     EXPECT_NEAR(high.y - low.y, kHeight, kTolerance) << what;
   }
