@@ -41,7 +41,7 @@ constexpr const char *kUsage =
     "  --screenshot FILE    save the first dialog shown as PNG, then answer it with Cancel\n"
     "  --window-shot FILE   open the main window, run the steps, save a picture of it (and of the\n"
     "                       windows open beside it) as PNG, and end\n"
-    "  --render FILE        draw the drawing into FILE (.png, .pdf, ...) when done\n"
+    "  --render FILE        draw the drawing into FILE (.png, .pdf, .svg, ...) when done\n"
     "  --size WxH           the picture's size in pixels (default 1600x1000)\n"
     "  --view X,Y,SIZE      the picture's centre and the height it shows (default: the whole drawing)\n"
     "  --background COLOR   the picture's background: a name, #RRGGBB or a colour number (default: a PDF\n"

@@ -247,6 +247,15 @@ Hatch read_hatch(const db::Entity &entity) {
   return hatch;
 }
 
+double hatch_line_step(const Hatch &hatch) {
+  double smallest = 0;
+  for (const HatchLine &line : hatch.pattern) {
+    const double step = std::abs(-line.offset.x * std::sin(line.angle) + line.offset.y * std::cos(line.angle));
+    if (step > kMinLineStep && (smallest == 0 || step < smallest)) smallest = step;
+  }
+  return smallest;
+}
+
 bool hatch_pattern_segments(const Hatch &hatch, size_t limit, std::vector<Segment> &out) {
   Box box;
   bool any = false;

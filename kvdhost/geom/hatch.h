@@ -28,6 +28,9 @@ struct Hatch {
 // reading quietly with what was read so far.
 Hatch read_hatch(const db::Entity &hatch);
 
+// The smallest distance between two lines of the pattern; 0 without lines.
+double hatch_line_step(const Hatch &hatch);
+
 // The pattern's pieces inside the loops (even-odd: islands stay empty),
 // appended to `out`; at most `limit` pieces. False when the limit cut it short.
 bool hatch_pattern_segments(const Hatch &hatch, size_t limit, std::vector<Segment> &out);

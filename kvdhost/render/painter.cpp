@@ -35,6 +35,8 @@ constexpr size_t kMaxMeasuredTexts = 1 << 16;
 constexpr double kViewMargin = 1.05;                   // view_around leaves this much room
 constexpr double kPixelsPerHundredthMm = 96 / 2540.0;  // line weights on a page of 96 dots per inch
 constexpr double kLightest = 0.8;                      // on paper, a colour brighter than this is darkened to it
+constexpr double kDenseBelow = 2.0;                    // pixels between pattern lines: closer, the hatch is filled
+constexpr double kSmallFill = 3.0;                     // pixels: a smaller fill sets its box's pixels at once
 
 // What a block's parts inherit from the references that show them.
 struct Context {
@@ -273,10 +275,32 @@ struct Renderer::Frame {
     return b.measured[index] = std::move(m);
   }
 
+  // A fill a few pixels across: its box's pixels, set at once; false when larger.
+  bool small_fill(const geom::Affine &m, const Area &area, QRgb colour) {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (uint32_t v = area.first; v < area.first + area.count; ++v) {
+      const geom::Vec2 at = m.apply(scene.area_corners()[v]);
+      x0 = std::min(x0, at.x), y0 = std::min(y0, at.y), x1 = std::max(x1, at.x), y1 = std::max(y1, at.y);
+    }
+    if (x1 - x0 >= kSmallFill || y1 - y0 >= kSmallFill) return false;
+    const QRgb ink_colour = ink(colour);
+    for (int y = std::max(0, static_cast<int>(std::floor(y0))); y <= std::min(view.height - 1, static_cast<int>(y1));
+         ++y)
+      for (int x = std::max(0, static_cast<int>(std::floor(x0))); x <= std::min(view.width - 1, static_cast<int>(x1));
+           ++x)
+        reinterpret_cast<QRgb *>(bits + y * bytes_per_line)[x] = ink_colour;
+    ++count.fills;
+    return true;
+  }
+
   void parts(uint32_t first, uint32_t part_count, const geom::Affine &m, const Context &context, bool lit) {
     for (uint32_t p = first; p < first + part_count; ++p) {
       const Part &part = scene.parts()[p];
       if (part.paint.on_reference_layer && !context.reference_layer_shown) continue;
+      if (part.role != Part::Plain) {
+        const bool dense = part.pattern_step * std::sqrt(std::abs(m.det())) < kDenseBelow;
+        if ((part.role == Part::PatternFill) != dense) continue;
+      }
       QRgb colour = resolve(part.paint, context);
       if (lit) colour = highlight_colour(colour);
       weight = look.weights ? part.paint.weight : 0;
@@ -298,6 +322,9 @@ struct Renderer::Frame {
         case Part::Areas:
           for (uint32_t k = part.first; k < end; ++k) {
             const Area &area = scene.areas()[k];
+            if (bits && !area.joins_next && (k == part.first || !scene.areas()[k - 1].joins_next) &&
+                small_fill(m, area, colour))
+              continue;
             QPolygonF outline;
             for (uint32_t v = area.first; v < area.first + area.count; ++v) {
               const geom::Vec2 at = m.apply(scene.area_corners()[v]);

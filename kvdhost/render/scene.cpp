@@ -197,19 +197,24 @@ bool Scene::build_block(int32_t block, int depth) {
   return true;
 }
 
-void Scene::add_part(Part::Kind kind, const Paint &paint, uint32_t first, uint32_t count, uint32_t since) {
+void Scene::add_part(Part::Kind kind, const Paint &paint, uint32_t first, uint32_t count, uint32_t since,
+                     Part::Role role, float pattern_step) {
   if (count == 0) return;
+  if (role != Part::Plain) {
+    parts_.push_back({kind, role, paint, first, count, pattern_step});
+    return;
+  }
   // The entity's previous part of this kind and paint just grows.
   if (parts_.size() > since) {
     Part &last = parts_.back();
-    if (last.kind == kind && last.paint.colour == paint.colour && last.paint.from == paint.from &&
-        last.paint.on_reference_layer == paint.on_reference_layer && last.paint.weight == paint.weight &&
-        last.first + last.count == first) {
+    if (last.kind == kind && last.role == Part::Plain && last.paint.colour == paint.colour &&
+        last.paint.from == paint.from && last.paint.on_reference_layer == paint.on_reference_layer &&
+        last.paint.weight == paint.weight && last.first + last.count == first) {
       last.count += count;
       return;
     }
   }
-  parts_.push_back({kind, paint, first, count});
+  parts_.push_back({kind, Part::Plain, paint, first, count, 0});
 }
 
 uint32_t Scene::append_parts(int32_t index, bool in_block) {
@@ -324,16 +329,24 @@ void Scene::append_hatch(const db::Entity &e, const Paint &paint, uint32_t since
     if (mirrored) p.x = -p.x;
   };
   std::vector<geom::Segment> pieces;
-  if (!hatch.solid && geom::hatch_pattern_segments(hatch, kMaxHatchPieces, pieces)) {
-    for (geom::Segment &piece : pieces) place(piece.a), place(piece.b);
-    const auto first = static_cast<uint32_t>(segments_.size());
-    segments_.insert(segments_.end(), pieces.begin(), pieces.end());
-    add_part(Part::Segments, paint, first, static_cast<uint32_t>(pieces.size()), since);
-    return;
-  }
+  const bool lines = !hatch.solid && geom::hatch_pattern_segments(hatch, kMaxHatchPieces, pieces);
   for (auto &loop : hatch.loops)
     for (geom::Vec2 &p : loop) place(p);
-  append_outlines(hatch.loops, paint, since);
+  if (!lines) {
+    append_outlines(hatch.loops, paint, since);
+    return;
+  }
+  for (geom::Segment &piece : pieces) place(piece.a), place(piece.b);
+  const auto step = static_cast<float>(geom::hatch_line_step(hatch));
+  const auto first = static_cast<uint32_t>(segments_.size());
+  segments_.insert(segments_.end(), pieces.begin(), pieces.end());
+  add_part(Part::Segments, paint, first, static_cast<uint32_t>(pieces.size()), since, Part::PatternLines, step);
+  const auto first_area = static_cast<uint32_t>(areas_.size());
+  append_outlines(hatch.loops, paint, static_cast<uint32_t>(parts_.size()));
+  if (areas_.size() > first_area) {
+    parts_.back().role = Part::PatternFill;
+    parts_.back().pattern_step = step;
+  }
 }
 
 void Scene::append_mtext(const db::Entity &e, const Paint &paint, uint32_t since) {

@@ -34,11 +34,16 @@ struct Paint {
 
 // One kind of primitive of one entity in one paint: a range of the scene's
 // list of that kind.
+// A hatch's pattern lines are drawn while they stand apart on screen; closer
+// than a pixel or so they read as a fill, and its outline is filled instead.
 struct Part {
   enum Kind : uint8_t { Segments, Arcs, Points, Areas, Texts, Instances };
+  enum Role : uint8_t { Plain, PatternLines, PatternFill };
   Kind kind = Segments;
+  Role role = Plain;
   Paint paint;
   uint32_t first = 0, count = 0;
+  float pattern_step = 0;  // PatternLines and PatternFill: the distance between the lines
 };
 
 // A filled outline: a range of the scene's area corners. Outlines that join
@@ -144,7 +149,8 @@ class Scene {
   uint32_t append_parts(int32_t index, bool in_block);
   // Appends a part, or grows the last one when it is of the same kind and
   // paint and was appended since part `since` (the same entity's).
-  void add_part(Part::Kind kind, const Paint &paint, uint32_t first, uint32_t count, uint32_t since);
+  void add_part(Part::Kind kind, const Paint &paint, uint32_t first, uint32_t count, uint32_t since,
+                Part::Role role = Part::Plain, float pattern_step = 0);
   void append_reference(int32_t index, const db::Entity &reference, const Paint &paint, const LayerLook &look,
                         bool on_layer_zero, uint32_t since);
   void append_shape(const geom::Shape &shape, const Paint &paint, uint32_t since);

@@ -186,10 +186,21 @@ std::vector<std::vector<geom::Vec2>> polyline_bands(const db::Drawing &drawing, 
       run += length;
       const double w1 = v.start + (v.end - v.start) * run / total;
       const geom::Vec2 normal{-(q.y - p.y) / length / 2, (q.x - p.x) / length / 2};
-      bands.push_back({{p.x + normal.x * w0, p.y + normal.y * w0},
-                       {q.x + normal.x * w1, q.y + normal.y * w1},
-                       {q.x - normal.x * w1, q.y - normal.y * w1},
-                       {p.x - normal.x * w0, p.y - normal.y * w0}});
+      std::vector<geom::Vec2> band{{p.x + normal.x * w0, p.y + normal.y * w0},
+                                   {q.x + normal.x * w1, q.y + normal.y * w1},
+                                   {q.x - normal.x * w1, q.y - normal.y * w1},
+                                   {p.x - normal.x * w0, p.y - normal.y * w0}};
+      // Where it turns from the band before, the corner's gap is filled (a bevel).
+      if (!bands.empty() && bands.back().size() == 4) {
+        const std::vector<geom::Vec2> &before = bands.back();
+        const geom::Vec2 left = before[1], right = before[2];
+        if (std::hypot((left.x + right.x) / 2 - p.x, (left.y + right.y) / 2 - p.y) <
+            1e-9 * (1 + std::abs(p.x) + std::abs(p.y))) {
+          bands.push_back({p, left, band[0]});
+          bands.push_back({p, right, band[3]});
+        }
+      }
+      bands.push_back(std::move(band));
     }
   }
   return bands;

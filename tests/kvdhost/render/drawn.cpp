@@ -23,6 +23,7 @@ std::unique_ptr<Drawn> draw(const testdxf::Builder &b, Vec2 centre, double size,
   d->view.width = d->view.height = pixels;
   d->image = QImage(pixels, pixels, QImage::Format_RGB32);
   host::render::Renderer renderer;
+  d->look = look;
   renderer.set_look(look);
   renderer.draw(d->image, *d->scene, *d->index, d->view, {});
   return d;
@@ -31,13 +32,13 @@ std::unique_ptr<Drawn> draw(const testdxf::Builder &b, Vec2 centre, double size,
 QRgb Drawn::at(Vec2 p) const {
   const Vec2 px = view.to_pixels().apply(p);
   const int x = static_cast<int>(std::floor(px.x)), y = static_cast<int>(std::floor(px.y));
-  if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return image.pixel(0, 0);
+  if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return look.background;
   return image.pixel(x, y);
 }
 
 bool Drawn::inked(Vec2 p, int radius) const {
   const Vec2 px = view.to_pixels().apply(p);
-  const QRgb background = image.pixel(0, 0);
+  const QRgb background = look.background;
   for (int dy = -radius; dy <= radius; ++dy)
     for (int dx = -radius; dx <= radius; ++dx) {
       const int x = static_cast<int>(std::floor(px.x)) + dx, y = static_cast<int>(std::floor(px.y)) + dy;
@@ -48,7 +49,7 @@ bool Drawn::inked(Vec2 p, int radius) const {
 
 int Drawn::ink_in(Vec2 low, Vec2 high) const {
   const Vec2 a = view.to_pixels().apply(low), b = view.to_pixels().apply(high);
-  const QRgb background = image.pixel(0, 0);
+  const QRgb background = look.background;
   int n = 0;
   for (int y = std::max(0, static_cast<int>(std::min(a.y, b.y))); y < std::min<int>(image.height(), std::max(a.y, b.y));
        ++y)
@@ -60,7 +61,7 @@ int Drawn::ink_in(Vec2 low, Vec2 high) const {
 
 bool Drawn::ink_extent(Vec2 low, Vec2 high, Vec2 &ink_low, Vec2 &ink_high) const {
   const Vec2 a = view.to_pixels().apply(low), b = view.to_pixels().apply(high);
-  const QRgb background = image.pixel(0, 0);
+  const QRgb background = look.background;
   int x0 = image.width(), y0 = image.height(), x1 = -1, y1 = -1;
   for (int y = std::max(0, static_cast<int>(std::min(a.y, b.y))); y < std::min<int>(image.height(), std::max(a.y, b.y));
        ++y)

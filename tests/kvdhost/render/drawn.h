@@ -22,6 +22,7 @@ struct Drawn {
   std::unique_ptr<host::select::SpatialIndex> index;
   std::unique_ptr<host::render::Scene> scene;
   host::render::View view;
+  host::render::Look look;  // its background is what counts as no ink
   QImage image;
 
   // Some pixel within `radius` pixels of the point differs from the background.

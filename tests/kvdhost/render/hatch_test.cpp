@@ -139,3 +139,19 @@ TEST(Hatch, a_pattern_too_fine_to_draw_line_by_line_is_filled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Hatch, pattern_lines_closer_than_pixels_read_as_a_fill) {
+  testdxf::Builder b;
+  b.hatch({{{-100, -100}, {100, -100}, {100, 100}, {-100, 100}}}, {{0, {0, 0}, {0, 1}, {}}});
+  // 1000 units on 400 pixels: the lines stand 0.4 pixels apart.
+  const auto far = draw(b, {0, 0}, 1000);
+  EXPECT_GT(far->ink_in({-90, -90}, {90, 90}), 70 * 70 * 9 / 10);
+  // Close up they are lines again.
+  const auto near = draw(b, {0, 0}, 20);
+  EXPECT_TRUE(near->inked({0, 0}, 1));
+  EXPECT_FALSE(near->inked({0, 0.5}, 0));
+}
+
+}  // namespace

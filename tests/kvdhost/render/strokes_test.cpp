@@ -29,6 +29,14 @@ TEST(Strokes, polyline_widths_are_filled_bands) {
   }
 }
 
+TEST(Strokes, a_wide_polyline_turning_a_corner_leaves_no_notch) {
+  testdxf::Builder b;
+  b.lwpolyline({{-30, -30}, {30, -30}, {30, 30}}).raw(43, 10.0);
+  const auto d = draw(b, {0, 0}, 100);
+  EXPECT_TRUE(d->inked({32, -32}, 0));
+  EXPECT_FALSE(d->inked({37, -37}, 0));
+}
+
 TEST(Strokes, a_tapering_width_narrows_along_the_segment) {
   testdxf::Builder b;
   // The POLYLINE's default widths: 20 at each segment's start, none at its end.
