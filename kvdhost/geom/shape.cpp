@@ -18,7 +18,8 @@ constexpr size_t kMaxShapeParts = 1'000'000;  // a hostile block tree stops grow
 constexpr size_t kMaxInsertCells = 1 << 16;   // columns x rows of one INSERT that are shown
 constexpr int kCurveSegmentsPerTurn = 72;     // ellipses, and arcs under non-uniform scale
 constexpr double kMtextLineSpacing = 5.0 / 3.0;
-constexpr double kMaxIntegralReal = 0x1p62;  // a larger real is no flag or count
+constexpr double kMaxLineSpacingFactor = 100;  // a larger MTEXT line spacing factor is taken as 1
+constexpr double kMaxIntegralReal = 0x1p62;    // a larger real is no flag or count
 
 // ATTRIB, ATTDEF and MTEXT-style flags and justification codes.
 constexpr int kAttribInvisible = 1;
@@ -337,21 +338,25 @@ class ShapeBuilder {
     std::string text;
     for (const db::Group &g : r.entity.groups())
       if ((g.code == 3 || g.code == 1) && g.kind == db::ValueKind::String) text += g.text;
-    size_t lines = 1;
-    for (size_t p = text.find("\\P"); p != std::string::npos; p = text.find("\\P", p + 2)) ++lines;
-    double width = r.real(41, 0);
-    if (width <= 0) {
-      width = 0;
-      size_t begin = 0;
-      for (size_t p = text.find("\\P");; p = text.find("\\P", begin)) {
-        std::string_view line =
-            std::string_view(text).substr(begin, p == std::string::npos ? std::string::npos : p - begin);
-        width = std::max(width, text_advance(line) * height);
-        if (p == std::string::npos) break;
-        begin = p + 2;
-      }
+    // Each paragraph takes the lines its text needs at the box's width (its
+    // codes counted as characters: the box errs on the large side).
+    const double box_width = r.real(41, 0);
+    double width = 0, lines = 0;
+    size_t begin = 0;
+    for (size_t p = text.find("\\P");; p = text.find("\\P", begin)) {
+      std::string_view line =
+          std::string_view(text).substr(begin, p == std::string::npos ? std::string::npos : p - begin);
+      const double advance = text_advance(line) * height;
+      width = std::max(width, advance);
+      lines +=
+          box_width > 0 ? std::clamp(std::ceil(advance / box_width), 1.0, static_cast<double>(line.size()) + 1) : 1;
+      if (p == std::string::npos) break;
+      begin = p + 2;
     }
-    double total = height * (1 + (lines - 1) * kMtextLineSpacing);
+    if (box_width > 0) width = box_width;
+    double spacing = r.real(44, 1);
+    if (!(spacing > 0) || spacing > kMaxLineSpacingFactor) spacing = 1;
+    double total = height * (1 + (lines - 1) * kMtextLineSpacing * spacing);
     Vec2 at = r.point_or(10, {});
     if (height <= 0 || width <= 0) {
       out_.points.push_back(m.apply(at));
