@@ -122,11 +122,12 @@ TEST(OutsideDrawing, the_display_and_ezdxfs_drawing_ink_the_same_places) {
          b.lwpolyline({{-40, -30}, {30, -30}, {30, 30}}).raw(43, 6.0);
        },
        0.85},
+      // The same capital height and baseline; the outside font is wider.
       {"text",
        [](testdxf::Builder &b) {
          b.text("HEH", {-40, -10}, 20);
        },
-       0.6},
+       0.45},
   };
   for (const Case &c : cases) {
     testdxf::Builder b;
