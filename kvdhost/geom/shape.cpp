@@ -193,7 +193,10 @@ class ShapeBuilder {
     } else if (t == "3DFACE") {
       std::vector<Vec2> p{r.point_or(10, {}), r.point_or(11, {}), r.point_or(12, {})};
       p.push_back(r.point_or(13, p[2]));
-      for (size_t i = 0; i < p.size(); ++i) segment(m, p[i], p[(i + 1) % p.size()]);
+      // Group 70 hides edges: bit i the edge from corner i to the next.
+      const int64_t hidden = r.integer(70, 0);
+      for (size_t i = 0; i < p.size(); ++i)
+        if (!(hidden & (int64_t{1} << i))) segment(m, p[i], p[(i + 1) % p.size()]);
     } else if (t == "TEXT") {
       text(r, object_to_world(r).then(m), 73);
     } else if (t == "ATTDEF") {

@@ -243,6 +243,7 @@ uint32_t Scene::append_parts(int32_t index, bool in_block) {
   } else {
     geom::Shape shape = geom::entity_shape(drawing_, index);
     dash_shape(shape, pattern_of(drawing_, e, look.linetype, linetypes_));
+    if (e.type == "LEADER") add_leader_arrow(drawing_, e, shape);
     append_shape(shape, paint, since);
   }
   return static_cast<uint32_t>(parts_.size()) - since;

@@ -16,6 +16,14 @@ constexpr int kArcPiecesPerTurn = 64;
 constexpr size_t kMaxDashes = 100'000;  // dashes of one entity at most; more are drawn as a solid line
 constexpr int kVertexSplineFrame = 16, kPolylineClosed = 1;
 constexpr double kMaxScale = 1e9;
+constexpr double kArrowSize = 2.5;           // $DIMASZ when the header lacks it (metric drawings)
+constexpr double kArrowHalfWidth = 1 / 6.0;  // an arrowhead's half width over its length
+
+double header_real(const db::Drawing &drawing, const char *name, double fallback) {
+  const auto h = drawing.header.find(name);
+  if (h == drawing.header.end() || h->second.empty() || h->second[0].kind != db::ValueKind::Real) return fallback;
+  return std::isfinite(h->second[0].real) ? h->second[0].real : fallback;
+}
 
 double real_of(const db::Entity &e, int code, double fallback) {
   const db::Group *g = e.find(code);
@@ -119,6 +127,26 @@ void dash_shape(geom::Shape &shape, const std::vector<double> &pattern) {
   shape.segments.clear();
   shape.arcs.clear();
   for (const auto &chain : chains) dash_chain(chain, pattern, shape);
+}
+
+void add_leader_arrow(const db::Drawing &drawing, const db::Entity &leader, geom::Shape &shape) {
+  if (static_cast<int64_t>(real_of(leader, 71, 1)) != 1) return;
+  std::vector<geom::Vec2> vertices;
+  for (const db::Group &g : leader.groups())
+    if (g.code == 10 && g.kind == db::ValueKind::Point) vertices.push_back({g.point[0], g.point[1]});
+  if (vertices.size() < 2) return;
+  double scale = header_real(drawing, "DIMSCALE", 1);
+  if (!(scale > 0) || scale > kMaxScale) scale = 1;
+  const double size = std::abs(header_real(drawing, "DIMASZ", kArrowSize)) * scale;
+  const geom::Vec2 tip = vertices[0], next = vertices[1];
+  const double length = std::hypot(next.x - tip.x, next.y - tip.y);
+  // An arrowhead longer than the segment it sits on is not drawn.
+  if (!(size > 0) || !(length > size)) return;
+  const geom::Vec2 along{(next.x - tip.x) / length, (next.y - tip.y) / length};
+  const geom::Vec2 base{tip.x + along.x * size, tip.y + along.y * size};
+  const double half = size * kArrowHalfWidth;
+  shape.areas.push_back(
+      {tip, {base.x - along.y * half, base.y + along.x * half}, {base.x + along.y * half, base.y - along.x * half}});
 }
 
 std::vector<std::vector<geom::Vec2>> polyline_bands(const db::Drawing &drawing, int32_t index) {

@@ -27,6 +27,10 @@ std::vector<double> pattern_of(const db::Drawing &drawing, const db::Entity &ent
 // dashes would be too many to draw.
 void dash_shape(geom::Shape &shape, const std::vector<double> &pattern);
 
+// A LEADER's arrowhead (group 71 = 1): a filled triangle at its first
+// vertex along its first segment, $DIMASZ x $DIMSCALE long; nothing without.
+void add_leader_arrow(const db::Drawing &drawing, const db::Entity &leader, geom::Shape &shape);
+
 // A LWPOLYLINE's or POLYLINE's segments as filled bands when it has widths
 // (group 43, or 40 and 41 per vertex or as its default); empty without.
 std::vector<std::vector<geom::Vec2>> polyline_bands(const db::Drawing &drawing, int32_t index);

@@ -123,6 +123,34 @@ TEST(Strokes, points_solids_traces_and_faces_are_drawn) {
   EXPECT_FALSE(d->inked({20, 20}, 1));   // its middle stays open
 }
 
+TEST(Strokes, a_face_hides_the_edges_its_flags_name) {
+  testdxf::Builder b;
+  // Flag 2: the edge from the second corner to the third is hidden.
+  b.entity("3DFACE")
+      .raw(10, -30.0)
+      .raw(20, -30.0)
+      .raw(11, 30.0)
+      .raw(21, -30.0)
+      .raw(12, 30.0)
+      .raw(22, 30.0)
+      .raw(13, -30.0)
+      .raw(23, 30.0)
+      .raw(70, 2);
+  const auto d = draw(b, {0, 0}, 100);
+  EXPECT_TRUE(d->inked({0, -30}, 1));
+  EXPECT_FALSE(d->inked({30, 0}, 1));
+  EXPECT_TRUE(d->inked({0, 30}, 1));
+}
+
+TEST(Strokes, a_leader_has_its_arrowhead_at_its_first_vertex) {
+  testdxf::Builder b;
+  b.header("$DIMASZ", 40, "10");
+  b.entity("LEADER").raw(71, 1).raw(76, 2).raw(10, -40.0).raw(20, 0.0).raw(10, 40.0).raw(20, 0.0);
+  const auto d = draw(b, {0, 0}, 100);
+  EXPECT_TRUE(d->inked({-33, 1}, 0));     // inside the arrowhead, off the line
+  EXPECT_FALSE(d->inked({-20, 1.5}, 0));  // beside the line past it
+}
+
 TEST(Strokes, leaders_and_dimensions_are_drawn) {
   testdxf::Builder b;
   b.block("*D1").line({-30, -30}, {30, -30});
