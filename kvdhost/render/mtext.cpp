@@ -29,6 +29,7 @@ struct Look {
   double height, width_factor, slant;
   std::optional<QRgb> colour;
   bool underline = false, overline = false;
+  bool bold = false, italic = false;
 };
 
 bool parse_real(std::string_view text, double &out) {
@@ -144,12 +145,19 @@ class Reader {
       case 'U': unicode(); return;
       case 'M': multibyte(); return;
       case 'f':
-      case 'F':
+      case 'F': font(argument()); return;
       case 'T':
       case 'A':
       case 'p': argument(); return;
       default: pending_ += c; return;  // not a code: the character stands
     }
+  }
+
+  // \fName|b1|i1|c0|p0; : one font draws every name; bold and italic are kept.
+  void font(std::string_view value) {
+    flush();
+    look_.bold = value.find("|b1") != std::string_view::npos;
+    look_.italic = value.find("|i1") != std::string_view::npos;
   }
 
   // The text up to the next ';' (or the end), passed over.
@@ -247,6 +255,7 @@ class Reader {
     MtextStretch s;
     s.height = look_.height, s.width_factor = look_.width_factor, s.slant = look_.slant;
     s.colour = look_.colour, s.underline = look_.underline, s.overline = look_.overline;
+    s.bold = look_.bold, s.italic = look_.italic;
     return s;
   }
   void flush() {
@@ -410,6 +419,8 @@ std::vector<MtextPiece> lay_out_mtext(const db::Entity &e, const TextStyles &sty
     p.run.slant = s.slant;
     p.run.underline = s.underline;
     p.run.overline = s.overline;
+    p.run.bold = s.bold;
+    p.run.italic = s.italic;
     p.colour = s.colour;
     pieces.push_back(std::move(p));
   };

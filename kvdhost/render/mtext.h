@@ -24,8 +24,9 @@ struct MtextStretch {
   double slant = 0;
   std::optional<QRgb> colour;
   bool underline = false, overline = false;
-  bool paragraph_end = false;  // a paragraph ends after it (\P)
-  bool stacked = false;        // \S: `text` stands over `stacked_under`, both smaller
+  bool bold = false, italic = false;  // \f...|b1|i1;
+  bool paragraph_end = false;         // a paragraph ends after it (\P)
+  bool stacked = false;               // \S: `text` stands over `stacked_under`, both smaller
   QString stacked_under;
 };
 

@@ -268,7 +268,7 @@ struct Renderer::Frame {
     m.value = run.value;
     m.laid_out = run.laid_out;
     if (run.value.empty())
-      m.shown.spans.push_back({run.laid_out, run.underline, run.overline});
+      m.shown.spans.push_back({run.laid_out, run.underline, run.overline, run.bold, run.italic});
     else
       m.shown = shown_text(run.value);
     for (const auto &span : m.shown.spans) m.advance += advance_in_ems(span.text);
@@ -480,6 +480,8 @@ FrameCount Renderer::draw_on(QPainter &painter, QImage *image, const Scene &scen
     for (const auto &span : shown.shown.spans) {
       font.setUnderline(span.underline);
       font.setOverline(span.overline);
+      font.setBold(span.bold);
+      font.setItalic(span.italic);
       painter.setFont(font);
       painter.drawText(QPointF(x, lift * t.pixels), span.text);
       x += QFontMetricsF(font).horizontalAdvance(span.text);

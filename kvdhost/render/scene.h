@@ -71,6 +71,7 @@ struct TextRun {
   double fit = 0;                            // aligned and fit: the baseline's length
   bool fit_height = false;                   // aligned: the height follows the length
   bool underline = false, overline = false;  // an MTEXT piece's
+  bool bold = false, italic = false;
 };
 
 // A block reference's placement of its block, and what its parts inherit.

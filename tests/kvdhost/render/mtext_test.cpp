@@ -59,6 +59,16 @@ TEST(Mtext, looks_follow_the_codes_and_braces_restore_them) {
   EXPECT_EQ(s[3].height, 1);
 }
 
+TEST(Mtext, font_codes_keep_bold_and_italic_until_the_brace_closes) {
+  const auto s = read_mtext("{\\fArial|b1|i0|c0|p34;B}{\\fArial|b0|i1;I}n", 1, 1, 0);
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_TRUE(s[0].bold);
+  EXPECT_FALSE(s[0].italic);
+  EXPECT_FALSE(s[1].bold);
+  EXPECT_TRUE(s[1].italic);
+  EXPECT_FALSE(s[2].bold || s[2].italic);
+}
+
 TEST(Mtext, code_page_932_text_keeps_a_trail_byte_that_is_a_backslash) {
   // 表 is 0x95 0x5C in code page 932.
   const auto s = read_mtext(testdxf::sjis("表\\P示"), 1, 1, 0);
