@@ -8,8 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libboost-dev python3-ezdxf qt6-base-dev fonts-ipafont-gothic clang libclang-rt-14-dev
-          libdxflib-dev xvfb xdotool xclip openbox libedit-dev)
+          libboost-dev python3-ezdxf python3-matplotlib qt6-base-dev qt6-svg-dev fonts-ipafont-gothic clang
+          libclang-rt-14-dev libdxflib-dev xvfb xdotool xclip openbox libedit-dev)
 JOBS=${JOBS:-2}
 
 install_missing() {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,11 @@ constexpr const char *kUsage =
     "  --screenshot FILE    save the first dialog shown as PNG, then answer it with Cancel\n"
     "  --window-shot FILE   open the main window, run the steps, save a picture of it (and of the\n"
     "                       windows open beside it) as PNG, and end\n"
-    "  --render FILE        draw the drawing into FILE (.png, .pdf, ...) when done\n"
+    "  --render FILE        draw the drawing into FILE (.png, .pdf, .svg, ...) when done\n"
     "  --size WxH           the picture's size in pixels (default 1600x1000)\n"
     "  --view X,Y,SIZE      the picture's centre and the height it shows (default: the whole drawing)\n"
+    "  --background COLOR   the picture's background: a name, #RRGGBB or a colour number (default: a PDF\n"
+    "                       or SVG is a plot on white; an image has the window's dark background)\n"
     "  --fail-on-error      exit with status 3, saving nothing, when input or a script fails\n"
     "  --force              save over the drawing's file even when another program changed it\n"
     "                       since it was loaded (refused otherwise)\n"
@@ -74,6 +77,7 @@ struct Options {
   bool view_given = false;
   host::geom::Vec2 view_centre;
   double view_size = 0;
+  std::optional<QRgb> background;
   bool fail_on_error = false;
   bool force_save = false;      // save over the drawing's file even when another program changed it
   host::app::EachOptions each;  // with a pattern: the batch over a drawing set
@@ -167,6 +171,14 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
         return false;
       }
       o.view_given = true;
+    } else if (arg == "--background") {
+      if (!value(v)) return false;
+      QRgb colour = 0;
+      if (!host::render::parse_background(v, colour)) {
+        error = "--background needs a colour name, #RRGGBB or a colour number 1..255: " + v;
+        return false;
+      }
+      o.background = colour;
     } else if (arg == "--fail-on-error") {
       o.fail_on_error = true;
     } else if (arg == "--force") {
@@ -228,8 +240,13 @@ bool render_picture(const host::app::Host &host, const Options &o, std::string &
   } else if (scene.extent(whole)) {
     view = host::render::view_around(whole, o.width, o.height);
   }
-  return host::render::save_picture(scene, host.selection().index(), view, host::gui::overlay_of(host), o.render,
-                                    error);
+  if (!host::render::save_picture(scene, host.selection().index(), view, host::gui::overlay_of(host), o.render,
+                                  host::render::picture_look(o.render, o.background), error))
+    return false;
+  // What the picture lacks is said once, on the terminal.
+  const std::string missing = host::render::not_drawn_line(scene);
+  if (!missing.empty()) std::printf("%s\n", missing.c_str());
+  return true;
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-// Reading the LAYER table: a walk over the group pairs of the TABLES section
+// Reading the LAYER, LTYPE and STYLE tables: a walk over the group pairs of the TABLES section
 // that stops at its end; nothing else of the file is looked at.
 #include "kvdhost/dxf/tables.h"
 #include "cp932/cp932.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 #include "kvdhost/dxf/codepage.h"
 
@@ -61,36 +64,51 @@ int to_int(std::string_view text) {
   return value;
 }
 
-}  // namespace
-
-std::vector<Layer> read_layers(std::string_view text, db::Encoding encoding, std::string_view codepage) {
-  std::vector<Layer> layers;
+// Calls `record(code, value)` for each group of each record of the named
+// table, with code 0 at the start of a record.
+template <typename Record>
+void walk_table(std::string_view text, std::string_view table, Record record) {
   Groups groups(text);
   int code = 0;
   std::string_view value;
-  bool in_tables = false, table_named_next = false, in_layers = false, in_record = false;
-  Layer layer;
-  auto finish_record = [&] {
-    if (in_record && !layer.name.empty()) layers.push_back(layer);
-    in_record = false;
-  };
+  bool in_tables = false, table_named_next = false, in_table = false;
   while (groups.next(code, value)) {
     if (code == 0) {
-      finish_record();
+      // Every 0 group ends the record before it, the table's end included.
+      if (in_table) record(0, value);
       if (value == "ENDSEC" && in_tables) break;
-      if (value == "ENDTAB") in_layers = false;
+      if (value == "ENDTAB") in_table = false;
       table_named_next = in_tables && value == "TABLE";
-      if (value == "LAYER" && in_layers) {
-        in_record = true;
-        layer = Layer{};
-      }
       continue;
     }
     if (code == 2 && !in_tables && value == "TABLES") {
       in_tables = true;
     } else if (code == 2 && table_named_next) {
-      in_layers = value == "LAYER";
+      in_table = value == table;
       table_named_next = false;
+    } else if (in_table) {
+      record(code, value);
+    }
+  }
+}
+
+double to_real(std::string_view text) {
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && std::isfinite(value) ? value : 0;
+}
+
+}  // namespace
+
+std::vector<Layer> read_layers(std::string_view text, db::Encoding encoding, std::string_view codepage) {
+  std::vector<Layer> layers;
+  bool in_record = false;
+  Layer layer;
+  walk_table(text, "LAYER", [&](int code, std::string_view value) {
+    if (code == 0) {
+      if (in_record && !layer.name.empty()) layers.push_back(layer);
+      in_record = value == "LAYER";
+      layer = Layer{};
     } else if (in_record && code == 2) {
       if (!to_cp932(value, encoding, codepage, layer.name)) layer.name.clear();
     } else if (in_record && code == 62) {
@@ -100,9 +118,52 @@ std::vector<Layer> read_layers(std::string_view text, db::Encoding encoding, std
       if (layer.colour < kLowestColour || layer.colour > kHighestColour) layer.colour = Layer{}.colour;
     } else if (in_record && code == 70) {
       layer.frozen = to_int(value) & kFrozen;
+    } else if (in_record && code == 370) {
+      layer.weight = std::max(0, to_int(value));
+    } else if (in_record && code == 6) {
+      if (!to_cp932(value, encoding, codepage, layer.linetype)) layer.linetype.clear();
     }
-  }
+  });
   return layers;
+}
+
+std::vector<Linetype> read_linetypes(const db::Drawing &drawing) {
+  std::vector<Linetype> linetypes;
+  bool in_record = false;
+  Linetype linetype;
+  walk_table(drawing.source(), "LTYPE", [&](int code, std::string_view value) {
+    if (code == 0) {
+      if (in_record && !linetype.name.empty()) linetypes.push_back(linetype);
+      in_record = value == "LTYPE";
+      linetype = Linetype{};
+    } else if (in_record && code == 2) {
+      if (!to_cp932(value, drawing.encoding, drawing.codepage, linetype.name)) linetype.name.clear();
+    } else if (in_record && code == 49) {
+      linetype.pattern.push_back(to_real(value));
+    }
+  });
+  return linetypes;
+}
+
+std::vector<TextStyle> read_text_styles(const db::Drawing &drawing) {
+  std::vector<TextStyle> styles;
+  bool in_record = false;
+  TextStyle style;
+  walk_table(drawing.source(), "STYLE", [&](int code, std::string_view value) {
+    if (code == 0) {
+      if (in_record && !style.name.empty()) styles.push_back(style);
+      in_record = value == "STYLE";
+      style = TextStyle{};
+    } else if (in_record && code == 2) {
+      if (!to_cp932(value, drawing.encoding, drawing.codepage, style.name)) style.name.clear();
+    } else if (in_record && code == 41) {
+      const double factor = to_real(value);
+      if (factor > 0) style.width_factor = factor;
+    } else if (in_record && code == 50) {
+      style.oblique = to_real(value) * std::numbers::pi / 180;
+    }
+  });
+  return styles;
 }
 
 std::vector<Layer> read_layers(const db::Drawing &drawing) {

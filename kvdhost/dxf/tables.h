@@ -1,5 +1,5 @@
 // The drawing's tables that the display needs, read from the file's own
-// text: the layers with their colours and states.
+// text: the layers with their colours and states, the text styles.
 #pragma once
 
 #include <string>
@@ -12,10 +12,26 @@ namespace host::dxf {
 
 // A layer as the LAYER table defines it.
 struct Layer {
-  std::string name;     // code page 932
-  int colour = 7;       // the standard colour index, 1..255
-  bool off = false;     // a negative colour: not shown
-  bool frozen = false;  // flag 1: not shown, not even inside blocks
+  std::string name;      // code page 932
+  int colour = 7;        // the standard colour index, 1..255
+  bool off = false;      // a negative colour: not shown
+  bool frozen = false;   // flag 1: not shown, not even inside blocks
+  int weight = 0;        // group 370, hundredths of a millimetre; 0 when not given
+  std::string linetype;  // group 6
+};
+
+// A linetype as the LTYPE table defines it: its pattern's elements (group
+// 49), dashes positive, gaps negative, dots zero; empty for a solid line.
+struct Linetype {
+  std::string name;  // code page 932
+  std::vector<double> pattern;
+};
+
+// A text style as the STYLE table defines it.
+struct TextStyle {
+  std::string name;         // code page 932
+  double width_factor = 1;  // group 41
+  double oblique = 0;       // group 50, radians
 };
 
 // The layers of the drawing's LAYER table, in table order; empty when the
@@ -23,5 +39,9 @@ struct Layer {
 std::vector<Layer> read_layers(const db::Drawing &drawing);
 // The same from DXF text in the given encoding ($DWGCODEPAGE for Other).
 std::vector<Layer> read_layers(std::string_view text, db::Encoding encoding, std::string_view codepage);
+// The linetypes of the drawing's LTYPE table, in table order.
+std::vector<Linetype> read_linetypes(const db::Drawing &drawing);
+// The text styles of the drawing's STYLE table, in table order.
+std::vector<TextStyle> read_text_styles(const db::Drawing &drawing);
 
 }  // namespace host::dxf

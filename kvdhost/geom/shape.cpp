@@ -5,7 +5,9 @@
 #include <numbers>
 
 #include "cp932/cp932.h"
+#include "kvdhost/geom/curves.h"
 #include "kvdhost/geom/geom.h"
+#include "kvdhost/geom/hatch.h"
 
 namespace host::geom {
 namespace {
@@ -16,7 +18,8 @@ constexpr size_t kMaxShapeParts = 1'000'000;  // a hostile block tree stops grow
 constexpr size_t kMaxInsertCells = 1 << 16;   // columns x rows of one INSERT that are shown
 constexpr int kCurveSegmentsPerTurn = 72;     // ellipses, and arcs under non-uniform scale
 constexpr double kMtextLineSpacing = 5.0 / 3.0;
-constexpr double kMaxIntegralReal = 0x1p62;  // a larger real is no flag or count
+constexpr double kMaxLineSpacingFactor = 100;  // a larger MTEXT line spacing factor is taken as 1
+constexpr double kMaxIntegralReal = 0x1p62;    // a larger real is no flag or count
 
 // ATTRIB, ATTDEF and MTEXT-style flags and justification codes.
 constexpr int kAttribInvisible = 1;
@@ -179,8 +182,7 @@ class ShapeBuilder {
       arc(object_to_world(r).then(m), r.point_or(10, {}), r.real(40, 0), 0, kTwoPi);
     } else if (t == "ARC") {
       double start = r.real(50, 0), end = r.real(51, 0);
-      double sweep = std::fmod(end - start, kTwoPi);
-      if (sweep <= 0) sweep += kTwoPi;  // equal angles make a whole circle
+      double sweep = sweep_between(start, end);
       arc(object_to_world(r).then(m), r.point_or(10, {}), r.real(40, 0), start, sweep);
     } else if (t == "LWPOLYLINE") {
       lwpolyline(r, object_to_world(r).then(m));
@@ -191,7 +193,10 @@ class ShapeBuilder {
     } else if (t == "3DFACE") {
       std::vector<Vec2> p{r.point_or(10, {}), r.point_or(11, {}), r.point_or(12, {})};
       p.push_back(r.point_or(13, p[2]));
-      for (size_t i = 0; i < p.size(); ++i) segment(m, p[i], p[(i + 1) % p.size()]);
+      // Group 70 hides edges: bit i the edge from corner i to the next.
+      const int64_t hidden = r.integer(70, 0);
+      for (size_t i = 0; i < p.size(); ++i)
+        if (!(hidden & (int64_t{1} << i))) segment(m, p[i], p[(i + 1) % p.size()]);
     } else if (t == "TEXT") {
       text(r, object_to_world(r).then(m), 73);
     } else if (t == "ATTDEF") {
@@ -203,8 +208,12 @@ class ShapeBuilder {
     } else if (t == "ELLIPSE") {
       ellipse(r, m);
     } else if (t == "SPLINE") {
-      // Through its fit points when it has them, else its control points.
-      points_polyline(e, e.find(11) ? 11 : 10, m, false);
+      curve(m, spline_points(spline_of(e)));
+    } else if (t == "HATCH") {
+      for (const auto &loop : read_hatch(e).loops) {
+        curve(object_to_world(r).then(m), loop);
+        segment(object_to_world(r).then(m), loop.back(), loop.front());
+      }
     } else if (t == "LEADER") {
       points_polyline(e, 10, m, false);
     } else if (t == "INSERT") {
@@ -332,21 +341,25 @@ class ShapeBuilder {
     std::string text;
     for (const db::Group &g : r.entity.groups())
       if ((g.code == 3 || g.code == 1) && g.kind == db::ValueKind::String) text += g.text;
-    size_t lines = 1;
-    for (size_t p = text.find("\\P"); p != std::string::npos; p = text.find("\\P", p + 2)) ++lines;
-    double width = r.real(41, 0);
-    if (width <= 0) {
-      width = 0;
-      size_t begin = 0;
-      for (size_t p = text.find("\\P");; p = text.find("\\P", begin)) {
-        std::string_view line =
-            std::string_view(text).substr(begin, p == std::string::npos ? std::string::npos : p - begin);
-        width = std::max(width, text_advance(line) * height);
-        if (p == std::string::npos) break;
-        begin = p + 2;
-      }
+    // Each paragraph takes the lines its text needs at the box's width (its
+    // codes counted as characters: the box errs on the large side).
+    const double box_width = r.real(41, 0);
+    double width = 0, lines = 0;
+    size_t begin = 0;
+    for (size_t p = text.find("\\P");; p = text.find("\\P", begin)) {
+      std::string_view line =
+          std::string_view(text).substr(begin, p == std::string::npos ? std::string::npos : p - begin);
+      const double advance = text_advance(line) * height;
+      width = std::max(width, advance);
+      lines +=
+          box_width > 0 ? std::clamp(std::ceil(advance / box_width), 1.0, static_cast<double>(line.size()) + 1) : 1;
+      if (p == std::string::npos) break;
+      begin = p + 2;
     }
-    double total = height * (1 + (lines - 1) * kMtextLineSpacing);
+    if (box_width > 0) width = box_width;
+    double spacing = r.real(44, 1);
+    if (!(spacing > 0) || spacing > kMaxLineSpacingFactor) spacing = 1;
+    double total = height * (1 + (lines - 1) * kMtextLineSpacing * spacing);
     Vec2 at = r.point_or(10, {});
     if (height <= 0 || width <= 0) {
       out_.points.push_back(m.apply(at));
@@ -366,23 +379,16 @@ class ShapeBuilder {
     Vec2 centre = r.point_or(10, {}), major = r.point_or(11, {});
     double ratio = r.real(40, 1);
     double start = r.real(41, 0), end = r.real(42, kTwoPi);
-    double sweep = std::fmod(end - start, kTwoPi);
-    if (sweep <= 0) sweep += kTwoPi;
-    // The minor axis is the extrusion crossed with the major axis.
+    // The minor axis is the extrusion crossed with the major axis: a -z
+    // extrusion mirrors it, which the negative ratio gives.
     const db::Group *extrusion = r.entity.find(210);
     double nz = extrusion && extrusion->kind == db::ValueKind::Point && extrusion->point[2] < 0 ? -1 : 1;
-    Vec2 minor{-major.y * ratio * nz, major.x * ratio * nz};
-    auto at = [&](double t) {
-      return m.apply({centre.x + major.x * std::cos(t) + minor.x * std::sin(t),
-                      centre.y + major.y * std::cos(t) + minor.y * std::sin(t)});
-    };
-    int steps = std::max(4, static_cast<int>(std::ceil(sweep / kTwoPi * kCurveSegmentsPerTurn)));
-    Vec2 prev = at(start);
-    for (int i = 1; i <= steps; ++i) {
-      Vec2 next = at(start + sweep * i / steps);
-      out_.segments.push_back({prev, next});
-      prev = next;
-    }
+    curve(m, elliptic_arc_points(centre, major, ratio * nz, start, sweep_between(start, end)));
+  }
+
+  void curve(const Affine &m, const std::vector<Vec2> &pts) {
+    if (pts.size() == 1) out_.points.push_back(m.apply(pts[0]));
+    for (size_t i = 1; i < pts.size(); ++i) segment(m, pts[i - 1], pts[i]);
   }
 
   void points_polyline(const db::Entity &e, int code, const Affine &m, bool closed) {

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
 #include <QTransform>
@@ -16,6 +17,8 @@
 
 #include "kvdhost/render/palette.h"
 #include "kvdhost/render/shown_text.h"
+#include "kvdhost/render/text_font.h"
+#include "kvdhost/render/text_place.h"
 
 namespace host::render {
 namespace {
@@ -27,11 +30,13 @@ constexpr double kGreekHeight = 0.4;       // where that line runs, as a share o
 constexpr double kArcTolerance = 0.25;     // pixels between a drawn arc and the true curve
 constexpr int kMaxArcSteps = 720;          // line segments of one arc at most
 constexpr int kMaxFontPixels = 256;        // larger texts are this size scaled up
-constexpr qreal kMeasurePixels = 100;      // the size texts are measured at
 constexpr size_t kMaxInstances = 1 << 22;  // placements drawn through in one frame; the rest are pixels
 constexpr size_t kMaxMeasuredTexts = 1 << 16;
-constexpr double kViewMargin = 1.05;  // view_around leaves this much room
-constexpr const char *kFontFamily = "IPAGothic";
+constexpr double kViewMargin = 1.05;                   // view_around leaves this much room
+constexpr double kPixelsPerHundredthMm = 96 / 2540.0;  // line weights on a page of 96 dots per inch
+constexpr double kLightest = 0.8;                      // on paper, a colour brighter than this is darkened to it
+constexpr double kDenseBelow = 2.0;                    // pixels between pattern lines: closer, the hatch is filled
+constexpr double kSmallFill = 3.0;                     // pixels: a smaller fill sets its box's pixels at once
 
 // What a block's parts inherit from the references that show them.
 struct Context {
@@ -49,11 +54,14 @@ QRgb resolve(const Paint &paint, const Context &context) {
   return paint.colour;
 }
 
-QFont font_of(int pixels) {
-  QFont font(QString::fromLatin1(kFontFamily));
-  font.setPixelSize(pixels);
-  font.setStyleStrategy(QFont::PreferAntialias);
-  return font;
+// A colour as a plot inks it: white is black, and light colours darker.
+QRgb plot_ink(QRgb colour) {
+  if ((colour & 0xFFFFFF) == (aci_colour(kWhite) & 0xFFFFFF)) return 0xFF000000;
+  const QColor c(colour);
+  const double light = (0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue()) / 255;
+  if (light <= kLightest) return colour;
+  const double k = kLightest / light;
+  return qRgb(static_cast<int>(c.red() * k), static_cast<int>(c.green() * k), static_cast<int>(c.blue() * k));
 }
 
 }  // namespace
@@ -89,11 +97,13 @@ struct Renderer::Batches {
   struct Lines {
     QRgb colour;
     bool dashed;
+    int weight;  // hundredths of a millimetre; 0 the thinnest
     std::vector<QLineF> lines;
   };
   struct Fill {
     QRgb colour;
     QPolygonF outline;
+    bool joins_next;  // filled with the next outline, even-odd
   };
   struct Text {
     uint32_t run;
@@ -103,8 +113,9 @@ struct Renderer::Batches {
   };
   struct Measured {
     std::string value;
+    QString laid_out;
     ShownText shown;
-    double advance = 0;  // the shown text's width in units of its height
+    double advance = 0;  // the shown text's width in ems
   };
   std::vector<Lines> lines;
   std::vector<Fill> fills;
@@ -122,10 +133,10 @@ struct Renderer::Batches {
     texts.clear();
     candidates.clear();
   }
-  std::vector<QLineF> &lines_of(QRgb colour, bool dashed) {
+  std::vector<QLineF> &lines_of(QRgb colour, bool dashed, int weight) {
     for (auto &l : lines)
-      if (l.colour == colour && l.dashed == dashed) return l.lines;
-    lines.push_back({colour, dashed, {}});
+      if (l.colour == colour && l.dashed == dashed && l.weight == weight) return l.lines;
+    lines.push_back({colour, dashed, weight, {}});
     return lines.back().lines;
   }
 };
@@ -134,6 +145,7 @@ struct Renderer::Frame {
   Batches &b;
   const Scene &scene;
   const View &view;
+  const Look &look;
   QImage *image;  // pixels set directly, or nullptr
   uchar *bits = nullptr;
   qsizetype bytes_per_line = 0;
@@ -141,9 +153,14 @@ struct Renderer::Frame {
   std::vector<QLineF> *last_lines = nullptr;  // most lines come in runs of one colour
   QRgb last_colour = 0;
   bool last_dashed = false;
+  int last_weight = 0;
+  int weight = 0;  // of the part being drawn
+
+  QRgb ink(QRgb colour) const { return look.plot ? plot_ink(colour) : colour; }
 
   void dot(QPointF p, QRgb colour) {
     ++count.dots;
+    colour = ink(colour);
     const int x = static_cast<int>(std::floor(p.x())), y = static_cast<int>(std::floor(p.y()));
     if (x < 0 || y < 0 || x >= view.width || y >= view.height) return;
     if (bits) {
@@ -154,10 +171,11 @@ struct Renderer::Frame {
   }
 
   std::vector<QLineF> &lines(QRgb colour, bool dashed) {
-    if (!last_lines || colour != last_colour || dashed != last_dashed) {
-      last_lines = &b.lines_of(colour, dashed);
+    if (!last_lines || colour != last_colour || dashed != last_dashed || weight != last_weight) {
+      last_lines = &b.lines_of(colour, dashed, weight);
       last_colour = colour;
       last_dashed = dashed;
+      last_weight = weight;
     }
     return *last_lines;
   }
@@ -192,46 +210,100 @@ struct Renderer::Frame {
 
   void text(uint32_t index, const geom::Affine &m, QRgb colour, bool dashed) {
     const TextRun &run = scene.texts()[index];
-    const geom::Vec2 origin = m.apply(run.origin), along = m.direction(run.along), up = m.direction(run.up);
-    const double height = std::hypot(up.x, up.y), length = std::hypot(along.x, along.y);
-    if (height < kGreekBelow) {
+    const double h = std::hypot(run.up.x, run.up.y);
+    if (!(h > 0)) return;
+    const geom::Vec2 unit_along{run.along.x / h, run.along.y / h}, unit_up{run.up.x / h, run.up.y / h};
+    const geom::Vec2 up_px = m.direction(run.up);
+    if (std::hypot(up_px.x, up_px.y) < kGreekBelow) {
       // Too small to read: a line through its box, or a pixel.
-      if (length < kDotBelow) {
-        dot(QPointF(origin.x, origin.y), colour);
+      const double w = estimated_width(run);
+      const geom::Vec2 start =
+          m.apply({run.at.x - unit_along.x * w * run.align_x, run.at.y - unit_along.y * w * run.align_x});
+      const geom::Vec2 along = m.direction({unit_along.x * w, unit_along.y * w});
+      if (std::hypot(along.x, along.y) < kDotBelow) {
+        dot(QPointF(start.x, start.y), colour);
         return;
       }
-      const QPointF from(origin.x + up.x * kGreekHeight, origin.y + up.y * kGreekHeight);
+      const QPointF from(start.x + up_px.x * kGreekHeight, start.y + up_px.y * kGreekHeight);
       lines(colour, dashed).emplace_back(from, from + QPointF(along.x, along.y));
       ++count.lines;
       return;
     }
     const Batches::Measured &shown = measure(index, run);
     if (shown.advance <= 0) return;
-    const int pixels = std::clamp(static_cast<int>(std::lround(height)), 1, kMaxFontPixels);
-    // The shown text's own pixels, baseline along x and y down, onto its box.
-    const double across = shown.advance * pixels;
-    const QTransform place(along.x / across, along.y / across, -up.x / pixels, -up.y / pixels, origin.x, origin.y);
-    b.texts.push_back({index, place, pixels, colour});
+    const double cap = capital_share();
+    double width = shown.advance * h / cap * run.width_factor, height = h;
+    if (run.fit > 0) {
+      if (run.fit_height) height *= run.fit / width;
+      width = run.fit;
+    }
+    double drop = 0;  // from the alignment point down to the baseline, in heights
+    switch (run.vertical) {
+      case TextRun::Baseline: break;
+      case TextRun::Bottom: drop = -descent_share() / cap; break;
+      case TextRun::Middle: drop = 0.5; break;
+      case TextRun::Top: drop = 1; break;
+    }
+    const geom::Vec2 origin = m.apply({run.at.x - unit_along.x * width * run.align_x - unit_up.x * height * drop,
+                                       run.at.y - unit_along.y * width * run.align_x - unit_up.y * height * drop});
+    const geom::Vec2 across = m.direction({unit_along.x * width, unit_along.y * width});
+    const geom::Vec2 rise =
+        m.direction({(unit_up.x + unit_along.x * run.slant) * height, (unit_up.y + unit_along.y * run.slant) * height});
+    const geom::Vec2 upright = m.direction({unit_up.x * height, unit_up.y * height});
+    const int pixels =
+        std::clamp(static_cast<int>(std::lround(std::hypot(upright.x, upright.y) / cap)), 1, kMaxFontPixels);
+    // The shown text's own pixels, baseline along x and y down, onto the drawing.
+    const double x_scale = 1 / (shown.advance * pixels), y_scale = 1 / (cap * pixels);
+    const QTransform place(across.x * x_scale, across.y * x_scale, -rise.x * y_scale, -rise.y * y_scale, origin.x,
+                           origin.y);
+    b.texts.push_back({index, place, pixels, ink(colour)});
     ++count.texts;
   }
 
   const Batches::Measured &measure(uint32_t index, const TextRun &run) {
     auto it = b.measured.find(index);
-    if (it != b.measured.end() && it->second.value == run.value) return it->second;
+    if (it != b.measured.end() && it->second.value == run.value && it->second.laid_out == run.laid_out)
+      return it->second;
     Batches::Measured m;
     m.value = run.value;
-    m.shown = shown_text(run.value);
-    const QFontMetricsF metrics(font_of(static_cast<int>(kMeasurePixels)));
-    for (const auto &span : m.shown.spans) m.advance += metrics.horizontalAdvance(span.text) / kMeasurePixels;
+    m.laid_out = run.laid_out;
+    if (run.value.empty())
+      m.shown.spans.push_back({run.laid_out, run.underline, run.overline, run.bold, run.italic});
+    else
+      m.shown = shown_text(run.value);
+    for (const auto &span : m.shown.spans) m.advance += advance_in_ems(span.text);
     return b.measured[index] = std::move(m);
+  }
+
+  // A fill a few pixels across: its box's pixels, set at once; false when larger.
+  bool small_fill(const geom::Affine &m, const Area &area, QRgb colour) {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (uint32_t v = area.first; v < area.first + area.count; ++v) {
+      const geom::Vec2 at = m.apply(scene.area_corners()[v]);
+      x0 = std::min(x0, at.x), y0 = std::min(y0, at.y), x1 = std::max(x1, at.x), y1 = std::max(y1, at.y);
+    }
+    if (x1 - x0 >= kSmallFill || y1 - y0 >= kSmallFill) return false;
+    const QRgb ink_colour = ink(colour);
+    for (int y = std::max(0, static_cast<int>(std::floor(y0))); y <= std::min(view.height - 1, static_cast<int>(y1));
+         ++y)
+      for (int x = std::max(0, static_cast<int>(std::floor(x0))); x <= std::min(view.width - 1, static_cast<int>(x1));
+           ++x)
+        reinterpret_cast<QRgb *>(bits + y * bytes_per_line)[x] = ink_colour;
+    ++count.fills;
+    return true;
   }
 
   void parts(uint32_t first, uint32_t part_count, const geom::Affine &m, const Context &context, bool lit) {
     for (uint32_t p = first; p < first + part_count; ++p) {
       const Part &part = scene.parts()[p];
       if (part.paint.on_reference_layer && !context.reference_layer_shown) continue;
+      if (part.role != Part::Plain) {
+        const bool dense = part.pattern_step * std::sqrt(std::abs(m.det())) < kDenseBelow;
+        if ((part.role == Part::PatternFill) != dense) continue;
+      }
       QRgb colour = resolve(part.paint, context);
       if (lit) colour = highlight_colour(colour);
+      weight = look.weights ? part.paint.weight : 0;
       const uint32_t end = part.first + part.count;
       switch (part.kind) {
         case Part::Segments:
@@ -250,12 +322,16 @@ struct Renderer::Frame {
         case Part::Areas:
           for (uint32_t k = part.first; k < end; ++k) {
             const Area &area = scene.areas()[k];
+            if (bits && !area.joins_next && (k == part.first || !scene.areas()[k - 1].joins_next) &&
+                small_fill(m, area, colour))
+              continue;
             QPolygonF outline;
             for (uint32_t v = area.first; v < area.first + area.count; ++v) {
               const geom::Vec2 at = m.apply(scene.area_corners()[v]);
               outline << QPointF(at.x, at.y);
             }
-            b.fills.push_back({colour, std::move(outline)});
+            b.fills.push_back({ink(colour), std::move(outline), area.joins_next});
+            ++count.fills;
           }
           break;
         case Part::Texts:
@@ -334,14 +410,14 @@ Renderer::~Renderer() = default;
 
 FrameCount Renderer::draw(QImage &image, const Scene &scene, const select::SpatialIndex &index, const View &view,
                           const Overlay &overlay) {
-  image.fill(kBackground);
+  image.fill(look_.background);
   QPainter painter;
   return draw_on(painter, &image, scene, index, view, overlay);
 }
 
 FrameCount Renderer::draw(QPainter &painter, const Scene &scene, const select::SpatialIndex &index, const View &view,
                           const Overlay &overlay) {
-  painter.fillRect(QRectF(0, 0, view.width, view.height), QColor(kBackground));
+  painter.fillRect(QRectF(0, 0, view.width, view.height), QColor(look_.background));
   return draw_on(painter, nullptr, scene, index, view, overlay);
 }
 
@@ -349,7 +425,7 @@ FrameCount Renderer::draw_on(QPainter &painter, QImage *image, const Scene &scen
                              const View &view, const Overlay &overlay) {
   Batches &b = *batches_;
   b.clear();
-  Frame frame{b, scene, view, image};
+  Frame frame{b, scene, view, look_, image};
   if (image) {
     frame.bits = image->bits();
     frame.bytes_per_line = image->bytesPerLine();
@@ -359,7 +435,18 @@ FrameCount Renderer::draw_on(QPainter &painter, QImage *image, const Scene &scen
   if (image) painter.begin(image);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(Qt::NoPen);
+  QPainterPath joined;  // outlines filled together
+  joined.setFillRule(Qt::OddEvenFill);
   for (const auto &fill : b.fills) {
+    if (fill.joins_next || !joined.isEmpty()) {
+      joined.addPolygon(fill.outline);
+      joined.closeSubpath();
+      if (fill.joins_next) continue;
+      painter.fillPath(joined, QColor(fill.colour));
+      joined = QPainterPath();
+      joined.setFillRule(Qt::OddEvenFill);
+      continue;
+    }
     painter.setBrush(QColor(fill.colour));
     painter.drawPolygon(fill.outline);
   }
@@ -369,36 +456,41 @@ FrameCount Renderer::draw_on(QPainter &painter, QImage *image, const Scene &scen
   pen.setCosmetic(true);
   for (const auto &batch : b.lines) {
     if (batch.lines.empty()) continue;
-    pen.setColor(QColor(batch.colour));
+    pen.setColor(QColor(frame.ink(batch.colour)));
     pen.setStyle(batch.dashed ? Qt::DashLine : Qt::SolidLine);
+    pen.setWidthF(batch.weight * kPixelsPerHundredthMm);
     painter.setPen(pen);
     painter.drawLines(batch.lines.data(), static_cast<int>(batch.lines.size()));
   }
   pen.setStyle(Qt::SolidLine);
+  pen.setWidth(0);
   for (const auto &[colour, at] : b.points) {
     pen.setColor(QColor(colour));
     painter.setPen(pen);
     painter.drawPoint(at);
   }
   painter.setRenderHint(QPainter::TextAntialiasing, true);
+  const double lift = capital_lift();
   for (const auto &t : b.texts) {
     const Batches::Measured &shown = b.measured[t.run];
-    QFont font = font_of(t.pixels);
+    QFont font = text_font(t.pixels);
     painter.setTransform(t.place);
     painter.setPen(QColor(t.colour));
     qreal x = 0;
     for (const auto &span : shown.shown.spans) {
       font.setUnderline(span.underline);
       font.setOverline(span.overline);
+      font.setBold(span.bold);
+      font.setItalic(span.italic);
       painter.setFont(font);
-      painter.drawText(QPointF(x, 0), span.text);
+      painter.drawText(QPointF(x, lift * t.pixels), span.text);
       x += QFontMetricsF(font).horizontalAdvance(span.text);
     }
   }
   painter.resetTransform();
   const geom::Affine m = view.to_pixels();
   for (const auto &v : overlay.vectors) {
-    pen.setColor(QColor(aci_colour(v.colour)));
+    pen.setColor(QColor(frame.ink(aci_colour(v.colour))));
     pen.setStyle(v.highlight ? Qt::DashLine : Qt::SolidLine);
     painter.setPen(pen);
     const geom::Vec2 p = m.apply(v.from), q = m.apply(v.to);

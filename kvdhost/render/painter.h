@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kvdhost/geom/geom.h"
+#include "kvdhost/render/palette.h"
 #include "kvdhost/render/scene.h"
 #include "kvdhost/select/spatial_index.h"
 
@@ -54,13 +55,22 @@ struct FrameCount {
   size_t dots = 0;       // of them, drawn as a pixel
   size_t lines = 0;      // line segments drawn
   size_t texts = 0;      // texts drawn as characters
+  size_t fills = 0;      // outlines filled
   size_t instances = 0;  // block placements drawn through
+};
+
+// How a frame looks: the window's dark background, or a plot's paper.
+struct Look {
+  QRgb background = kBackground;
+  bool plot = false;     // dark ink: white drawn black, light colours darkened
+  bool weights = false;  // lines as wide as their line weights
 };
 
 class Renderer {
  public:
   Renderer();
   ~Renderer();
+  void set_look(const Look &look) { look_ = look; }
   // Draws the scene into `image` (of the view's size), background first.
   FrameCount draw(QImage &image, const Scene &scene, const select::SpatialIndex &index, const View &view,
                   const Overlay &overlay);
@@ -75,6 +85,7 @@ class Renderer {
                      const View &view, const Overlay &overlay);
   struct Batches;
   std::unique_ptr<Batches> batches_;  // kept between frames for their memory
+  Look look_;
 };
 
 }  // namespace host::render

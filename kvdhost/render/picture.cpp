@@ -1,5 +1,5 @@
-// Picture files: an image drawn in memory and saved, or a PDF page drawn
-// through the painter.
+// Picture files: an image drawn in memory and saved, or a PDF page or an
+// SVG drawing drawn through the painter.
 #include "kvdhost/render/picture.h"
 
 #include <QBuffer>
@@ -8,16 +8,20 @@
 #include <QImageWriter>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QSvgGenerator>
 
 #include <charconv>
 #include <cmath>
 
 #include "filesafe/atomic_write.h"
+#include "kvdhost/render/palette.h"
 
 namespace host::render {
 namespace {
 
 constexpr int kPdfResolution = 96;  // dots per inch: a PDF page has the picture's size on screen
+constexpr QRgb kPaper = 0xFFFFFFFF;
+constexpr int kLightBackground = 128;  // a background lighter than this (0..255) is inked as paper
 
 bool whole_number(std::string_view text, int &out) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -29,12 +33,14 @@ bool real_number(std::string_view text, double &out) {
   return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
 
-bool ends_with_pdf(const std::string &path) {
-  if (path.size() < 4) return false;
-  std::string tail = path.substr(path.size() - 4);
+bool ends_with(const std::string &path, std::string_view suffix) {
+  if (path.size() < suffix.size()) return false;
+  std::string tail = path.substr(path.size() - suffix.size());
   for (auto &c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ".pdf";
+  return tail == suffix;
 }
+
+bool is_plot(const std::string &path) { return ends_with(path, ".pdf") || ends_with(path, ".svg"); }
 
 }  // namespace
 
@@ -55,6 +61,35 @@ bool parse_view(std::string_view text, geom::Vec2 &centre, double &size) {
          real_number(text.substr(second + 1), size) && size > 0;
 }
 
+bool parse_background(std::string_view text, QRgb &out) {
+  int aci = 0;
+  if (whole_number(text, aci)) {
+    if (aci < 1 || aci > 255) return false;
+    out = aci_colour(aci);
+    return true;
+  }
+  const QColor colour(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  if (!colour.isValid()) return false;
+  out = colour.rgb();
+  return true;
+}
+
+Look picture_look(const std::string &path, const std::optional<QRgb> &background) {
+  Look look;
+  look.weights = is_plot(path);
+  if (is_plot(path)) look.background = kPaper;
+  if (background) look.background = *background;
+  look.plot = qGray(look.background) >= kLightBackground;
+  return look;
+}
+
+std::string not_drawn_line(const Scene &scene) {
+  std::string line;
+  for (const auto &[type, count] : scene.not_drawn())
+    line += (line.empty() ? "not drawn: " : ", ") + std::to_string(count) + " " + type;
+  return line;
+}
+
 bool write_image(const QImage &image, const std::string &path, std::string &error) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -71,9 +106,29 @@ bool write_image(const QImage &image, const std::string &path, std::string &erro
 }
 
 bool save_picture(const Scene &scene, const select::SpatialIndex &index, const View &view, const Overlay &overlay,
-                  const std::string &path, std::string &error) {
+                  const std::string &path, const Look &look, std::string &error) {
   Renderer renderer;
-  if (ends_with_pdf(path)) {
+  renderer.set_look(look);
+  if (ends_with(path, ".svg")) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(QSize(view.width, view.height));
+    svg.setViewBox(QRect(0, 0, view.width, view.height));
+    svg.setResolution(kPdfResolution);
+    QPainter painter;
+    if (!painter.begin(&svg)) {
+      error = path + ": cannot write the SVG";
+      return false;
+    }
+    renderer.draw(painter, scene, index, view, overlay);
+    painter.end();
+    return filesafe::write_file_atomically(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                           error);
+  }
+  if (ends_with(path, ".pdf")) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

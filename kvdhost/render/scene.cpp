@@ -3,10 +3,15 @@
 #include "kvdhost/render/scene.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "cp932/cp932.h"
 #include "kvdhost/dxf/tables.h"
+#include "kvdhost/geom/hatch.h"
+#include "kvdhost/render/mtext.h"
 #include "kvdhost/render/palette.h"
+#include "kvdhost/render/strokes.h"
+#include "kvdhost/render/text_place.h"
 
 namespace host::render {
 namespace {
@@ -17,6 +22,22 @@ constexpr size_t kKeptDroppedParts = 1 << 20;  // parts of remade items left bef
 constexpr uint8_t kNotMade = 0, kBeingMade = 1, kMade = 2;
 // ATTRIB and ATTDEF flags (group 70).
 constexpr int64_t kInvisible = 1, kConstant = 2;
+// Line weights (group 370): hundredths of a millimetre, or by layer.
+constexpr int64_t kWeightByLayer = -1, kMaxWeight = 211;
+// Pattern pieces of one hatch at most; a finer pattern reads as filled and is filled.
+constexpr size_t kMaxHatchPieces = 200'000;
+
+// The types the scene draws (ATTRIB, VERTEX and SEQEND with their owner;
+// VIEWPORT belongs to paper space).
+bool drawn_type(const std::string &type) {
+  static const char *const kDrawn[] = {"LINE",   "ARC",    "CIRCLE", "LWPOLYLINE", "POLYLINE",  "SOLID",
+                                       "TRACE",  "3DFACE", "POINT",  "ELLIPSE",    "SPLINE",    "LEADER",
+                                       "TEXT",   "ATTDEF", "MTEXT",  "INSERT",     "DIMENSION", "HATCH",
+                                       "ATTRIB", "VERTEX", "SEQEND", "VIEWPORT"};
+  for (const char *t : kDrawn)
+    if (type == t) return true;
+  return false;
+}
 
 int64_t integer_of(const db::Entity &e, int code, int64_t fallback) {
   const db::Group *g = e.find(code);
@@ -42,7 +63,12 @@ const db::Entity &Scene::entity(int32_t index) const { return drawing_.entities[
 void Scene::rebuild() {
   layers_.clear();
   for (const dxf::Layer &l : dxf::read_layers(drawing_))
-    layers_[cp932::upper(l.name)] = {aci_colour(l.colour), l.off, l.frozen};
+    layers_[cp932::upper(l.name)] = {aci_colour(l.colour), static_cast<int16_t>(l.weight), l.off, l.frozen, l.linetype};
+  styles_ = text_styles_of(drawing_);
+  linetypes_ = linetypes_of(drawing_);
+  not_drawn_.clear();
+  for (const db::Entity &e : drawing_.entities)
+    if (!e.deleted && e.space != db::Space::Paper && !drawn_type(e.type)) ++not_drawn_[e.type];
   items_.assign(drawing_.entities.size(), Item{});
   parts_.clear();
   segments_.clear();
@@ -83,7 +109,7 @@ int32_t Scene::owner_of(int32_t index) const {
 LayerLook Scene::layer(const std::string &name) const {
   auto it = layers_.find(cp932::upper(name));
   if (it != layers_.end()) return it->second;
-  return {aci_colour(kWhite), false, false};
+  return {aci_colour(kWhite), 0, false, false, {}};
 }
 
 bool Scene::item_shown(int32_t index) const {
@@ -110,6 +136,9 @@ Paint Scene::paint_of(const db::Entity &e, bool in_block) const {
   } else {
     paint.colour = aci_colour(static_cast<int>(std::abs(number)));
   }
+  const int64_t weight = integer_of(e, 370, kWeightByLayer);
+  if (weight > 0 && weight <= kMaxWeight) paint.weight = static_cast<int16_t>(weight);
+  if (weight == kWeightByLayer) paint.weight = layer(layer_of).weight;
   return paint;
 }
 
@@ -129,6 +158,11 @@ void Scene::build_item(int32_t index) {
   item.box = box;
   item.first_part = static_cast<uint32_t>(parts_.size());
   item.part_count = append_parts(index, false);
+  // An MTEXT's box is the one its lines were laid out in.
+  if (e.type == "MTEXT") {
+    bool any = true;
+    grow_box(item.box, any, item.first_part, item.part_count);
+  }
   item.dot = paint_of(e, false).colour;
   item.shown = item.part_count > 0;
 }
@@ -163,18 +197,24 @@ bool Scene::build_block(int32_t block, int depth) {
   return true;
 }
 
-void Scene::add_part(Part::Kind kind, const Paint &paint, uint32_t first, uint32_t count, uint32_t since) {
+void Scene::add_part(Part::Kind kind, const Paint &paint, uint32_t first, uint32_t count, uint32_t since,
+                     Part::Role role, float pattern_step) {
   if (count == 0) return;
+  if (role != Part::Plain) {
+    parts_.push_back({kind, role, paint, first, count, pattern_step});
+    return;
+  }
   // The entity's previous part of this kind and paint just grows.
   if (parts_.size() > since) {
     Part &last = parts_.back();
-    if (last.kind == kind && last.paint.colour == paint.colour && last.paint.from == paint.from &&
-        last.paint.on_reference_layer == paint.on_reference_layer && last.first + last.count == first) {
+    if (last.kind == kind && last.role == Part::Plain && last.paint.colour == paint.colour &&
+        last.paint.from == paint.from && last.paint.on_reference_layer == paint.on_reference_layer &&
+        last.paint.weight == paint.weight && last.first + last.count == first) {
       last.count += count;
       return;
     }
   }
-  parts_.push_back({kind, paint, first, count});
+  parts_.push_back({kind, Part::Plain, paint, first, count, 0});
 }
 
 uint32_t Scene::append_parts(int32_t index, bool in_block) {
@@ -190,11 +230,21 @@ uint32_t Scene::append_parts(int32_t index, bool in_block) {
     const int64_t flags = integer_of(e, 70, 0);
     // A block's attribute definitions show only when constant.
     if (e.type == "ATTDEF" && (!(flags & kConstant) || (flags & kInvisible))) return 0;
-    append_text(geom::text_shape(e, geom::kGothicSingleByteAdvance), e, paint, since);
+    append_text(e, paint, since);
   } else if (is_reference(e.type)) {
     append_reference(index, e, paint, look, zero, since);
-  } else if (e.type != "MTEXT") {
-    append_shape(geom::entity_shape(drawing_, index), paint, since);
+  } else if (e.type == "HATCH") {
+    append_hatch(e, paint, since);
+  } else if (e.type == "MTEXT") {
+    append_mtext(e, paint, since);
+  } else if (auto bands = polyline_bands(drawing_, index); !bands.empty()) {
+    // Each band filled on its own: where they overlap at a corner they stay filled.
+    for (auto &band : bands) append_outlines({std::move(band)}, paint, since);
+  } else {
+    geom::Shape shape = geom::entity_shape(drawing_, index);
+    dash_shape(shape, pattern_of(drawing_, e, look.linetype, linetypes_));
+    if (e.type == "LEADER") add_leader_arrow(drawing_, e, shape);
+    append_shape(shape, paint, since);
   }
   return static_cast<uint32_t>(parts_.size()) - since;
 }
@@ -230,7 +280,7 @@ void Scene::append_reference(int32_t index, const db::Entity &e, const Paint &pa
     if (a.deleted || (integer_of(a, 70, 0) & kInvisible) || layer(layer_name(a)).hidden()) continue;
     Paint attribute = paint_of(a, false);
     if (integer_of(a, 62, kByLayer) == kByBlock) attribute = paint;
-    append_text(geom::text_shape(a, geom::kGothicSingleByteAdvance), a, attribute, since);
+    append_text(a, attribute, since);
   }
 }
 
@@ -252,13 +302,62 @@ void Scene::append_shape(const geom::Shape &shape, const Paint &paint, uint32_t 
   add_part(Part::Areas, paint, first, static_cast<uint32_t>(shape.areas.size()), since);
 }
 
-void Scene::append_text(const geom::Shape &box, const db::Entity &text, const Paint &paint, uint32_t since) {
-  const db::Group *value = text.find(1);
-  if (box.areas.empty() || box.areas[0].size() != 4 || !value || value->kind != db::ValueKind::String) return;
-  const auto &c = box.areas[0];
+void Scene::append_text(const db::Entity &text, const Paint &paint, uint32_t since) {
+  TextRun run;
+  if (!place_text(text, styles_, run)) return;
   const auto first = static_cast<uint32_t>(texts_.size());
-  texts_.push_back({value->text, c[0], {c[1].x - c[0].x, c[1].y - c[0].y}, {c[3].x - c[0].x, c[3].y - c[0].y}});
+  texts_.push_back(std::move(run));
   add_part(Part::Texts, paint, first, 1, since);
+}
+
+void Scene::append_outlines(const std::vector<std::vector<geom::Vec2>> &outlines, const Paint &paint, uint32_t since) {
+  const auto first = static_cast<uint32_t>(areas_.size());
+  for (const auto &outline : outlines) {
+    areas_.push_back({static_cast<uint32_t>(area_corners_.size()), static_cast<uint32_t>(outline.size()), true});
+    area_corners_.insert(area_corners_.end(), outline.begin(), outline.end());
+  }
+  if (areas_.size() == first) return;
+  areas_.back().joins_next = false;
+  add_part(Part::Areas, paint, first, static_cast<uint32_t>(areas_.size() - first), since);
+}
+
+void Scene::append_hatch(const db::Entity &e, const Paint &paint, uint32_t since) {
+  geom::Hatch hatch = geom::read_hatch(e);
+  // A -z extrusion mirrors the hatch's own coordinates in x.
+  const db::Group *extrusion = e.find(210);
+  const bool mirrored = extrusion && extrusion->kind == db::ValueKind::Point && extrusion->point[2] < 0;
+  auto place = [mirrored](geom::Vec2 &p) {
+    if (mirrored) p.x = -p.x;
+  };
+  std::vector<geom::Segment> pieces;
+  const bool lines = !hatch.solid && geom::hatch_pattern_segments(hatch, kMaxHatchPieces, pieces);
+  for (auto &loop : hatch.loops)
+    for (geom::Vec2 &p : loop) place(p);
+  if (!lines) {
+    append_outlines(hatch.loops, paint, since);
+    return;
+  }
+  for (geom::Segment &piece : pieces) place(piece.a), place(piece.b);
+  const auto step = static_cast<float>(geom::hatch_line_step(hatch));
+  const auto first = static_cast<uint32_t>(segments_.size());
+  segments_.insert(segments_.end(), pieces.begin(), pieces.end());
+  add_part(Part::Segments, paint, first, static_cast<uint32_t>(pieces.size()), since, Part::PatternLines, step);
+  const auto first_area = static_cast<uint32_t>(areas_.size());
+  append_outlines(hatch.loops, paint, static_cast<uint32_t>(parts_.size()));
+  if (areas_.size() > first_area) {
+    parts_.back().role = Part::PatternFill;
+    parts_.back().pattern_step = step;
+  }
+}
+
+void Scene::append_mtext(const db::Entity &e, const Paint &paint, uint32_t since) {
+  for (MtextPiece &piece : lay_out_mtext(e, styles_)) {
+    Paint own = paint;
+    if (piece.colour) own = {*piece.colour, ColourFrom::Own, paint.on_reference_layer};
+    const auto first = static_cast<uint32_t>(texts_.size());
+    texts_.push_back(std::move(piece.run));
+    add_part(Part::Texts, own, first, 1, since);
+  }
 }
 
 void Scene::grow_box(geom::Box &box, bool &has_box, uint32_t first_part, uint32_t count) const {
@@ -282,11 +381,15 @@ void Scene::grow_box(geom::Box &box, bool &has_box, uint32_t first_part, uint32_
             geom::extend_box(box, has_box, area_corners_[v]);
           break;
         case Part::Texts: {
+          // Its width is known once measured: the box reaches that far on either side.
           const TextRun &t = texts_[k];
-          geom::extend_box(box, has_box, t.origin);
-          geom::extend_box(box, has_box, {t.origin.x + t.along.x + t.up.x, t.origin.y + t.along.y + t.up.y});
-          geom::extend_box(box, has_box, {t.origin.x + t.along.x, t.origin.y + t.along.y});
-          geom::extend_box(box, has_box, {t.origin.x + t.up.x, t.origin.y + t.up.y});
+          const double height = std::hypot(t.along.x, t.along.y);
+          if (!(height > 0)) break;
+          const double w = estimated_width(t) / height;
+          for (double sx : {-w, w})
+            for (double sy : {-1.0, 1.0})
+              geom::extend_box(box, has_box,
+                               {t.at.x + t.along.x * sx + t.up.x * sy, t.at.y + t.along.y * sx + t.up.y * sy});
           break;
         }
         case Part::Instances: {

@@ -8,11 +8,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "kvdhost/db/drawing.h"
+#include "kvdhost/dxf/tables.h"
 #include "kvdhost/geom/geom.h"
 #include "kvdhost/select/spatial_index.h"
 
@@ -27,28 +29,49 @@ struct Paint {
   QRgb colour = 0;  // ColourFrom::Own
   ColourFrom from = ColourFrom::Own;
   bool on_reference_layer = false;  // on layer "0" in a block: hidden with the reference's layer
+  int16_t weight = 0;               // line weight in hundredths of a millimetre; 0 when none is given
 };
 
 // One kind of primitive of one entity in one paint: a range of the scene's
 // list of that kind.
+// A hatch's pattern lines are drawn while they stand apart on screen; closer
+// than a pixel or so they read as a fill, and its outline is filled instead.
 struct Part {
   enum Kind : uint8_t { Segments, Arcs, Points, Areas, Texts, Instances };
+  enum Role : uint8_t { Plain, PatternLines, PatternFill };
   Kind kind = Segments;
+  Role role = Plain;
   Paint paint;
   uint32_t first = 0, count = 0;
+  float pattern_step = 0;  // PatternLines and PatternFill: the distance between the lines
 };
 
-// A filled outline: a range of the scene's area corners.
+// A filled outline: a range of the scene's area corners. Outlines that join
+// the next one are filled together with it, even-odd (a hatch's islands).
 struct Area {
   uint32_t first = 0, count = 0;
+  bool joins_next = false;
 };
 
-// A TEXT, ATTRIB or constant ATTDEF: its value and its box, from the start of
-// the baseline (`origin`) along the whole text (`along`) and up its height
-// (`up`). The shown characters are set into the box.
+// A TEXT, ATTRIB or constant ATTDEF, or a piece of an MTEXT: what it shows
+// and where. The painter measures the characters and sets them so that
+// capitals stand `up` tall, from `at` by the justification.
 struct TextRun {
-  std::string value;  // code page 932, control codes included
-  geom::Vec2 origin, along, up;
+  enum Vertical : uint8_t { Baseline, Bottom, Middle, Top };
+  std::string value;      // code page 932, control codes included
+  QString laid_out;       // an MTEXT piece, already decoded (value is then empty)
+  double laid_width = 0;  // an MTEXT piece's width as laid out, in drawing units
+  geom::Vec2 at;          // the point it is aligned on
+  geom::Vec2 along;       // the baseline's direction, as long as the height
+  geom::Vec2 up;          // up the capitals, as long as the height
+  double width_factor = 1;
+  double slant = 0;    // tan of the oblique angle
+  double align_x = 0;  // share of the width before `at`: 0 left, 0.5 centre, 1 right
+  Vertical vertical = Baseline;
+  double fit = 0;                            // aligned and fit: the baseline's length
+  bool fit_height = false;                   // aligned: the height follows the length
+  bool underline = false, overline = false;  // an MTEXT piece's
+  bool bold = false, italic = false;
 };
 
 // A block reference's placement of its block, and what its parts inherit.
@@ -81,7 +104,9 @@ struct BlockParts {
 // The state of a layer the display needs.
 struct LayerLook {
   QRgb colour = 0;
+  int16_t weight = 0;
   bool off = false, frozen = false;
+  std::string linetype;
   bool hidden() const { return off || frozen; }
 };
 
@@ -114,6 +139,9 @@ class Scene {
   // True when entities[index] is on a layer that is shown (off and frozen
   // layers hide an entity from view and from picks).
   bool item_shown(int32_t index) const;
+  // The entity types the scene cannot draw, each with how many entities of
+  // it the drawing and its blocks hold.
+  const std::map<std::string, size_t> &not_drawn() const { return not_drawn_; }
 
  private:
   void build_item(int32_t index);
@@ -122,11 +150,15 @@ class Scene {
   uint32_t append_parts(int32_t index, bool in_block);
   // Appends a part, or grows the last one when it is of the same kind and
   // paint and was appended since part `since` (the same entity's).
-  void add_part(Part::Kind kind, const Paint &paint, uint32_t first, uint32_t count, uint32_t since);
+  void add_part(Part::Kind kind, const Paint &paint, uint32_t first, uint32_t count, uint32_t since,
+                Part::Role role = Part::Plain, float pattern_step = 0);
   void append_reference(int32_t index, const db::Entity &reference, const Paint &paint, const LayerLook &look,
                         bool on_layer_zero, uint32_t since);
   void append_shape(const geom::Shape &shape, const Paint &paint, uint32_t since);
-  void append_text(const geom::Shape &box, const db::Entity &text, const Paint &paint, uint32_t since);
+  void append_text(const db::Entity &text, const Paint &paint, uint32_t since);
+  void append_hatch(const db::Entity &hatch, const Paint &paint, uint32_t since);
+  void append_mtext(const db::Entity &mtext, const Paint &paint, uint32_t since);
+  void append_outlines(const std::vector<std::vector<geom::Vec2>> &outlines, const Paint &paint, uint32_t since);
   // Makes the parts of block `block` on first use, `depth` references down;
   // false while it is being made (a block inside itself shows nothing of
   // itself) or when it lies too deep.
@@ -139,7 +171,10 @@ class Scene {
 
   const db::Drawing &drawing_;
   const select::SpatialIndex &index_;
-  std::unordered_map<std::string, LayerLook> layers_;  // by upper-cased name
+  std::unordered_map<std::string, LayerLook> layers_;               // by upper-cased name
+  std::unordered_map<std::string, dxf::TextStyle> styles_;          // by upper-cased name
+  std::unordered_map<std::string, std::vector<double>> linetypes_;  // patterns by upper-cased name
+  std::map<std::string, size_t> not_drawn_;
   std::vector<Item> items_;
   std::vector<Part> parts_;
   std::vector<geom::Segment> segments_;

@@ -15,6 +15,7 @@ struct ShownText {
     QString text;
     bool underline = false;
     bool overline = false;
+    bool bold = false, italic = false;  // MTEXT's font codes
   };
   std::vector<Span> spans;
 };

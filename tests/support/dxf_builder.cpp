@@ -334,6 +334,86 @@ Ent &Space::point(Pt at) {
 
 Ent &Space::entity(std::string type) { return add(std::move(type)); }
 
+namespace {
+void raw_point(Ent &e, int code, Pt p) { e.raw(code, p.x).raw(code + 10, p.y).raw(code + 20, p.z); }
+}  // namespace
+
+Ent &Space::ellipse(Pt centre, Pt major, double ratio, double start, double end) {
+  Ent &e = add("ELLIPSE");
+  e.raw(100, std::string("AcDbEllipse"));
+  raw_point(e, 10, centre);
+  raw_point(e, 11, major);
+  return e.raw(40, ratio).raw(41, start).raw(42, end);
+}
+
+Ent &Space::spline(int degree, std::vector<Pt> control, std::vector<double> knots, std::vector<double> weights) {
+  if (knots.empty()) {
+    const size_t n = control.size();
+    for (int i = 0; i <= degree; ++i) knots.push_back(0);
+    for (size_t i = 1; i + static_cast<size_t>(degree) < n; ++i) knots.push_back(static_cast<double>(i));
+    for (int i = 0; i <= degree; ++i) knots.push_back(static_cast<double>(n - static_cast<size_t>(degree)));
+  }
+  Ent &e = add("SPLINE");
+  e.raw(100, std::string("AcDbSpline")).raw(70, weights.empty() ? 8 : 12).raw(71, degree);
+  e.raw(72, static_cast<int>(knots.size())).raw(73, static_cast<int>(control.size())).raw(74, 0);
+  for (double k : knots) e.raw(40, k);
+  for (double w : weights) e.raw(41, w);
+  for (Pt p : control) raw_point(e, 10, p);
+  return e;
+}
+
+Ent &Space::spline_through(std::vector<Pt> fit) {
+  Ent &e = add("SPLINE");
+  e.raw(100, std::string("AcDbSpline")).raw(70, 8).raw(71, 3).raw(72, 0).raw(73, 0);
+  e.raw(74, static_cast<int>(fit.size()));
+  for (Pt p : fit) raw_point(e, 11, p);
+  return e;
+}
+
+Ent &Space::mtext(std::string text, Pt at, double height, double width, int attachment) {
+  Ent &e = add("MTEXT");
+  e.raw(100, std::string("AcDbMText"));
+  raw_point(e, 10, at);
+  e.raw(40, height).raw(41, width).raw(71, attachment).raw(72, 1);
+  // Values longer than 250 bytes go in 3 groups first, the rest in the 1 group.
+  constexpr size_t kChunk = 250;
+  size_t i = 0;
+  for (; text.size() - i > kChunk; i += kChunk) e.raw(3, text.substr(i, kChunk));
+  return e.raw(1, text.substr(i));
+}
+
+Ent &Space::hatch(std::vector<std::vector<Pt>> loops, std::vector<PatternLine> pattern) {
+  Ent &e = add("HATCH");
+  e.raw(100, std::string("AcDbHatch"));
+  raw_point(e, 10, {});
+  e.raw(210, 0.0).raw(220, 0.0).raw(230, 1.0);
+  e.raw(2, std::string(pattern.empty() ? "SOLID" : "USER")).raw(70, pattern.empty() ? 1 : 0).raw(71, 0);
+  e.raw(91, static_cast<int>(loops.size()));
+  for (const auto &loop : loops) {
+    e.raw(92, 2).raw(72, 0).raw(73, 1).raw(93, static_cast<int>(loop.size()));
+    for (Pt p : loop) e.raw(10, p.x).raw(20, p.y);
+    e.raw(97, 0);
+  }
+  e.raw(75, 0).raw(76, 1);
+  if (!pattern.empty()) {
+    e.raw(52, 0.0).raw(41, 1.0).raw(77, 0).raw(78, static_cast<int>(pattern.size()));
+    for (const PatternLine &l : pattern) {
+      e.raw(53, l.angle_degrees).raw(43, l.base.x).raw(44, l.base.y).raw(45, l.offset.x).raw(46, l.offset.y);
+      e.raw(79, static_cast<int>(l.dashes.size()));
+      for (double d : l.dashes) e.raw(49, d);
+    }
+  }
+  return e.raw(98, 0);
+}
+
+Ent &Space::hatch_with_paths(bool solid) {
+  Ent &e = add("HATCH");
+  e.raw(100, std::string("AcDbHatch"));
+  raw_point(e, 10, {});
+  e.raw(210, 0.0).raw(220, 0.0).raw(230, 1.0);
+  return e.raw(2, std::string("SOLID")).raw(70, solid ? 1 : 0).raw(71, 0);
+}
+
 // ---- Builder ----------------------------------------------------------------
 
 Builder::Builder(Options options) : options_(std::move(options)) { owner_ = this; }
@@ -342,6 +422,16 @@ std::string Builder::next_handle() { return hex(handle_counter_++); }
 
 Builder &Builder::layer(std::string name, int color, std::string linetype) {
   layers_.push_back({std::move(name), std::move(linetype), next_handle(), color});
+  return *this;
+}
+
+Builder &Builder::linetype(std::string name, std::vector<double> pattern) {
+  linetypes_.push_back({std::move(name), next_handle(), std::move(pattern)});
+  return *this;
+}
+
+Builder &Builder::text_style(std::string name, double width_factor, double oblique_degrees) {
+  styles_.push_back({std::move(name), next_handle(), width_factor, oblique_degrees});
   return *this;
 }
 
@@ -591,7 +681,7 @@ std::string Builder::str() const {
   o.r(41, 1);
   o.s(0, "ENDTAB");
 
-  table_head(o, modern, "LTYPE", kLtypeTable, modern ? 3 : 1);
+  table_head(o, modern, "LTYPE", kLtypeTable, (modern ? 3 : 1) + static_cast<int>(linetypes_.size()));
   struct Lt {
     const char *name;
     unsigned handle;
@@ -608,6 +698,21 @@ std::string Builder::str() const {
     o.i(72, 65);
     o.i(73, 0);
     o.r(40, 0);
+  }
+  for (const Linetype &lt : linetypes_) {
+    record_head(o, modern, "LTYPE", std::stoul(lt.handle, nullptr, 16), kLtypeTable, "AcDbLinetypeTableRecord");
+    o.s(2, lt.name);
+    o.i(70, 0);
+    o.s(3, "");
+    o.i(72, 65);
+    o.i(73, static_cast<long>(lt.pattern.size()));
+    double total = 0;
+    for (double v : lt.pattern) total += std::abs(v);
+    o.r(40, total);
+    for (double v : lt.pattern) {
+      o.r(49, v);
+      if (modern) o.i(74, 0);
+    }
   }
   o.s(0, "ENDTAB");
 
@@ -626,7 +731,7 @@ std::string Builder::str() const {
   for (const Layer &l : layers_) layer_record(l.name, std::stoul(l.handle, nullptr, 16), l.color, l.linetype);
   o.s(0, "ENDTAB");
 
-  table_head(o, modern, "STYLE", kStyleTable, 1);
+  table_head(o, modern, "STYLE", kStyleTable, static_cast<int>(styles_.size()) + 1);
   record_head(o, modern, "STYLE", kStyleStandard, kStyleTable, "AcDbTextStyleTableRecord");
   o.s(2, modern ? "Standard" : "STANDARD");
   o.i(70, 0);
@@ -637,6 +742,18 @@ std::string Builder::str() const {
   o.r(42, 2.5);
   o.s(3, "txt");
   o.s(4, "");
+  for (const Style &st : styles_) {
+    record_head(o, modern, "STYLE", std::stoul(st.handle, nullptr, 16), kStyleTable, "AcDbTextStyleTableRecord");
+    o.s(2, st.name);
+    o.i(70, 0);
+    o.r(40, 0);
+    o.r(41, st.width_factor);
+    o.r(50, st.oblique);
+    o.i(71, 0);
+    o.r(42, 2.5);
+    o.s(3, "txt");
+    o.s(4, "");
+  }
   o.s(0, "ENDTAB");
 
   table_head(o, modern, "VIEW", kViewTable, 0);

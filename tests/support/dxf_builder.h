@@ -127,6 +127,27 @@ class Space {
   Ent &polyline(std::vector<Pt> vertices);
   Ent &solid(Pt a, Pt b, Pt c, Pt d);
   Ent &point(Pt at);
+  // ELLIPSE: the major axis end relative to the centre, the minor to major
+  // ratio, start and end parameters in radians.
+  Ent &ellipse(Pt centre, Pt major, double ratio, double start = 0, double end = 6.283185307179586);
+  // SPLINE from its control points with the given knots (none: a clamped
+  // uniform vector is written) and weights (none: all one).
+  Ent &spline(int degree, std::vector<Pt> control, std::vector<double> knots = {}, std::vector<double> weights = {});
+  // SPLINE known only by its fit points.
+  Ent &spline_through(std::vector<Pt> fit);
+  // MTEXT with its value (\P and inline codes as written), height and box
+  // width (0: none); attachment 1..9 and rotation through raw groups.
+  Ent &mtext(std::string text, Pt at, double height, double width = 0, int attachment = 1);
+  // HATCH over polyline loops (each closed), solid or with pattern lines.
+  struct PatternLine {
+    double angle_degrees = 0;
+    Pt base, offset;
+    std::vector<double> dashes;
+  };
+  Ent &hatch(std::vector<std::vector<Pt>> loops, std::vector<PatternLine> pattern = {});
+  // HATCH whose boundary groups (from group 91 to the last path) are given
+  // as raw groups by the caller, then the solid fill flag's groups follow.
+  Ent &hatch_with_paths(bool solid);
   // Any other type: only the common groups and whatever raw() adds.
   Ent &entity(std::string type);
 
@@ -158,6 +179,10 @@ class Builder : public Space {
 
   // A layer in the LAYER table (layer "0" is always there).
   Builder &layer(std::string name, int color = 7, std::string linetype = "CONTINUOUS");
+  // A linetype in the LTYPE table: dashes positive, gaps negative, dots zero.
+  Builder &linetype(std::string name, std::vector<double> pattern);
+  // A text style in the STYLE table with its width factor and oblique angle (degrees).
+  Builder &text_style(std::string name, double width_factor, double oblique_degrees = 0);
   // A header variable written after the standard ones: $NAME, code, value.
   Builder &header(std::string name, int code, std::string value);
   // A block definition; add its entities to the returned block.
@@ -179,6 +204,16 @@ class Builder : public Space {
     int color = 7;
   };
   std::vector<Layer> layers_;
+  struct Style {
+    std::string name, handle;
+    double width_factor = 1, oblique = 0;
+  };
+  std::vector<Style> styles_;
+  struct Linetype {
+    std::string name, handle;
+    std::vector<double> pattern;
+  };
+  std::vector<Linetype> linetypes_;
   std::deque<Block> blocks_;
   std::vector<std::pair<std::string, std::pair<int, std::string>>> extra_header_;
 };

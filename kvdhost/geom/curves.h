@@ -1,0 +1,47 @@
+// Curves as the display and the extents draw them: splines (from control
+// points, knots and weights, or through fit points) and elliptic arcs,
+// flattened to points, and the sweep between two angles of a circle or an
+// ellipse.
+#pragma once
+
+#include <vector>
+
+#include "kvdhost/db/drawing.h"
+#include "kvdhost/geom/geom.h"
+
+namespace host::geom {
+
+// Flattening limits: a curve is cut into at least this many pieces per turn
+// or per knot span, and never more than kMaxCurvePoints points in all.
+constexpr int kEllipsePiecesPerTurn = 256;
+constexpr int kSplinePiecesPerSpan = 32;
+constexpr size_t kMaxCurvePoints = 1 << 16;
+
+// The counter-clockwise sweep from `start` to `end` (radians), in (0, 2 pi]:
+// equal angles, and angles a whole turn apart give or take a hair (an end of
+// 6.28318530718 after a start of 0), make a whole turn.
+double sweep_between(double start, double end);
+
+// A spline's definition as its groups give it.
+struct SplineDefinition {
+  int degree = 3;
+  std::vector<double> knots;
+  std::vector<Vec2> control;
+  std::vector<double> weights;  // empty, or one per control point
+  std::vector<Vec2> fit;        // used when there are no usable control points
+};
+
+// Points along the spline: de Boor's evaluation when the control points,
+// knots and degree agree (a clamped uniform knot vector is made when the
+// knots are missing or wrong), else a curve through the fit points, else
+// the control points themselves. Empty when there are no points at all.
+std::vector<Vec2> spline_points(const SplineDefinition &spline);
+// The definition of a SPLINE entity (71 degree, 40 knots, 41 weights, 10
+// control and 11 fit points).
+SplineDefinition spline_of(const db::Entity &spline);
+
+// Points along an elliptic arc: centre, major axis end (relative), minor to
+// major ratio, from parameter `start` through `sweep` (negative: clockwise).
+std::vector<Vec2> elliptic_arc_points(Vec2 centre, Vec2 major, double ratio, double start, double sweep);
+
+}  // namespace host::geom
