@@ -122,6 +122,46 @@ TEST(OutsideDrawing, the_display_and_ezdxfs_drawing_ink_the_same_places) {
          b.lwpolyline({{-40, -30}, {30, -30}, {30, 30}}).raw(43, 6.0);
        },
        0.85},
+      // A block of curves inserted turned, stretched and mirrored.
+      {"block turned scaled mirrored",
+       [](testdxf::Builder &b) {
+         auto &block = b.block("CURVES");
+         block.ellipse({0, 0}, {15, 0}, 0.5, 0, kPi);
+         block.arc({10, 10}, 8, 30, 250);
+         block.line({-15, -15}, {15, -5});
+         b.insert("CURVES", {0, 0}).scale(-1.5, 1).rotation(30);
+       },
+       0.95},
+      {"solid and face from above",
+       [](testdxf::Builder &b) {
+         b.solid({-40, -40}, {-10, -40}, {-40, -10}, {-10, -10});
+         b.entity("3DFACE")
+             .raw(10, 0.0)
+             .raw(20, 0.0)
+             .raw(30, 0.0)
+             .raw(11, 30.0)
+             .raw(21, 0.0)
+             .raw(31, 5.0)
+             .raw(12, 30.0)
+             .raw(22, 30.0)
+             .raw(32, 5.0)
+             .raw(13, 0.0)
+             .raw(23, 30.0)
+             .raw(33, 0.0);
+       },
+       0.9},
+      {"dashed line",
+       [](testdxf::Builder &b) {
+         b.linetype("DASHED", {6, -3});
+         b.line({-40, 0}, {40, 20}).linetype("DASHED");
+       },
+       0.9},
+      // Wrapped at its box: the same lines; the outside font is wider.
+      {"mtext wrapped",
+       [](testdxf::Builder &b) {
+         b.mtext("HEH HEH HEH", {-40, 30}, 8, 50);
+       },
+       0.4},
       // The same capital height and baseline; the outside font is wider.
       {"text",
        [](testdxf::Builder &b) {
@@ -145,6 +185,8 @@ TEST(OutsideDrawing, the_display_and_ezdxfs_drawing_ink_the_same_places) {
     const double precision = covered(a, t), recall = covered(t, a);
     const double f1 = precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0;
     EXPECT_GE(f1, c.threshold) << c.name << ": precision " << precision << ", recall " << recall;
+    std::printf("%-30s F1 %.3f (precision %.3f, recall %.3f, threshold %.2f)\n", c.name, f1, precision, recall,
+                c.threshold);
     std::remove(dxf.c_str());
     std::remove(png.c_str());
   }
