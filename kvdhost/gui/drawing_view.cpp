@@ -68,7 +68,20 @@ void DrawingView::paintEvent(QPaintEvent *) {
 }
 
 void DrawingView::resizeEvent(QResizeEvent *) {
-  if (height() > 0) host_.view_aspect = static_cast<double>(width()) / height();
+  if (height() <= 0) return;
+  host_.view_aspect = static_cast<double>(width()) / height();
+  if (!show_all_pending_) return;
+  show_all_pending_ = false;
+  const app::Variable *centre = host_.variable("VIEWCTR");
+  const app::Variable *size = host_.variable("VIEWSIZE");
+  if (centre && size && centre->point == first_centre_ && size->real == first_size_) host_.zoom_extents();
+}
+
+void DrawingView::show_all_when_laid_out() {
+  host_.zoom_extents();
+  show_all_pending_ = true;
+  if (const app::Variable *centre = host_.variable("VIEWCTR")) first_centre_ = centre->point;
+  if (const app::Variable *size = host_.variable("VIEWSIZE")) first_size_ = size->real;
 }
 
 void DrawingView::wheelEvent(QWheelEvent *event) {

@@ -32,6 +32,10 @@ class DrawingView : public QWidget {
   // (empty: finished); false when no question waits.
   bool answer_typed(const std::string &cp932);
   bool asking() const { return waiting_ != nullptr; }
+  // Shows the whole drawing again once the view has its real size, unless
+  // the view was moved before then: the first view is chosen before the
+  // window is laid out.
+  void show_all_when_laid_out();
   // Ends the question asked as Escape would.
   void cancel_question() { give({app::WindowAnswer::Cancelled}); }
   // The entity a click at this pixel picks, or -1: of the shown entities the
@@ -52,6 +56,9 @@ class DrawingView : public QWidget {
   void keyPressEvent(QKeyEvent *event) override;
 
  private:
+  bool show_all_pending_ = false;
+  db::Point first_centre_{};  // the view chosen before layout
+  double first_size_ = 0;
   render::View view() const;
   // Ends the question being asked with this answer.
   void give(app::WindowAnswer answer);

@@ -87,7 +87,7 @@ MainWindow::MainWindow(app::Host &host) : host_(host) {
   // A drawing that keeps no view of its own opens showing all of it.
   if (!host_.drawing().header.count("VIEWCTR")) {
     host_.view_aspect = static_cast<double>(view_->width()) / std::max(1, view_->height());
-    host_.zoom_extents();
+    view_->show_all_when_laid_out();
   }
   edit_->setFocus();
 }

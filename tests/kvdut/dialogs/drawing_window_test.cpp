@@ -128,6 +128,27 @@ int count_colour(const QImage &image, QPoint a, QPoint b, QRgb colour) {
   return n;
 }
 
+// The first view is chosen for the view's real size, not the size it had
+// before the window was laid out: Home then changes nothing.
+TEST(DrawingWindow, the_first_view_shows_the_whole_drawing_at_the_windows_real_size) {
+  testdxf::Builder b;
+  b.line({0, 0}, {1000, 0});  // wide: the height shown depends on the view's shape
+  b.line({0, 0}, {0, 100});
+  testhost::RecordingHost host;
+  const std::string path = ::testing::TempDir() + "first_view_" + std::to_string(::getpid()) + ".dxf";
+  std::ofstream(path, std::ios::binary) << b.str();
+  std::string error;
+  ASSERT_TRUE(host.open_drawing(path, error)) << error;
+  MainWindow window(host);
+  window.resize(900, 700);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const double first = host.variable("VIEWSIZE")->real;
+  host.zoom_extents();
+  EXPECT_DOUBLE_EQ(first, host.variable("VIEWSIZE")->real);
+  std::remove(path.c_str());
+}
+
 TEST(DrawingWindow, a_click_picks_the_entity_under_it) {
   testdxf::Builder b;
   const auto left = b.line({10, 20}, {40, 20}).handle();
