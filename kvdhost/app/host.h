@@ -289,8 +289,13 @@ class Host : public pieces::DrawingSession,
   // The host's own commands on a line: a variable's name and its new value,
   // SCRIPT with a file, ZOOM with its answers; false when the line is none of them.
   bool run_host_command(std::string_view line);
-  // ZOOM: Center point [size], or Extents, from the command's answers.
+  // ZOOM: All, Center point [size], Extents, Previous, Window corners, or a
+  // scale (2X), from the command's answers.
   void zoom_command();
+  // Keeps the view ZOOM Previous goes back to.
+  void remember_view();
+  static constexpr size_t kPreviousViews = 10;
+  std::vector<std::pair<db::Point, double>> previous_views_;
   // The next answer to a question of the running command: a word typed
   // after its name, else a terminal line (with -i); false when none comes.
   bool next_answer(std::string_view prompt, std::string &out);

@@ -25,11 +25,21 @@ constexpr const char *kInvalidSelection =
 // Half the pick box's side as a share of the view's height, where no window
 // gives the pixel's size (a 3-pixel box in a view 600 pixels high).
 constexpr double kPickBoxShare = 3.0 / 600.0;
-constexpr const char *kZoomPrompt = "Enter an option [Center/Extents]: ";
+constexpr const char *kZoomPrompt = "Enter an option [All/Center/Extents/Previous/Window] or a scale (nX): ";
+constexpr const char *kViewCentreName = "VIEWCTR";
+constexpr const char *kViewSizeName = "VIEWSIZE";
 constexpr const char *kCentrePrompt = "Center point: ";
-constexpr const char *kSizePrompt = "Magnification or height <current>: ";
 constexpr double kExtentsMargin = 1.05;           // zoom extents leaves a little room around the drawing
 constexpr double kDefaultViewAspect = 4.0 / 3.0;  // a view's width by its height when no window tells
+
+// "2X" or "0.5x" (or a bare number): the factor the view is magnified by.
+bool parse_scale(const std::string &text, double &factor) {
+  if (text.empty()) return false;
+  const std::string number = text.back() == 'X' ? text.substr(0, text.size() - 1) : text;
+  char *end = nullptr;
+  factor = std::strtod(number.c_str(), &end);
+  return !number.empty() && !*end && factor > 0 && std::isfinite(factor);
+}
 
 // "x,y" as a point; false when it is not one.
 bool parse_corner(const std::string &text, geom::Vec2 &out) {
@@ -363,7 +373,13 @@ int Host::run_command_values(const std::vector<lisp::Value> &values) {
   if (command_name(name) != "ZOOM") return run_command_words(command_name(name), values);
   if (values.size() < 2) return RTERROR;
   const std::string option = text_of(values[1]);
-  if (option == "E" || option == "EXTENTS") return zoom_extents() ? RTNORM : RTERROR;
+  if (option == "E" || option == "EXTENTS" || option == "A" || option == "ALL") {
+    remember_view();
+    if (zoom_extents()) return RTNORM;
+    new_line_if_needed();
+    print("Nothing to show: the drawing is empty.\n");
+    return RTNORM;
+  }
   if (option != "C" || values.size() < 3) return RTERROR;
   auto items = lisp::list_items(values[2]);
   if (items.size() < 2 || !lisp::is_number(items[0]) || !lisp::is_number(items[1])) return RTERROR;
@@ -425,27 +441,80 @@ bool Host::zoom_extents() {
 }
 
 void Host::zoom_command() {
-  std::string option, centre, size;
+  std::string option;
   if (!next_answer(kZoomPrompt, option)) return;
-  const std::string o = cp932::upper(option);
-  if (o == "E" || o == "EXTENTS") {
-    zoom_extents();
+  const std::string o = cp932::upper(trim(option));
+  const Variable *centre_now = variable(kViewCentreName);
+  const Variable *size_now = variable(kViewSizeName);
+  const db::Point centre{centre_now->point};
+  const double size = size_now->real;
+  auto fail = [this](const std::string &why) {
+    new_line_if_needed();
+    print("; error: ZOOM: " + why + "\n");
+  };
+  if (o == "E" || o == "EXTENTS" || o == "A" || o == "ALL") {
+    remember_view();
+    if (!zoom_extents()) {
+      new_line_if_needed();
+      print("Nothing to show: the drawing is empty.\n");
+    }
     return;
   }
+  if (o == "P" || o == "PREVIOUS") {
+    if (previous_views_.empty()) {
+      new_line_if_needed();
+      print("No previous view is kept.\n");
+      return;
+    }
+    const auto [c, s] = previous_views_.back();
+    previous_views_.pop_back();
+    set_view(c, s);
+    return;
+  }
+  double factor = 0;
+  if (parse_scale(o, factor)) {
+    remember_view();
+    set_view(centre, size / factor);
+    return;
+  }
+  geom::Vec2 a, b;
+  std::string first, second;
+  if (o == "W" || o == "WINDOW" || parse_corner(o, a)) {
+    if (o == "W" || o == "WINDOW") {
+      if (!next_answer(kFirstCorner, first) || !parse_corner(first, a)) return fail("a window needs two corners");
+    }
+    if (!next_answer(kOtherCorner, second) || !parse_corner(second, b)) return fail("a window needs two corners");
+    const double aspect = view_aspect > 0 ? view_aspect : kDefaultViewAspect;
+    const double height = std::max(std::abs(b.y - a.y), std::abs(b.x - a.x) / aspect);
+    if (!(height > 0)) return fail("the window's corners are the same point");
+    remember_view();
+    set_view({(a.x + b.x) / 2, (a.y + b.y) / 2, 0}, height);
+    return;
+  }
+  if (o != "C" && o != "CENTER")
+    return fail("expected All, Center, Extents, Previous, Window, corners or a scale (2X)");
+  std::string at_text, size_text;
   geom::Vec2 at;
-  if ((o != "C" && o != "CENTER") || !next_answer(kCentrePrompt, centre) || !parse_corner(centre, at)) {
-    new_line_if_needed();
-    print("; error: ZOOM: expected C point [size] or E\n");
-    return;
-  }
-  std::vector<lisp::Value> values{lisp::make_str("ZOOM"), lisp::make_str("C"),
-                                  lisp::make_list({lisp::make_real(at.x), lisp::make_real(at.y)})};
+  if (!next_answer(kCentrePrompt, at_text) || !parse_corner(at_text, at)) return fail("Center needs a point");
   // The size may be left out: the magnification stays.
-  if (next_answer(kSizePrompt, size)) values.push_back(lisp::make_str(size));
-  if (run_command_values(values) != RTNORM) {
-    new_line_if_needed();
-    print("; error: ZOOM: bad size " + size + "\n");
+  double new_size = size;
+  if (next_answer("Magnification or height <" + lisp::print_value(lisp::make_real(size), false) + ">: ", size_text) &&
+      !trim(size_text).empty()) {
+    const std::string t = cp932::upper(trim(size_text));
+    char *end = nullptr;
+    new_size = std::strtod(t.c_str(), &end);
+    if (parse_scale(t, factor) && t.back() == 'X')
+      new_size = size / factor;
+    else if (*end || !(new_size > 0) || !std::isfinite(new_size))
+      return fail("bad size " + size_text);
   }
+  remember_view();
+  set_view({at.x, at.y, 0}, new_size);
+}
+
+void Host::remember_view() {
+  previous_views_.emplace_back(variable(kViewCentreName)->point, variable(kViewSizeName)->real);
+  if (previous_views_.size() > kPreviousViews) previous_views_.erase(previous_views_.begin());
 }
 
 }  // namespace host::app

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr const char *kZoomPrompt = "Enter an option [All/Center/Extents/Previous/Window] or a scale (nX): ";
+
 // A host without applications over a drawing given as DXF text.
 struct CommandLine {
   testhost::RecordingHost host;
@@ -79,9 +81,10 @@ TEST(CommandLine, words_after_a_command_name_answer_its_questions) {
   b.line({100, 100}, {200, 100});
   CommandLine cl(b.str());
 
-  EXPECT_EQ(cl.type({"ZOOM C 100,100 50"}),
-            "Enter an option [Center/Extents]: C\nCenter point: 100,100\n"
-            "Magnification or height <current>: 50\n");
+  std::string size_before = cl.type({"(getvar \"VIEWSIZE\")"});
+  size_before.pop_back();  // its line end
+  EXPECT_EQ(cl.type({"ZOOM C 100,100 50"}), std::string(kZoomPrompt) + "C\nCenter point: 100,100\n" +
+                                                "Magnification or height <" + size_before + ">: 50\n");
   EXPECT_EQ(cl.centre(), (host::db::Point{100, 100, 0}));
   EXPECT_EQ(cl.size(), 50.0);
   cl.type({"zoom c 10,20"});  // no size: the magnification stays
@@ -89,7 +92,9 @@ TEST(CommandLine, words_after_a_command_name_answer_its_questions) {
   EXPECT_EQ(cl.size(), 50.0);
   cl.type({"'_zoom e"});
   EXPECT_EQ(cl.centre(), (host::db::Point{100, 50, 0}));
-  EXPECT_EQ(cl.type({"ZOOM X"}), "Enter an option [Center/Extents]: X\n; error: ZOOM: expected C point [size] or E\n");
+  EXPECT_EQ(cl.type({"ZOOM Q"}), std::string(kZoomPrompt) +
+                                     "Q\n; error: ZOOM: expected All, Center, Extents, Previous, Window, corners or "
+                                     "a scale (2X)\n");
 
   cl.type({"(defun c:pick1 () (car (entsel \"Line: \")))", "(defun c:count () (sslength (ssget)))"});
   EXPECT_EQ(cl.type({"PICK1 " + second}), "Line: " + second + "\n<Entity name: " + second + ">\n");
@@ -171,6 +176,35 @@ TEST(CommandLine, get_functions_ask_until_the_answer_fits_and_initget_shapes_the
   // Nothing to answer: the program is told, not left waiting.
   CommandLine cl;
   EXPECT_EQ(cl.type({"(getpoint \"P: \")"}), "P: *Cancel*\n; error: Function cancelled\n");
+}
+
+// ZOOM's options each give the view a user expects; Previous goes back
+// through them.
+TEST(CommandLine, zoom_takes_window_scale_previous_and_all) {
+  testdxf::Builder b;
+  b.line({0, 0}, {400, 0});
+  b.line({0, 0}, {0, 300});
+  CommandLine cl(b.str());
+  cl.type({"ZOOM C 100,100 50"});
+  const struct {
+    const char *typed;
+    host::db::Point centre;
+    double size;
+  } cases[] = {
+      {"ZOOM 2X", {100, 100, 0}, 25},         {"ZOOM .5x", {100, 100, 0}, 50}, {"ZOOM W 0,0 40,30", {20, 15, 0}, 30},
+      {"ZOOM 10,10 30,50", {20, 30, 0}, 40},  {"ZOOM P", {20, 15, 0}, 30},     {"ZOOM P", {100, 100, 0}, 50},
+      {"ZOOM C 7,8 3X", {7, 8, 0}, 50.0 / 3},
+  };
+  for (const auto &c : cases) {
+    cl.type({c.typed});
+    EXPECT_EQ(cl.centre(), c.centre) << c.typed;
+    EXPECT_NEAR(cl.size(), c.size, 1e-9) << c.typed;
+  }
+  cl.type({"ZOOM A"});
+  EXPECT_EQ(cl.centre(), (host::db::Point{200, 150, 0}));
+  // An empty drawing has nothing to show, and says so.
+  CommandLine empty;
+  EXPECT_EQ(empty.type({"(command \"ZOOM\" \"E\")"}), "Nothing to show: the drawing is empty.\nnil\n");
 }
 
 // ";" in a command's typed text is Enter, as in menu macros; inside a string
