@@ -28,6 +28,7 @@ constexpr const char *kViewSize = "VIEWSIZE";
 // The steps of work U can take back: the undo journal's bound.
 constexpr const char *kUndoSteps = "UNDOSTEPS";
 constexpr std::string_view kLispExtension = ".lsp";
+constexpr const char *kLispPathVariable = "KVD_LISP_PATH";  // folders load and findfile search, ":" between
 constexpr const char *kUnfinishedExpression = "malformed list on input";
 constexpr const char *kErrorHandler = "*ERROR*";  // a program's own error function
 // Begins the label of an entity without a handle; never a hex digit.
@@ -189,7 +190,13 @@ std::string Host::find_file(const std::string &name, std::string_view extension)
   if (!extension.empty() && fs::path(name).extension().empty()) names.push_back(name + std::string(extension));
   std::vector<fs::path> folders{fs::path()};
   const fs::path drawing_folder = fs::path(drawing_.path).parent_path();
-  if (fs::path(name).is_relative() && !drawing_.path.empty()) folders.push_back(drawing_folder);
+  if (fs::path(name).is_relative()) {
+    // The drawing's folder, the add-ons' folders, then the search path the user set.
+    if (!drawing_.path.empty()) folders.push_back(drawing_folder);
+    for (const auto &app : apps_) folders.push_back(fs::path(app->path()).parent_path());
+    if (const char *path = std::getenv(kLispPathVariable))
+      for (const std::string &folder : split(path, ":")) folders.emplace_back(folder);
+  }
   for (const fs::path &folder : folders)
     for (const std::string &candidate : names) {
       std::error_code ec;

@@ -282,8 +282,9 @@ class Host : public pieces::DrawingSession,
   // when files are turned off or the name leads outside file_root.
   std::string reachable_file(const std::string &path) const;
   // Where a file named at the command line (UTF-8) is: as given, with
-  // `extension` added when it has none, then the same in the drawing's folder
-  // for a relative name; the name itself when none is there.
+  // `extension` added when it has none, then for a relative name the same in
+  // the drawing's folder, the loaded add-ons' folders and the folders of
+  // $KVD_LISP_PATH; the name itself when none is there.
   std::string find_file(const std::string &name, std::string_view extension = {}) const;
   void run_command(std::string_view name, std::vector<std::string> answers);
   // The host's own commands on a line: a variable's name and its new value,

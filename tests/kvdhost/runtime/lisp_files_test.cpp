@@ -201,6 +201,18 @@ TEST(LispFiles, load_and_findfile_look_in_the_drawings_folder_and_add_lsp) {
   EXPECT_EQ(s.run("(findfile \"helper.lsp\")"), "\"" + (folder / "helper.lsp").string() + "\"\n");
   EXPECT_EQ(s.run("(findfile \"nothing.lsp\")"), "nil\n");
   EXPECT_EQ(s.run("(load \"nothing\" 'missing)"), "MISSING\n");
+  // The folders of KVD_LISP_PATH come after the drawing's, in their order.
+  const fs::path first = folder / "first", second = folder / "second";
+  fs::create_directories(first);
+  fs::create_directories(second);
+  std::ofstream(second / "tool.lsp") << "(setq tool 2)\n";
+  std::ofstream(second / "helper.lsp") << "(setq helped 2)\n";
+  ::setenv("KVD_LISP_PATH", (first.string() + ":" + second.string()).c_str(), 1);
+  EXPECT_EQ(s.run("(load \"tool\")"), "2\n");
+  EXPECT_EQ(s.run("(load \"helper\")"), "1\n");  // the drawing's folder first
+  EXPECT_EQ(s.run("(findfile \"tool.lsp\")"), "\"" + (second / "tool.lsp").string() + "\"\n");
+  ::unsetenv("KVD_LISP_PATH");
+  EXPECT_EQ(s.run("(findfile \"tool.lsp\")"), "nil\n");
   fs::remove_all(folder);
 }
 
