@@ -63,6 +63,7 @@ bool value_variable(const Value &value, Variable &out) {
 void Host::bind_builtins() {
   bind_selection_builtins();
   bind_input_builtins();
+  bind_table_builtins();
   bind_file_builtins();
   auto index_of = [this](const Value &v) -> int32_t {
     if (!lisp::is_type(v, Type::Ename)) return -1;

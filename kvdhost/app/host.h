@@ -277,6 +277,7 @@ class Host : public pieces::DrawingSession,
   void bind_builtins();
   void bind_selection_builtins();
   void bind_input_builtins();
+  void bind_table_builtins();
   void bind_file_builtins();
   // The file a name given at the command line (UTF-8) reaches; a LISP error
   // when files are turned off or the name leads outside file_root.
@@ -372,10 +373,11 @@ class Host : public pieces::DrawingSession,
   bool at_line_start_ = true;
   bool quit_requested_ = false;
   std::string selection_error_;
-  int input_bits_ = 0;                       // initget's bits, for the next get function
-  std::vector<std::string> input_keywords_;  // initget's keywords, likewise
-  bool selection_removing_ = false;          // R answered at "Select objects:"
-  std::vector<int32_t> previous_selection_;  // the last set made: ssget "P" and the P answer
+  std::map<std::string, size_t> table_cursors_;  // tblnext's place in each table
+  int input_bits_ = 0;                           // initget's bits, for the next get function
+  std::vector<std::string> input_keywords_;      // initget's keywords, likewise
+  bool selection_removing_ = false;              // R answered at "Select objects:"
+  std::vector<int32_t> previous_selection_;      // the last set made: ssget "P" and the P answer
   bool changes_discarded_ = false;
   bool cancelled_ = false;         // the input running now was interrupted
   bool in_error_handler_ = false;  // *error* is running: its own errors print plainly

@@ -207,6 +207,36 @@ TEST(CommandLine, zoom_takes_window_scale_previous_and_all) {
   EXPECT_EQ(empty.type({"(command \"ZOOM\" \"E\")"}), "Nothing to show: the drawing is empty.\nnil\n");
 }
 
+// tblsearch and tblnext over the tables a drawing defines, names in any case;
+// tblnext walks in table order and starts over when told.
+TEST(CommandLine, tblsearch_and_tblnext_read_the_drawings_tables) {
+  testdxf::Builder b;
+  b.layer("WIRES", 1, "DASHED").linetype("DASHED", {6, -3}).text_style("NARROW", 0.7, 15);
+  b.block("LAMP", {1, 2}).circle({0, 0}, 1);
+  CommandLine cl(b.str());
+  const struct {
+    const char *typed, *printed;
+  } cases[] = {
+      {"(tblsearch \"layer\" \"wires\")", "((0 . \"LAYER\") (2 . \"WIRES\") (70 . 0) (62 . 1) (6 . \"DASHED\"))\n"},
+      {"(tblsearch \"LTYPE\" \"DASHED\")",
+       "((0 . \"LTYPE\") (2 . \"DASHED\") (70 . 0) (3 . \"\") (72 . 65) (73 . 2) (40 . 9.0) (49 . 6.0) (49 . -3.0))\n"},
+      {"(cdr (assoc 41 (tblsearch \"STYLE\" \"NARROW\")))", "0.7\n"},
+      {"(cdr (assoc 10 (tblsearch \"BLOCK\" \"LAMP\")))", "(1.0 2.0 0.0)\n"},
+      {"(cdr (assoc 0 (entget (cdr (assoc -2 (tblsearch \"BLOCK\" \"LAMP\"))))))", "\"CIRCLE\"\n"},
+      {"(tblsearch \"LAYER\" \"NOSUCH\")", "nil\n"},
+      {"(tblsearch \"NOTABLE\" \"X\")", "nil\n"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(cl.type({c.typed}), c.printed) << c.typed;
+  std::string walked;
+  for (std::string next = "(tblnext \"LAYER\" T)";; next = "(tblnext \"LAYER\")") {
+    const std::string name = cl.type({"(cdr (assoc 2 " + next + "))"});
+    if (name == "nil\n") break;
+    walked += name;
+    ASSERT_LT(walked.size(), 100u) << walked;
+  }
+  EXPECT_EQ(walked, "\"0\"\n\"WIRES\"\n");
+}
+
 // ";" in a command's typed text is Enter, as in menu macros; inside a string
 // or after an expression it stays what LISP makes of it.
 TEST(CommandLine, a_semicolon_in_typed_commands_is_enter) {
