@@ -320,7 +320,7 @@ int Host::pick_by_name(const std::string &answer, int32_t &index, db::Point &poi
     return RTERROR;
   }
   point = {0, 0, 0};
-  if (const db::Group *at = drawing_.entities[index].find(10)) point = at->point;
+  if (const db::Group *base = drawing_.entities[index].find(10)) point = base->point;
   return RTNORM;
 }
 
