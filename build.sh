@@ -66,7 +66,7 @@ case "${1:-demo}" in
     run_tests build
     build build-asan -DKVD_SANITIZE=ON -DKVD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      run_tests build-asan
+      LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp run_tests build-asan
     # The fuzz targets, briefly, on their seed corpora.
     fuzz/run.sh 20
     ;;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@ constexpr const char *kViewCentre = "VIEWCTR";
 constexpr const char *kViewSize = "VIEWSIZE";
 // The steps of work U can take back: the undo journal's bound.
 constexpr const char *kUndoSteps = "UNDOSTEPS";
+constexpr const char *kMilliseconds = "MILLISECS";
 constexpr std::string_view kLispExtension = ".lsp";
 constexpr const char *kLispPathVariable = "KVD_LISP_PATH";  // folders load and findfile search, ":" between
 constexpr const char *kUnfinishedExpression = "malformed list on input";
@@ -725,6 +727,7 @@ void Host::reset_variables() {
   variables_["CMDECHO"] = Variable{RTSHORT, "", 1};
   variables_["FILEDIA"] = Variable{RTSHORT, "", 1};
   variables_[kUndoSteps] = Variable{RTSHORT, "", static_cast<int32_t>(journal_.step_limit())};
+  variables_[kMilliseconds] = Variable{RTLONG, "", 0, 0, {}, true};
   Variable centre{RT3DPOINT};
   if (const db::Group *g = header_group("VIEWCTR")) centre.point = g->point;
   variables_["VIEWCTR"] = centre;
@@ -739,7 +742,12 @@ void Host::reset_variables() {
 
 const Variable *Host::variable(std::string_view name) const {
   auto it = variables_.find(cp932::upper(name));
-  return it == variables_.end() ? nullptr : &it->second;
+  if (it == variables_.end()) return nullptr;
+  // MILLISECS is read from the clock each time: the milliseconds the host has run.
+  if (it->first == kMilliseconds)
+    it->second.integer = static_cast<int32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_).count());
+  return &it->second;
 }
 
 bool Host::set_variable(std::string_view name, const Variable &value) {

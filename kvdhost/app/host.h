@@ -2,6 +2,7 @@
 // applications, typed input and the command line's output.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -352,7 +353,8 @@ class Host : public pieces::DrawingSession,
   std::unique_ptr<select::SelectionEngine> selection_;
   select::SelectionSets sets_;
   lisp::Interp lisp_;
-  std::map<std::string, Variable> variables_;
+  mutable std::map<std::string, Variable> variables_;  // mutable: MILLISECS reads the clock
+  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::vector<std::unique_ptr<Application>> apps_;
   // Upper-cased LISP name -> the application and code that registered it.
   std::map<std::string, std::pair<Application *, int>> functions_;
