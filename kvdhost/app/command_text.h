@@ -11,6 +11,9 @@
 
 namespace host::app {
 
+// The command that types a file's lines in turn.
+inline constexpr const char *kScriptCommand = "SCRIPT";
+
 inline std::string_view trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);

@@ -18,6 +18,7 @@
 #include "kvdhost/app/command_text.h"
 #include "kvdhost/db/entity_list.h"
 #include "kvdhost/dxf/dxf.h"
+#include "kvdhost/dxf/tables.h"
 #include "kvdhost/values/convert.h"
 
 namespace host::app {
@@ -137,6 +138,7 @@ bool Host::open_drawing(const std::string &path, std::string &error) {
     return false;
   }
   drawing_ = std::move(loaded);
+  known_layers_.clear();
   own_file_ = stamp_of(path);
   journal_.clear();
   selection_->rebuild();
@@ -283,10 +285,25 @@ int32_t Host::make_entity(const std::string &type, std::vector<db::Group> groups
     if (error) *error = why;
     return -1;
   }
+  if (const db::Group *layer_group = e.find(8)) add_layer_if_new(layer_group->text);
   const int32_t index = drawing_.append(std::move(e));
   journal_.note_made(drawing_, index);
   entity_changed(index);
   return index;
+}
+
+void Host::add_layer_if_new(const std::string &name) {
+  // A file without a LAYER table has its layers made by whoever reads it.
+  if (!drawing_.has_layer_table || name.empty()) return;
+  // Undo and redo take added layers away and bring them back.
+  if (known_layers_.empty() || known_added_layers_ != drawing_.added_layers.size()) {
+    known_layers_.clear();
+    for (const dxf::Layer &layer : dxf::read_layers(drawing_)) known_layers_.insert(cp932::upper(layer.name));
+  }
+  if (known_layers_.insert(cp932::upper(name)).second)
+    drawing_.added_layers.push_back(
+        {name, drawing_.layer_table_handle.empty() ? std::string() : drawing_.make_handle()});
+  known_added_layers_ = drawing_.added_layers.size();
 }
 
 bool Host::delete_entity(const int32_t name[2]) {
@@ -508,6 +525,7 @@ void Host::run_command(std::string_view name, std::vector<std::string> answers) 
     return_unused_answers();
     return;
   }
+  remember_command(command_name(name));
   try {
     lisp::Args none;
     print_value(lisp_.apply(fn, none));
@@ -540,6 +558,12 @@ void Host::end_input() {
 void Host::run_input(std::string_view line, PrintValues print) {
   // The outermost line, with the typed input it causes, is one undo step.
   const bool outermost = input_depth_ == 0;
+  const std::string repeated = last_command_;  // the command may name another while it runs
+  if (outermost && trim(line).empty() && unfinished_input_.empty() && !repeated.empty()) {
+    line = repeated;
+    new_line_if_needed();
+    this->print(repeated + "\n");
+  }
   if (outermost) begin_step(std::string(trim(line)));
   ++input_depth_;
   run_line(line, print);
@@ -626,8 +650,9 @@ void Host::run_line(std::string_view line, PrintValues print) {
     } else if (const size_t enter = macro_enter(line); enter != std::string_view::npos) {
       // ";" in typed text is Enter, as in menu macros: what follows it is the next input.
       std::string_view rest = line.substr(enter + 1);
-      rest.remove_prefix(
-          std::min(rest.size(), rest.find_first_not_of("; \t")));  // Enter at an empty prompt does nothing
+      rest.remove_prefix(std::min(
+          rest.size(),
+          rest.find_first_not_of("; \t")));  // an extra Enter here repeats nothing: launchers' items pad with them
       rest = trim(rest);
       if (!rest.empty()) typed_input_.emplace_front(rest);
       line = trim(line.substr(0, enter));

@@ -89,6 +89,8 @@ class Host : public pieces::DrawingSession,
                      std::string *error = nullptr) override;
   // entmake: appends a new entity; its index, or -1.
   int32_t make_entity(const std::string &type, std::vector<db::Group> groups, std::string *error = nullptr) override;
+  // Writes a layer the drawing lacks into its LAYER table, as entmake does on a CAD host.
+  void add_layer_if_new(const std::string &cp932_name);
   // entdel: deletes the entity with its attributes or vertices, or restores it.
   bool delete_entity(const int32_t name[2]) override;
   // Keeps derived state (the spatial index) current after a change.
@@ -195,7 +197,8 @@ class Host : public pieces::DrawingSession,
   // their own, as `print` says), a number, or a command name followed by
   // words, which answer the command's questions in turn (what it leaves is
   // typed input after it); then the typed-input queue. An expression left
-  // unfinished waits for the next lines (input_unfinished).
+  // unfinished waits for the next lines (input_unfinished). An empty line
+  // repeats the last command typed, as Enter at a CAD host's prompt does.
   void run_input(std::string_view cp932_line, PrintValues print = PrintValues::Each);
   // An expression is waiting for more lines.
   bool input_unfinished() const { return !unfinished_input_.empty(); }
@@ -292,6 +295,11 @@ class Host : public pieces::DrawingSession,
   // The host's own commands on a line: a variable's name and its new value,
   // SCRIPT with a file, ZOOM with its answers; false when the line is none of them.
   bool run_host_command(std::string_view line);
+  // Keeps `name` for an empty line to run again; true.
+  bool remember_command(const std::string &name) {
+    last_command_ = name;
+    return true;
+  }
   // ZOOM: All, Center point [size], Extents, Previous, Window corners, or a
   // scale (2X), from the command's answers.
   void zoom_command();
@@ -360,8 +368,11 @@ class Host : public pieces::DrawingSession,
   std::map<std::string, std::pair<Application *, int>> functions_;
   Application *active_ = nullptr;
   std::deque<std::string> typed_input_;
-  std::deque<std::string> answers_;  // words typed after the running command's name
-  std::string unfinished_input_;     // lines of an expression not yet complete
+  std::deque<std::string> answers_;     // words typed after the running command's name
+  std::string unfinished_input_;        // lines of an expression not yet complete
+  std::string last_command_;            // the name an empty line runs again
+  std::set<std::string> known_layers_;  // upper-cased layer names, filled on first need
+  size_t known_added_layers_ = 0;       // drawing_.added_layers.size() when they were
   bool modified_ = false;
   // The drawing's own file as it was loaded or last saved here.
   struct FileStamp {

@@ -14,7 +14,6 @@
 namespace host::app {
 namespace {
 
-constexpr const char *kScriptCommand = "SCRIPT";
 constexpr const char *kZoomCommand = "ZOOM";
 
 // A typed value for a variable of this type; false when it does not read as one.
@@ -49,8 +48,9 @@ bool Host::run_host_command(std::string_view line) {
   const std::string name = command_name(line.substr(0, space));
   const std::string_view rest = space == std::string_view::npos ? std::string_view() : trim(line.substr(space));
 
-  if (run_undo_command(name, rest) || run_file_command(name, rest)) return true;
+  if (run_undo_command(name, rest) || run_file_command(name, rest)) return remember_command(name);
   if (name == kScriptCommand) {
+    remember_command(name);
     std::ifstream in;
     try {
       if (!rest.empty()) in.open(reachable_file(cp932::to_utf8(rest)), std::ios::binary);
@@ -75,6 +75,7 @@ bool Host::run_host_command(std::string_view line) {
   }
 
   if (name == kZoomCommand) {
+    remember_command(name);
     const auto words = command_words(rest);
     answers_.assign(words.begin(), words.end());
     zoom_command();
@@ -84,6 +85,7 @@ bool Host::run_host_command(std::string_view line) {
 
   const Variable *current = variable(name);
   if (!current) return false;
+  remember_command(name);
   new_line_if_needed();
   Variable value;
   if (rest.empty()) {

@@ -423,6 +423,9 @@ int Host::run_command_words(const std::string &name, const std::vector<lisp::Val
   std::string joined;
   for (const auto &word : words) joined += (joined.empty() ? "" : " ") + word;
   if (run_undo_command(name, joined)) return RTNORM;
+  // A variable's name and its value, or SCRIPT and a file, as typed.
+  if (variable(name) || name == kScriptCommand)
+    return words.size() <= 1 && run_host_command(name + " " + joined) ? RTNORM : RTERROR;
   std::deque<std::string> outer = std::exchange(answers_, std::move(words));
   const bool known = run_file_command(name, {});
   answers_ = std::move(outer);

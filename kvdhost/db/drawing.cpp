@@ -24,6 +24,9 @@ Drawing::Drawing(const Drawing &other)
       handles_made(other.handles_made),
       first_model(other.first_model),
       loaded_count(other.loaded_count),
+      added_layers(other.added_layers),
+      layer_table_handle(other.layer_table_handle),
+      has_layer_table(other.has_layer_table),
       handle_index(other.handle_index),
       load_extents(other.load_extents) {
   source_text->owned.assign(other.source());

@@ -20,7 +20,8 @@ struct Chunk {
     Entity,    // entities[index], raw when unmodified, else from its groups
     Entities,  // entities[index, index + count) in order, as Entity each
     ModelEnd,  // where entities made after loading are written (end of ENTITIES)
-    HandSeed   // the value line of $HANDSEED, written from next_handle
+    HandSeed,  // the value line of $HANDSEED, written from next_handle
+    LayerEnd   // the end of the LAYER table, where layers made after loading are written
   };
   Kind kind = Kind::Raw;
   size_t offset = 0;
@@ -28,6 +29,15 @@ struct Chunk {
   int32_t index = -1;
   int32_t count = 0;         // Entities only
   bool new_section = false;  // ModelEnd only: the file had no ENTITIES section
+};
+
+// A layer that an entity made here named and the file's LAYER table lacks.
+// It gets what a CAD host gives a new layer: colour 7, solid, on and thawed.
+inline constexpr int kNewLayerColour = 7;
+inline constexpr const char *kNewLayerLinetype = "CONTINUOUS";
+struct AddedLayer {
+  std::string name;    // code page 932
+  std::string handle;  // empty when the file's tables carry no handles
 };
 
 struct Block {
@@ -65,6 +75,9 @@ class Drawing {
   bool handles_made = false;      // make_handle was called: $HANDSEED is rewritten
   int32_t first_model = 0;        // index of the first ENTITIES entity
   int32_t loaded_count = 0;       // entities read from the file
+  std::vector<AddedLayer> added_layers;
+  std::string layer_table_handle;  // the LAYER table's own handle: the added layers' owner
+  bool has_layer_table = false;    // the layout holds a LayerEnd
 
   // The file's bytes as read (empty for a drawing made in memory).
   std::string_view source() const { return source_text ? source_text->text : std::string_view(); }

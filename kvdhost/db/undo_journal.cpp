@@ -57,6 +57,7 @@ void UndoJournal::seal(const Drawing &drawing) {
 void UndoJournal::put_seed(Drawing &drawing, const Seed &seed) {
   drawing.next_handle = seed.next_handle;
   drawing.handles_made = seed.handles_made;
+  drawing.added_layers = seed.added_layers;
 }
 
 bool UndoJournal::undo(Drawing &drawing, std::string &label, std::vector<int32_t> &touched) {

@@ -64,6 +64,7 @@ class UndoJournal {
   struct Seed {
     uint64_t next_handle = 1;
     bool handles_made = false;
+    std::vector<AddedLayer> added_layers;  // a layer goes with the entity that made it
   };
   struct Change {
     int32_t index = -1;
@@ -76,7 +77,9 @@ class UndoJournal {
   };
   void open(const Drawing &drawing);
   void trim();  // lets the oldest steps go past the limit
-  static Seed seed_of(const Drawing &drawing) { return {drawing.next_handle, drawing.handles_made}; }
+  static Seed seed_of(const Drawing &drawing) {
+    return {drawing.next_handle, drawing.handles_made, drawing.added_layers};
+  }
   static void put_seed(Drawing &drawing, const Seed &seed);
 
   bool is_open_ = false;

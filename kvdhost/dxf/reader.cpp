@@ -616,6 +616,14 @@ class Parser {
   }
   bool add_entity(std::string_view type, size_t start, size_t end, bool in_block);
   void note_block_record();
+  // A TABLE record: whether the records after it are the (first) LAYER table's.
+  void note_table();
+  void place_layer_end(size_t at) {
+    flush_raw(at);
+    d_.layout.push_back({Chunk::Kind::LayerEnd, at, 0});
+    d_.has_layer_table = true;
+    in_layer_table_ = false;
+  }
   void put_block_entities_first();
   bool start_block();
   void place_model_end(size_t at, bool new_section) {
@@ -638,6 +646,7 @@ class Parser {
   std::vector<Group> scratch_;  // a BLOCK record's groups
   size_t raw_start_ = 0;
   bool model_end_placed_ = false;
+  bool in_layer_table_ = false;
   bool encoding_known_ = false;
   int32_t current_block_ = -1;
   bool block_after_model_ = false;  // a BLOCKS section after ENTITIES: reorder at the end
@@ -711,6 +720,16 @@ void Parser::note_block_record() {
     if (g.code == 5) handle = trim(g.value);
   }
   if (iequal(name, "*Model_Space") && !handle.empty()) d_.model_space_owner = std::string(handle);
+}
+
+void Parser::note_table() {
+  std::string_view name, handle;
+  for (const RawGroup &g : rec_) {
+    if (g.code == 2) name = trim(g.value);
+    if (g.code == 5) handle = trim(g.value);
+  }
+  in_layer_table_ = name == "LAYER" && !d_.has_layer_table;
+  if (in_layer_table_) d_.layer_table_handle = std::string(handle);
 }
 
 bool Parser::start_block() {
@@ -992,6 +1011,8 @@ bool Parser::run() {
     switch (section) {
       case Section::Tables:
         if (type == "BLOCK_RECORD") note_block_record();
+        if (type == "TABLE") note_table();
+        if (type == "ENDTAB" && in_layer_table_) place_layer_end(start);
         break;
       case Section::Blocks:
         if (type == "BLOCK") {

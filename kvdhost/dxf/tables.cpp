@@ -167,7 +167,15 @@ std::vector<TextStyle> read_text_styles(const db::Drawing &drawing) {
 }
 
 std::vector<Layer> read_layers(const db::Drawing &drawing) {
-  return read_layers(drawing.source(), drawing.encoding, drawing.codepage);
+  std::vector<Layer> layers = read_layers(drawing.source(), drawing.encoding, drawing.codepage);
+  for (const db::AddedLayer &added : drawing.added_layers) {
+    Layer layer;
+    layer.name = added.name;
+    layer.colour = db::kNewLayerColour;
+    layer.linetype = db::kNewLayerLinetype;
+    layers.push_back(std::move(layer));
+  }
+  return layers;
 }
 
 }  // namespace host::dxf

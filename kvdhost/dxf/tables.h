@@ -34,8 +34,8 @@ struct TextStyle {
   double oblique = 0;       // group 50, radians
 };
 
-// The layers of the drawing's LAYER table, in table order; empty when the
-// file has none. Malformed records are skipped.
+// The layers of the drawing's LAYER table, in table order, then those added
+// since it was loaded; empty when the file has none. Malformed records are skipped.
 std::vector<Layer> read_layers(const db::Drawing &drawing);
 // The same from DXF text in the given encoding ($DWGCODEPAGE for Other).
 std::vector<Layer> read_layers(std::string_view text, db::Encoding encoding, std::string_view codepage);

@@ -230,6 +230,36 @@ class Writer {
     }
   }
 
+  void added_layers() {
+    const bool modern = d_.has_subclasses();
+    for (const db::AddedLayer &layer : d_.added_layers) {
+      code(0);
+      value("LAYER");
+      if (!layer.handle.empty()) {
+        code(5);
+        value(layer.handle);
+      }
+      if (modern) {
+        if (!d_.layer_table_handle.empty()) {
+          code(330);
+          value(d_.layer_table_handle);
+        }
+        code(100);
+        value("AcDbSymbolTableRecord");
+        code(100);
+        value("AcDbLayerTableRecord");
+      }
+      code(2);
+      value(encode(layer.name));
+      code(70);
+      value("0");
+      code(62);
+      value(std::to_string(db::kNewLayerColour));
+      code(6);
+      value(db::kNewLayerLinetype);
+    }
+  }
+
   const Drawing &d_;
   std::string_view source_;
   int fd_;
@@ -264,6 +294,7 @@ bool Writer::run() {
         break;
       }
       case Chunk::Kind::ModelEnd: model_end(c); break;
+      case Chunk::Kind::LayerEnd: added_layers(); break;
       case Chunk::Kind::HandSeed:
         if (d_.handles_made) {
           end_span();

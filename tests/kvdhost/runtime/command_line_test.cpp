@@ -256,6 +256,45 @@ TEST(CommandLine, a_semicolon_in_typed_commands_is_enter) {
   }
 }
 
+// Enter at an empty prompt runs the last command typed again, asking its
+// questions afresh; expressions and unknown names are not commands.
+TEST(CommandLine, an_empty_line_repeats_the_last_command) {
+  const struct {
+    std::vector<std::string_view> before;
+    std::string printed;
+  } cases[] = {
+      {{}, ""},
+      {{"UNDOSTEPS 7"}, "UNDOSTEPS\nUNDOSTEPS = 7\n"},
+      {{"UNDOSTEPS", "(+ 1 2)", "nosuch"}, "UNDOSTEPS\nUNDOSTEPS = 1000\n"},
+      {{"(defun c:hi () (princ \"hi\") (princ))", "_hi"}, "HI\nhi"},
+      {{"ZOOM E"}, "ZOOM\n"},  // its question asked afresh: no answers are kept
+      {{"UNDOSTEPS", "(+ 1"}, ""},                                       // the expression goes on instead
+  };
+  for (const auto &c : cases) {
+    CommandLine cl;
+    for (const auto line : c.before) cl.type({line});
+    EXPECT_EQ(cl.type({""}), c.printed) << (c.before.empty() ? "" : c.before.front());
+  }
+}
+
+// (command ...) reaches the host's own commands as typing them would.
+TEST(CommandLine, command_runs_the_hosts_own_commands) {
+  const struct {
+    const char *program, *printed;
+  } cases[] = {
+      {"(command \"UNDOSTEPS\" 7) (getvar \"UNDOSTEPS\")", "7\n"},
+      {"(command \"_.ZOOM\" \"C\" '(10 20) 5) (getvar \"VIEWCTR\")", "(10.0 20.0 0.0)\n"},
+      {"(command \"SCRIPT\" \"no-such-script.scr\") 1", "; error: cannot read the script \"no-such-script.scr\"\n1\n"},
+      {"(command \"UNDOSTEPS\" 7 8)", "; error: invalid command: (\"UNDOSTEPS\" 7 8)\n"},
+      {"(command \"NOSUCH\")", "; error: invalid command: (\"NOSUCH\")\n"},
+  };
+  for (const auto &c : cases) {
+    CommandLine cl;
+    const std::string printed = cl.type({std::string("(progn ") + c.program + ")"});
+    EXPECT_EQ(printed, c.printed) << c.program;
+  }
+}
+
 TEST(CommandLine, a_commands_value_prints_and_typed_input_prints_its_last_value) {
   CommandLine cl;
   cl.type({"(defun c:answer () 42)", "(defun c:quiet () (princ \"done\") (princ))",

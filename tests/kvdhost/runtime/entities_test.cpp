@@ -64,6 +64,47 @@ TEST(Entities, entmod_entmake_entdel_change_what_is_saved) {
   std::remove(out.c_str());
 }
 
+// An entity made on a layer the drawing lacks brings the layer into the
+// LAYER table once, whatever the name's case; undo takes it away with the
+// entity. The saved file is read by ezdxf, which checks handles and owners.
+TEST(Entities, entmake_adds_a_missing_layer_to_the_layer_table) {
+  const char *kNewLayer = "((0 . \"LAYER\") (2 . \"WIRES\") (70 . 0) (62 . 7) (6 . \"CONTINUOUS\"))\n";
+  const char *kListLayers =
+      "import sys, ezdxf\n"
+      "doc = ezdxf.readfile(sys.argv[1])\n"
+      "auditor = doc.audit()\n"
+      "print(sorted(l.dxf.name for l in doc.layers), len(auditor.errors),\n"
+      "      [l.dxf.owner == doc.layers.head.dxf.handle for l in doc.layers if l.dxf.name == 'WIRES'])\n";
+  const testdxf::Version versions[] = {testdxf::Version::R12, testdxf::Version::R2000, testdxf::Version::R2018};
+  for (const testdxf::Version version : versions) {
+    testdxf::Builder b(testdxf::Options{version});
+    b.line({0, 0}, {10, 0});
+    Drawing d(b, "layer.dxf");
+    Session s(PROBE_PATH);
+    std::string error;
+    ASSERT_TRUE(s.host.open_drawing(d.path, error)) << error;
+    s.run("(entmake '((0 . \"CIRCLE\") (8 . \"WIRES\") (10 1.0 2.0 0.0) (40 . 3.0)))");
+    EXPECT_EQ(s.run("(tblsearch \"LAYER\" \"WIRES\")"), kNewLayer);
+    s.run("(entmake '((0 . \"LINE\") (8 . \"wires\") (10 0.0 0.0 0.0) (11 1.0 1.0 0.0)))");
+    s.run("(entmake '((0 . \"LINE\") (8 . \"0\") (10 0.0 0.0 0.0) (11 1.0 1.0 0.0)))");
+    s.run("U");
+    s.run("U");
+    s.run("U");
+    EXPECT_EQ(s.run("(tblsearch \"LAYER\" \"WIRES\")"), "nil\n");
+    s.run("REDO");
+    EXPECT_EQ(s.run("(tblsearch \"LAYER\" \"WIRES\")"), kNewLayer);
+
+    const std::string out = d.path + ".out.dxf";
+    ASSERT_TRUE(s.host.save_drawing(out, error)) << error;
+    Session reread(PROBE_PATH);
+    ASSERT_TRUE(reread.host.open_drawing(out, error)) << error;
+    EXPECT_EQ(reread.run("(tblsearch \"LAYER\" \"WIRES\")"), kNewLayer);
+    if (testsupport::have_ezdxf())  // ezdxf adds Defpoints itself
+      EXPECT_EQ(testsupport::run_python(kListLayers, out), "['0', 'Defpoints', 'WIRES'] 0 [True]\n");
+    std::remove(out.c_str());
+  }
+}
+
 // Line breaks, NUL and a literal "\U+0041" would otherwise break the saved
 // file or read back as other text; each version's encoding is covered.
 TEST(Entities, text_with_control_characters_saves_and_loads_back_the_same) {

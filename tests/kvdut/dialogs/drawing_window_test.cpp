@@ -164,6 +164,55 @@ TEST(DrawingWindow, a_click_picks_the_entity_under_it) {
   EXPECT_EQ(out.find(left), std::string::npos) << out;
 }
 
+// The get functions asked in the window: points come from clicks, words and
+// numbers from the command line, each answer checked as typed ones are.
+TEST(DrawingWindow, get_functions_take_clicks_and_typed_answers) {
+  struct Answer {
+    Pt click;
+    const char *typed;  // typed at the command line instead of the click when set
+  };
+  const struct {
+    const char *program;
+    std::vector<Answer> answers;
+    const char *printed;
+  } cases[] = {
+      {"(mapcar 'fix (mapcar '(lambda (v) (+ v 0.5)) (getpoint \"P: \")))", {{{30, 40}, nullptr}}, "(30 40 0)"},
+      {"(mapcar 'fix (mapcar '(lambda (v) (+ v 0.5)) (getcorner '(10 10) \"C: \")))",
+       {{{60, 70}, nullptr}},
+       "(60 70 0)"},
+      {"(progn (initget \"Last\") (getpoint \"P: \"))", {{{}, "l"}}, "\"Last\""},
+      {"(getpoint \"P: \")", {{{}, "12,34"}}, "(12.0 34.0 0.0)"},
+      {"(getint \"N: \")", {{{}, "x"}, {{}, "7"}}, "Requires an integer value."},
+      {"(getint \"N: \")", {{{}, "x"}, {{}, "7"}}, "\n7\n"},
+      {"(getkword \"K: \")", {{{}, ""}}, "nil"},  // no keywords set: nil, as documented
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.program);
+    testdxf::Builder b;
+    b.line({0, 0}, {100, 100});
+    WindowSession w(b);
+    size_t next = 0;
+    const std::string out = w.run(c.program, [&] {
+      if (next >= c.answers.size()) {
+        QTest::keyClick(&w.view(), Qt::Key_Escape);
+        return false;
+      }
+      const Answer &a = c.answers[next++];
+      if (a.typed) {
+        QLineEdit &edit = *w.window->command_edit();
+        edit.setFocus();
+        QTest::keyClicks(&edit, a.typed);
+        QTest::keyClick(&edit, Qt::Key_Return);
+      } else {
+        QTest::mouseClick(&w.view(), Qt::LeftButton, {}, w.pixel(a.click));
+      }
+      return next < c.answers.size();
+    });
+    EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+    EXPECT_EQ(out.find("*Cancel*"), std::string::npos) << out;
+  }
+}
+
 TEST(DrawingWindow, a_click_on_nothing_keeps_asking_and_escape_cancels) {
   testdxf::Builder b;
   b.line({10, 20}, {40, 20});
