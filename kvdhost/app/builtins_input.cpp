@@ -217,8 +217,15 @@ void Host::bind_input_builtins() {
       return lisp::make_real(x);
     });
   });
-  lisp_.define("getkword", [ask](Interp &, Args &a) -> Value {
+  lisp_.define("getkword", [this, ask](Interp &, Args &a) -> Value {
     need(a, 0, 1);
+    // Without keywords to match, whatever is answered gives nil.
+    if (input_keywords_.empty()) {
+      input_bits_ = 0;
+      InputAnswer answer;
+      if (ask_input(prompt_at(a, 0), false, answer) != RTNORM) throw LispError{kNoAnswer};
+      return nullptr;
+    }
     // Only a keyword answers: anything else is asked again.
     return ask(prompt_at(a, 0), false, [](const InputAnswer &, std::string &complaint) -> Value {
       complaint = kInvalidKeyword;

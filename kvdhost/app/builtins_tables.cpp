@@ -25,10 +25,9 @@ std::vector<std::pair<std::string, Value>> table_records(const Host &host, const
   const db::Drawing &drawing = host.drawing();
   if (table == "LAYER") {
     for (const auto &layer : dxf::read_layers(drawing)) {
-      const int flags = layer.frozen ? 1 : 0;
       out.emplace_back(layer.name,
                        lisp::make_list({pair(0, lisp::make_str("LAYER")), pair(2, lisp::make_str(layer.name)),
-                                        pair(70, lisp::make_int(flags)),
+                                        pair(70, lisp::make_int(layer.flags)),
                                         pair(62, lisp::make_int(layer.off ? -layer.colour : layer.colour)),
                                         pair(6, lisp::make_str(layer.linetype))}));
     }
@@ -37,7 +36,7 @@ std::vector<std::pair<std::string, Value>> table_records(const Host &host, const
       double total = 0;
       std::vector<Value> items{
           pair(0, lisp::make_str("LTYPE")), pair(2, lisp::make_str(type.name)),
-          pair(70, lisp::make_int(0)),      pair(3, lisp::make_str("")),
+          pair(70, lisp::make_int(0)),      pair(3, lisp::make_str(type.description)),
           pair(72, lisp::make_int(65)),     pair(73, lisp::make_int(static_cast<int32_t>(type.pattern.size())))};
       for (const double element : type.pattern) total += std::abs(element);
       items.push_back(pair(40, lisp::make_real(total)));
@@ -46,11 +45,14 @@ std::vector<std::pair<std::string, Value>> table_records(const Host &host, const
     }
   } else if (table == "STYLE") {
     for (const auto &style : dxf::read_text_styles(drawing))
-      out.emplace_back(style.name,
-                       lisp::make_list({pair(0, lisp::make_str("STYLE")), pair(2, lisp::make_str(style.name)),
-                                        pair(70, lisp::make_int(0)), pair(40, lisp::make_real(0)),
-                                        pair(41, lisp::make_real(style.width_factor)),
-                                        pair(50, lisp::make_real(style.oblique * 180 / std::numbers::pi))}));
+      out.emplace_back(
+          style.name,
+          lisp::make_list({pair(0, lisp::make_str("STYLE")), pair(2, lisp::make_str(style.name)),
+                           pair(70, lisp::make_int(style.flags)), pair(40, lisp::make_real(style.height)),
+                           pair(41, lisp::make_real(style.width_factor)),
+                           pair(50, lisp::make_real(style.oblique * 180 / std::numbers::pi)),
+                           pair(71, lisp::make_int(style.generation)), pair(42, lisp::make_real(style.last_height)),
+                           pair(3, lisp::make_str(style.font)), pair(4, lisp::make_str(style.bigfont))}));
   } else if (table == "BLOCK") {
     for (const auto &block : drawing.blocks) {
       if (!block.name.empty() && block.name.front() == '*') continue;  // layouts and anonymous blocks

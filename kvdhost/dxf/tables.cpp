@@ -71,7 +71,7 @@ void walk_table(std::string_view text, std::string_view table, Record record) {
   Groups groups(text);
   int code = 0;
   std::string_view value;
-  bool in_tables = false, table_named_next = false, in_table = false;
+  bool in_tables = false, section_named_next = false, table_named_next = false, in_table = false;
   while (groups.next(code, value)) {
     if (code == 0) {
       // Every 0 group ends the record before it, the table's end included.
@@ -79,10 +79,14 @@ void walk_table(std::string_view text, std::string_view table, Record record) {
       if (value == "ENDSEC" && in_tables) break;
       if (value == "ENDTAB") in_table = false;
       table_named_next = in_tables && value == "TABLE";
+      section_named_next = value == "SECTION";
       continue;
     }
-    if (code == 2 && !in_tables && value == "TABLES") {
-      in_tables = true;
+    if (code == 2 && section_named_next) {
+      section_named_next = false;
+      // Tables come before blocks and entities: a file without them is not read through.
+      if (value == "BLOCKS" || value == "ENTITIES") break;
+      in_tables = value == "TABLES";
     } else if (code == 2 && table_named_next) {
       in_table = value == table;
       table_named_next = false;
@@ -117,7 +121,8 @@ std::vector<Layer> read_layers(std::string_view text, db::Encoding encoding, std
       layer.colour = std::abs(colour);
       if (layer.colour < kLowestColour || layer.colour > kHighestColour) layer.colour = Layer{}.colour;
     } else if (in_record && code == 70) {
-      layer.frozen = to_int(value) & kFrozen;
+      layer.flags = to_int(value);
+      layer.frozen = layer.flags & kFrozen;
     } else if (in_record && code == 370) {
       layer.weight = std::max(0, to_int(value));
     } else if (in_record && code == 6) {
@@ -138,6 +143,8 @@ std::vector<Linetype> read_linetypes(const db::Drawing &drawing) {
       linetype = Linetype{};
     } else if (in_record && code == 2) {
       if (!to_cp932(value, drawing.encoding, drawing.codepage, linetype.name)) linetype.name.clear();
+    } else if (in_record && code == 3) {
+      if (!to_cp932(value, drawing.encoding, drawing.codepage, linetype.description)) linetype.description.clear();
     } else if (in_record && code == 49) {
       linetype.pattern.push_back(to_real(value));
     }
@@ -161,6 +168,18 @@ std::vector<TextStyle> read_text_styles(const db::Drawing &drawing) {
       if (factor > 0) style.width_factor = factor;
     } else if (in_record && code == 50) {
       style.oblique = to_real(value) * std::numbers::pi / 180;
+    } else if (in_record && code == 70) {
+      style.flags = to_int(value);
+    } else if (in_record && code == 40) {
+      style.height = to_real(value);
+    } else if (in_record && code == 71) {
+      style.generation = to_int(value);
+    } else if (in_record && code == 42) {
+      style.last_height = to_real(value);
+    } else if (in_record && code == 3) {
+      if (!to_cp932(value, drawing.encoding, drawing.codepage, style.font)) style.font.clear();
+    } else if (in_record && code == 4) {
+      if (!to_cp932(value, drawing.encoding, drawing.codepage, style.bigfont)) style.bigfont.clear();
     }
   });
   return styles;

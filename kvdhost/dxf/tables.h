@@ -16,6 +16,7 @@ struct Layer {
   int colour = 7;        // the standard colour index, 1..255
   bool off = false;      // a negative colour: not shown
   bool frozen = false;   // flag 1: not shown, not even inside blocks
+  int flags = 0;         // group 70 as the file holds it (4: locked)
   int weight = 0;        // group 370, hundredths of a millimetre; 0 when not given
   std::string linetype;  // group 6
 };
@@ -23,7 +24,8 @@ struct Layer {
 // A linetype as the LTYPE table defines it: its pattern's elements (group
 // 49), dashes positive, gaps negative, dots zero; empty for a solid line.
 struct Linetype {
-  std::string name;  // code page 932
+  std::string name;         // code page 932
+  std::string description;  // group 3, as the line looks in characters
   std::vector<double> pattern;
 };
 
@@ -32,6 +34,12 @@ struct TextStyle {
   std::string name;         // code page 932
   double width_factor = 1;  // group 41
   double oblique = 0;       // group 50, radians
+  int flags = 0;            // group 70
+  double height = 0;        // group 40: fixed text height, 0 for none
+  int generation = 0;       // group 71: 2 backwards, 4 upside down
+  double last_height = 0;   // group 42
+  std::string font;         // group 3: the font's file
+  std::string bigfont;      // group 4: the double-byte font's file
 };
 
 // The layers of the drawing's LAYER table, in table order, then those added

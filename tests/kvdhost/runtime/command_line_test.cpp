@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "kvdhost/app/command_text.h"
 #include "support/dxf_builder.h"
 #include "support/host_session.h"
 #include "support/recording_host.h"
@@ -163,7 +164,7 @@ TEST(CommandLine, get_functions_ask_until_the_answer_fits_and_initget_shapes_the
       {"(progn (initget \"LType eXit\") (getkword \"K: \"))", "EXIT", "\"eXit\"\n"},
       {"(progn (initget \"Last\") (getpoint \"P: \"))", "l", "\"Last\"\n"},
       {"(progn (initget \"Last\") (list (getpoint \"P: \") (getkword \"K: \")))", "1,1 l",
-       "Invalid option keyword.\nK: *Cancel*\n; error: Function cancelled\n"},  // keywords held for one question only
+       "K: l\n((1.0 1.0 0.0) nil)\n"},  // keywords held for one question only
       {"(progn (initget 128) (getint \"N: \"))", "abc", "\"abc\"\n"},
       {"(getstring \"S: \")", "hello", "\"hello\"\n"},
   };
@@ -237,6 +238,37 @@ TEST(CommandLine, tblsearch_and_tblnext_read_the_drawings_tables) {
   EXPECT_EQ(walked, "\"0\"\n\"WIRES\"\n");
 }
 
+// The table entries and the answers to the get functions in the shape the
+// published LISP reference shows for the same input.
+TEST(CommandLine, tables_and_questions_answer_as_the_reference_shows) {
+  testdxf::Builder b(testdxf::Options{testdxf::Version::R12});
+  b.block("BOX", {9, 2}).line({0, 0}, {1, 1});
+  CommandLine cl(b.str());
+  const std::string box_line = cl.type({"(cdr (assoc -2 (tblsearch \"BLOCK\" \"BOX\")))"});
+  const struct {
+    const char *typed;
+    std::string printed;
+  } cases[] = {
+      {"(tblnext \"layer\" T)", "((0 . \"LAYER\") (2 . \"0\") (70 . 0) (62 . 7) (6 . \"CONTINUOUS\"))\n"},
+      {"(tblsearch \"style\" \"standard\")",
+       "((0 . \"STYLE\") (2 . \"STANDARD\") (70 . 0) (40 . 0.0) (41 . 1.0) (50 . 0.0) (71 . 0) (42 . 2.5) (3 . "
+       "\"txt\") (4 . \"\"))\n"},
+      {"(tblsearch \"ltype\" \"continuous\")",
+       "((0 . \"LTYPE\") (2 . \"CONTINUOUS\") (70 . 0) (3 . \"Solid line\") (72 . 65) (73 . 0) (40 . 0.0))\n"},
+      {"(tblnext \"block\" T)", "((0 . \"BLOCK\") (2 . \"BOX\") (70 . 0) (10 9.0 2.0 0.0) (-2 . " +
+                                    box_line.substr(0, box_line.size() - 1) + "))\n"},
+      {"(defun c:q () (getint \"N: \"))\nQ 15.0 15", "N: 15.0\nRequires an integer value.\nN: 15\n15\n"},
+      {"(defun c:q () (initget 1 \"Yes No\") (getkword \"Sure? \"))\nQ Maybe yes",
+       "Sure? Maybe\nInvalid option keyword.\nSure? yes\n\"Yes\"\n"},
+      {"(defun c:q () (getkword \"K: \"))\nQ Maybe", "K: Maybe\nnil\n"},  // no keywords set
+  };
+  for (const auto &c : cases) {
+    std::string printed;
+    for (const auto &line : host::app::split(c.typed, "\n")) printed = cl.type({line});
+    EXPECT_TRUE(printed.ends_with(c.printed)) << c.typed << "\n" << printed;
+  }
+}
+
 // ";" in a command's typed text is Enter, as in menu macros; inside a string
 // or after an expression it stays what LISP makes of it.
 TEST(CommandLine, a_semicolon_in_typed_commands_is_enter) {
@@ -267,8 +299,8 @@ TEST(CommandLine, an_empty_line_repeats_the_last_command) {
       {{"UNDOSTEPS 7"}, "UNDOSTEPS\nUNDOSTEPS = 7\n"},
       {{"UNDOSTEPS", "(+ 1 2)", "nosuch"}, "UNDOSTEPS\nUNDOSTEPS = 1000\n"},
       {{"(defun c:hi () (princ \"hi\") (princ))", "_hi"}, "HI\nhi"},
-      {{"ZOOM E"}, "ZOOM\n"},  // its question asked afresh: no answers are kept
-      {{"UNDOSTEPS", "(+ 1"}, ""},                                       // the expression goes on instead
+      {{"ZOOM E"}, "ZOOM\n"},       // its question asked afresh: no answers are kept
+      {{"UNDOSTEPS", "(+ 1"}, ""},  // the expression goes on instead
   };
   for (const auto &c : cases) {
     CommandLine cl;
