@@ -136,8 +136,14 @@ void DrawingView::keyPressEvent(QKeyEvent *event) {
     case Qt::Key_Escape: give({app::WindowAnswer::Cancelled}); return;
     case Qt::Key_Return:
     case Qt::Key_Enter: answer_typed(""); return;
-    default: QWidget::keyPressEvent(event);
+    default: break;
   }
+  const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (typed_text && !shortcut && !event->text().isEmpty() && event->text().front().isPrint()) {
+    typed_text(event->text());
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 int32_t DrawingView::pick_at(QPoint pixel) const {

@@ -43,6 +43,9 @@ class DrawingView : public QWidget {
   int32_t pick_at(QPoint pixel) const;
   // Told of each question the view asks (its prompt), and "" when it ends.
   std::function<void(const std::string &)> prompt_changed;
+  // Given the text of keys typed while the drawing has the focus: as on a CAD
+  // host, typing after a click in the drawing goes to the command line.
+  std::function<void(const QString &)> typed_text;
   // How many questions were asked (one selection asks until it is finished).
   uint64_t questions() const { return questions_; }
 

@@ -71,6 +71,10 @@ MainWindow::MainWindow(app::Host &host) : host_(host) {
   view_->prompt_changed = [this](const std::string &text) {
     prompt_->setText(text.empty() ? QString::fromLatin1(kCommandPrompt) : from_cp932(text).trimmed());
   };
+  view_->typed_text = [this](const QString &text) {
+    edit_->setFocus();
+    edit_->insert(text);
+  };
   host_.ask_window = [this](const app::WindowPrompt &prompt) { return view_->ask(prompt); };
   host_.display_changed = [this](app::DisplayChange change, int32_t index) {
     view_->changed(change, index);

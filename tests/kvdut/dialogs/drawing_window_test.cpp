@@ -291,6 +291,25 @@ TEST(DrawingWindow, the_zoom_command_typed_in_the_dock_recentres_the_view_and_vi
   EXPECT_NE(w.window->history()->toPlainText().indexOf("ZOOM C 200,150 40"), -1);
 }
 
+// After a click in the drawing the keys typed go to the command line, as on
+// a CAD host, and Enter there runs what they spelt.
+TEST(DrawingWindow, typing_in_the_drawing_goes_to_the_command_line) {
+  testdxf::Builder b;
+  b.circle({200, 150}, 5);
+  WindowSession w(b);
+  QTest::mouseClick(&w.view(), Qt::LeftButton, {}, w.pixel({50, 50}));
+  w.view().setFocus();
+  QTest::keyClicks(&w.view(), "zoom c 200,150 40");
+  QLineEdit &edit = *w.window->command_edit();
+  EXPECT_EQ(edit.text(), QStringLiteral("zoom c 200,150 40"));
+  EXPECT_TRUE(edit.hasFocus());
+  QTest::keyClick(&edit, Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(w.host.variable("VIEWSIZE")->real, 40);
+  // Ctrl and Alt keys stay the drawing's.
+  QTest::keyClick(&w.view(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(edit.text(), QString());
+}
+
 TEST(DrawingWindow, the_command_line_recalls_its_lines_on_the_arrow_keys_and_shows_output) {
   testdxf::Builder b;
   b.line({10, 50}, {90, 50});
