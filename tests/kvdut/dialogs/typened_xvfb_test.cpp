@@ -77,34 +77,40 @@ TEST(TypenedOnX, a_click_inside_a_block_cuts_the_clicked_cell_alone) {
   std::remove(run.saved.c_str());
 }
 
-// A block drawn with Shift+click or Shift+arrows from the part number keeps
-// the current cell there: the paste starts in the part number's column (it
-// started at the far corner, in the specification's, and wrote the maker).
-TEST(TypenedOnX, a_paste_over_a_shift_block_starts_at_the_cell_it_began_at) {
+// A block drawn with Shift+click from the part number keeps the current
+// cell there: the paste starts in the part number's column (it started at
+// the far corner, in the specification's, and wrote the maker).
+TEST(TypenedOnX, a_paste_over_a_shift_click_block_starts_at_the_cell_it_began_at) {
   if (!xtest::have_tools(true)) GTEST_SKIP() << "Xvfb, xdotool or xclip is missing";
-  struct Case {
-    const char *name;
-    std::string draw;
-  };
-  const Case cases[] = {
-      {"shift_click", xtest::shift_click_at(kGrid.x(kSpecColumn), kGrid.y(3))},
-      {"shift_arrows", "xdotool key shift+Right shift+Down shift+Down"},
-  };
-  for (const Case &c : cases) {
-    Relays relays;
-    const xtest::HostRun run = run_typened(relays, c.name, [&](const auto &x) {
-      x(xtest::clipboard_holds("P\tV"));
-      x(click_cell(kPartColumn, 1));
-      x(c.draw);
-      x("xdotool key ctrl+v");
-      x(click_at(kUpdateX, kUpdateY));
-    });
-    ASSERT_TRUE(run.ended) << c.name << run.out;
-    EXPECT_EQ(relays.column(run.saved, "TYPE"), "\"P\"|\"P\"|\"P\"") << c.name;
-    EXPECT_EQ(relays.column(run.saved, "VOLT"), "\"V\"|\"V\"|\"V\"") << c.name;
-    EXPECT_EQ(relays.column(run.saved, "MAKER"), "\"m1\"|\"m2\"|\"m3\"") << c.name;
-    std::remove(run.saved.c_str());
-  }
+  Relays relays;
+  const xtest::HostRun run = run_typened(relays, "shift_click", [](const auto &x) {
+    x(xtest::clipboard_holds("P\tV"));
+    x(click_cell(kPartColumn, 1));
+    x(xtest::shift_click_at(kGrid.x(kSpecColumn), kGrid.y(3)) + " key ctrl+v");
+    x(click_at(kUpdateX, kUpdateY));
+  });
+  ASSERT_TRUE(run.ended) << run.out;
+  EXPECT_EQ(relays.column(run.saved, "TYPE"), "\"P\"|\"P\"|\"P\"");
+  EXPECT_EQ(relays.column(run.saved, "VOLT"), "\"V\"|\"V\"|\"V\"");
+  EXPECT_EQ(relays.column(run.saved, "MAKER"), "\"m1\"|\"m2\"|\"m3\"");
+  std::remove(run.saved.c_str());
+}
+
+// Shift+arrows from the cell editor (its text wholly marked) draw the block
+// across as well as down, from the cell they began at: the cut empties both
+// columns of the three rows (Shift+Right only marked the editor's text).
+TEST(TypenedOnX, shift_arrows_from_the_editor_draw_the_block_across_and_down) {
+  if (!xtest::have_tools()) GTEST_SKIP() << "Xvfb or xdotool is missing";
+  Relays relays;
+  const xtest::HostRun run = run_typened(relays, "shift_arrows", [](const auto &x) {
+    x(click_cell(kPartColumn, 1) + " key shift+Right shift+Down shift+Down ctrl+x");
+    x(click_at(kUpdateX, kUpdateY));
+  });
+  ASSERT_TRUE(run.ended) << run.out;
+  EXPECT_EQ(relays.column(run.saved, "TYPE"), "\"\"|\"\"|\"\"");
+  EXPECT_EQ(relays.column(run.saved, "VOLT"), "\"\"|\"\"|\"\"");
+  EXPECT_EQ(relays.column(run.saved, "MAKER"), "\"m1\"|\"m2\"|\"m3\"");
+  std::remove(run.saved.c_str());
 }
 
 // Ctrl+A takes the data rows only: a paste of two lines after it starts on
