@@ -26,6 +26,8 @@ constexpr auto kExitWait = std::chrono::seconds(90);
 constexpr auto kPoll = std::chrono::milliseconds(50);
 // How long the dialog's window may take to appear on a loaded machine.
 constexpr const char *kWindowWait = "90";
+// How many tenths of a second xclip may take to own the clipboard.
+constexpr const char *kClipboardPolls = "600";
 
 // An Xvfb server on a display number it chooses itself; stopped at exit.
 class VirtualDisplay {
@@ -170,6 +172,7 @@ HostRun run_dialog(const testdxf::Builder &drawing, const std::string &name, con
   run.out = contents(out);
   std::remove(path.c_str());
   std::remove(out.c_str());
+  std::remove(testsupport::temp_path("clipboard.txt").c_str());
   return run;
 }
 
@@ -179,8 +182,13 @@ std::string double_click_at(int x, int y) { return pointer_at(x, y) + " click --
 
 std::string shift_click_at(int x, int y) { return pointer_at(x, y) + " keydown shift click 1 keyup shift"; }
 
+// xclip serves the text from a process of its own; the command returns once
+// the server names it the clipboard's owner, so no key can overtake it.
 std::string clipboard_holds(const std::string &text) {
-  return "printf %s " + testsupport::shell_word(text) + " | xclip -selection clipboard -i >/dev/null 2>&1";
+  const std::string file = testsupport::shell_word(testsupport::temp_path("clipboard.txt"));
+  return "printf %s " + testsupport::shell_word(text) + " >" + file + " && xclip -selection clipboard -i " + file +
+         " >/dev/null 2>&1 && i=0 && until xclip -o -selection clipboard | cmp -s - " + file +
+         "; do i=$((i+1)); [ $i -lt " + kClipboardPolls + " ] || exit 1; sleep 0.1; done";
 }
 
 std::string value_in(const std::string &saved, const std::string &attrib_handle) {
