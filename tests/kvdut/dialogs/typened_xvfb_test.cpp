@@ -23,7 +23,7 @@ constexpr int kKindColumn = 0, kPartColumn = 2, kSpecColumn = 3;
 constexpr int kUpdateX = 4 + 30, kUpdateY = 158 + 11;
 
 // Three relays listed as A, B, C (rows 1 to 3, in drawing order), with part
-// numbers t1 to t3, specifications v1 to v3 and makers m1 to m3.
+// numbers (TYPE) t1 to t3, VOLT values v1 to v3 and makers m1 to m3.
 struct Relays {
   testdxf::Builder b;
   std::vector<testdxf::Ent *> rows;
@@ -79,7 +79,7 @@ TEST(TypenedOnX, a_click_inside_a_block_cuts_the_clicked_cell_alone) {
 
 // A block drawn with Shift+click from the part number keeps the current
 // cell there: the paste starts in the part number's column (it started at
-// the far corner, in the specification's, and wrote the maker).
+// the far corner, in the VOLT column, and wrote the maker).
 TEST(TypenedOnX, a_paste_over_a_shift_click_block_starts_at_the_cell_it_began_at) {
   if (!xtest::have_tools(true)) GTEST_SKIP() << "Xvfb, xdotool or xclip is missing";
   Relays relays;
