@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "kvdut/dialogs/device_data.h"
 #include "kvdut/dialogs/x_session.h"
@@ -90,6 +91,44 @@ TEST(AttAllOnX, a_held_cut_and_paste_move_the_text_once) {
   ASSERT_TRUE(run.ended) << run.out;
   EXPECT_EQ(xtest::value_in(run.saved, lamps.cr1->attrib_handle("CMT1")), "\"\"\n");
   EXPECT_EQ(xtest::value_in(run.saved, lamps.pb1->attrib_handle("CMT1")), "\"one\"\n");
+  std::remove(run.saved.c_str());
+}
+
+// A plain click inside a selected block selects the clicked cell alone: the
+// cut after it empties PB1's comment only (it emptied the whole block).
+TEST(AttAllOnX, a_click_inside_a_block_cuts_the_clicked_cell_alone) {
+  if (!xtest::have_tools()) GTEST_SKIP() << "Xvfb or xdotool is missing";
+  Lamps lamps("one", "two");
+  const xtest::HostRun run = run_attall(lamps.b, "click_in_block", [](const auto &x) {
+    x(click_at(kGrid.x(kComment1Column), kGrid.y(1)));
+    x(xtest::shift_click_at(kGrid.x(kComment1Column), kGrid.y(3)));
+    x(click_at(kGrid.x(kComment1Column), kGrid.y(2)) + " key ctrl+x");
+    x(click_at(kUpdateX, kUpdateY));
+  });
+  ASSERT_TRUE(run.ended) << run.out;
+  EXPECT_EQ(xtest::value_in(run.saved, lamps.cr1->attrib_handle("CMT1")), "\"one\"\n");
+  EXPECT_EQ(xtest::value_in(run.saved, lamps.pb1->attrib_handle("CMT1")), "\"\"\n");
+  std::remove(run.saved.c_str());
+}
+
+// Ctrl+A takes the data cells only: all of them copied and pasted back from
+// the first comment leave every device as it was (the copy held the
+// headings, the fixed columns and the hidden record numbers, and the paste
+// wrote the headings into CR1's cells, every row one line late).
+TEST(AttAllOnX, select_all_copied_and_pasted_back_changes_no_device) {
+  if (!xtest::have_tools()) GTEST_SKIP() << "Xvfb or xdotool is missing";
+  Lamps lamps("one", "two");
+  const xtest::HostRun run = run_attall(lamps.b, "select_all_back", [](const auto &x) {
+    x(click_at(kGrid.x(kNameColumn), kGrid.y(1)) + " key ctrl+a ctrl+c");
+    x(click_at(kGrid.x(kComment1Column), kGrid.y(1)) + " key ctrl+v");
+    x(click_at(kUpdateX, kUpdateY));
+  });
+  ASSERT_TRUE(run.ended) << run.out;
+  for (const char *tag : dialogtest::kDataTags) {
+    const bool comment = std::string_view(tag) == "CMT1";
+    EXPECT_EQ(xtest::value_in(run.saved, lamps.cr1->attrib_handle(tag)), comment ? "\"one\"\n" : "\"\"\n") << tag;
+    EXPECT_EQ(xtest::value_in(run.saved, lamps.pb1->attrib_handle(tag)), comment ? "\"two\"\n" : "\"\"\n") << tag;
+  }
   std::remove(run.saved.c_str());
 }
 
