@@ -1,0 +1,199 @@
+// Xvfb started once per test program, kvdhost runs on it, and the xdotool
+// and xclip commands the X tests send.
+#include "kvdut/dialogs/x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/outside_check.h"
+
+namespace xtest {
+
+namespace {
+
+constexpr auto kExitWait = std::chrono::seconds(90);
+constexpr auto kPoll = std::chrono::milliseconds(50);
+// How long the dialog's window may take to appear on a loaded machine.
+constexpr const char *kWindowWait = "90";
+// How many tenths of a second xclip may take to own the clipboard.
+constexpr const char *kClipboardPolls = "600";
+
+// An Xvfb server on a display number it chooses itself; stopped at exit.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[1], 3);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    char c;
+    std::string number;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~VirtualDisplay() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  const std::string &name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+const std::string &display() {
+  static const VirtualDisplay server;
+  return server.name();
+}
+
+// kvdhost on a display, its output kept in a file.
+class HostOnDisplay {
+ public:
+  HostOnDisplay(const std::string &display, std::vector<std::string> args, const std::string &out) {
+    args.insert(args.begin(), KVDHOST_PATH);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setenv("DISPLAY", display.c_str(), 1);
+      ::unsetenv("QT_QPA_PLATFORM");
+      const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(file, STDOUT_FILENO);
+      ::dup2(file, STDERR_FILENO);
+      std::vector<char *> argv;
+      for (std::string &arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      ::execv(KVDHOST_PATH, argv.data());
+      ::_exit(127);
+    }
+  }
+  ~HostOnDisplay() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  // True when it ended by itself with status 0.
+  bool ended() {
+    const auto deadline = std::chrono::steady_clock::now() + kExitWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      }
+      std::this_thread::sleep_for(kPoll);
+    }
+    return false;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+std::string contents(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string pointer_at(int x, int y) {
+  return "xdotool mousemove --window %W " + std::to_string(x) + " " + std::to_string(y);
+}
+
+}  // namespace
+
+bool have_tools(bool clipboard) {
+  std::string command = "{ command -v Xvfb && command -v xdotool";
+  if (clipboard) command += " && command -v xclip";
+  return std::system((command + "; } >/dev/null 2>&1").c_str()) == 0;
+}
+
+int GridLayout::x(int col) const {
+  int at = left;
+  for (int c = 0; c < col; ++c) at += widths[c];
+  return at + widths[col] / 2;
+}
+
+int GridLayout::y(int row) const { return top + row * row_height + row_height / 2; }
+
+HostRun run_dialog(const testdxf::Builder &drawing, const std::string &name, const std::vector<std::string> &args,
+                   const std::string &title, const std::function<void(const Drive &)> &drive) {
+  HostRun run;
+  const std::string &server = display();
+  if (server.empty()) {
+    ADD_FAILURE() << "Xvfb did not start";
+    return run;
+  }
+  const std::string path = testsupport::temp_path(name + ".dxf"), out = testsupport::temp_path(name + ".out");
+  run.saved = testsupport::temp_path(name + ".saved.dxf");
+  drawing.save(path);
+  std::remove(run.saved.c_str());
+  std::vector<std::string> host_args{path};
+  host_args.insert(host_args.end(), args.begin(), args.end());
+  host_args.insert(host_args.end(), {"-o", run.saved});
+  {
+    HostOnDisplay host(server, host_args, out);
+    const std::string env = "export DISPLAY=" + server + "; ";
+    const std::string window =
+        testsupport::run_command(env + "timeout " + kWindowWait + " xdotool search --sync --onlyvisible --name '^" +
+                                 title + "$' | head -1 | tr -d '\\n'");
+    EXPECT_FALSE(window.empty()) << title << " did not appear";
+    if (!window.empty()) {
+      EXPECT_EQ(std::system((env + "xdotool windowfocus --sync " + window).c_str()), 0);
+      drive([&](const std::string &commands) {
+        std::string line = commands;
+        for (size_t at; (at = line.find("%W")) != std::string::npos;) line.replace(at, 2, window);
+        EXPECT_EQ(std::system((env + line).c_str()), 0) << line;
+      });
+    }
+    run.ended = host.ended();
+  }
+  run.out = contents(out);
+  std::remove(path.c_str());
+  std::remove(out.c_str());
+  std::remove(testsupport::temp_path("clipboard.txt").c_str());
+  return run;
+}
+
+std::string click_at(int x, int y) { return pointer_at(x, y) + " click 1"; }
+
+std::string double_click_at(int x, int y) { return pointer_at(x, y) + " click --repeat 2 --delay 80 1"; }
+
+std::string shift_click_at(int x, int y) { return pointer_at(x, y) + " keydown shift click 1 keyup shift"; }
+
+// xclip serves the text from a process of its own; the command returns once
+// the server names it the clipboard's owner, so no key can overtake it.
+std::string clipboard_holds(const std::string &text) {
+  const std::string file = testsupport::shell_word(testsupport::temp_path("clipboard.txt"));
+  return "printf %s " + testsupport::shell_word(text) + " >" + file + " && xclip -selection clipboard -i " + file +
+         " >/dev/null 2>&1 && i=0 && until xclip -o -selection clipboard | cmp -s - " + file +
+         "; do i=$((i+1)); [ $i -lt " + kClipboardPolls + " ] || exit 1; sleep 0.1; done";
+}
+
+std::string value_in(const std::string &saved, const std::string &attrib_handle) {
+  return testsupport::run_command("env -u DISPLAY " KVDHOST_PATH " " + saved +
+                                  " --no-app -e '(cdr (assoc 1 (entget (handent \"" + attrib_handle + "\"))))'");
+}
+
+}  // namespace xtest
