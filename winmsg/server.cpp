@@ -130,6 +130,12 @@ std::vector<int> WindowServer::watched() const {
   return fds;
 }
 
+size_t WindowServer::held_bytes() const {
+  size_t held = 0;
+  for (const Connection &c : connections_) held += c.bytes.size();
+  return held;
+}
+
 HWND WindowServer::handle(uint32_t window) const { return make_window_handle(pid_, serial_, window); }
 
 void WindowServer::mark_active() {
@@ -239,6 +245,14 @@ Reply WindowServer::answer(const Request &request) {
       break;
     case Op::Post:
       if (handlers_.post) handlers_.post(message);
+      reply.result = TRUE;
+      break;
+    case Op::PostEach:
+      // The very messages the bytes would have been one by one, so that the
+      // window gives each character the meaning it always had.
+      if (handlers_.post)
+        for (const char byte : request.payload)
+          handlers_.post({request.window, request.message, static_cast<unsigned char>(byte), request.lparam, {}});
       reply.result = TRUE;
       break;
     case Op::Focus:
