@@ -4,9 +4,10 @@
 // that streams without pause would send them, also go over a real socket to
 // a window served in this process, in chunks of any size: the window must
 // take exactly the request they start with (each character of a string as
-// its own message), never hold more than one request's bytes while reading,
-// and hang up.
+// its own message), never read or hold more than one request's bytes, and
+// hang up.
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +40,8 @@ constexpr int kMaxIdleTurns = 1000;
 
 // What the served window's handlers were given, as text to compare.
 std::vector<std::string> g_taken;
+// Bytes the window read from each connection of this input.
+std::map<int, size_t> g_read_from;
 
 std::string record(const char *kind, const winmsg::WindowMessage &m) {
   return std::string(kind) + " " + std::to_string(m.window) + " " + std::to_string(m.message) + " " +
@@ -143,12 +147,15 @@ void stream_to_window(std::string_view bytes) {
   for (size_t i = 0; i < kSeedBytes && i < bytes.size(); ++i)
     seed = (seed << 8) | static_cast<unsigned char>(bytes[bytes.size() - 1 - i]);
   Chunks chunks(seed);
-  const size_t repeats = 1 + chunks.value() % kMaxRepeats;
+  // Half the clients never stop: their bytes go on to the most streamed.
+  const bool endless = chunks.value() % 2 == 0;
+  const size_t repeats = endless ? kMaxStream : 1 + chunks.value() / 2 % kMaxRepeats;
   std::string stream;
   while (stream.size() < kMaxStream && stream.size() < bytes.size() * repeats) stream += bytes;
   stream.resize(std::min(stream.size(), kMaxStream));
 
   g_taken.clear();
+  g_read_from.clear();
   const int client = connect_to(server);
   server.serve(server.watched()[0]);  // accepts it
   size_t sent = 0;
@@ -165,7 +172,8 @@ void stream_to_window(std::string_view bytes) {
     } else {
       must(++idle_turns < kMaxIdleTurns);  // the window reads while the socket is full
     }
-    serve_connections(server);
+    // Now and then several chunks arrive before the window gets to read.
+    if (n <= 0 || chunks.next() % 4 != 0) serve_connections(server);
   }
   shutdown(client, SHUT_WR);
   // The window ends the connection: at the end of the stream at the latest.
@@ -182,6 +190,17 @@ void stream_to_window(std::string_view bytes) {
 }
 
 }  // namespace
+
+// The window's reads pass through here, so that its bound is checked while
+// it reads and not only once it has finished with a connection.
+extern "C" ssize_t recv(int fd, void *buffer, size_t length, int flags) {
+  const auto got = static_cast<ssize_t>(syscall(SYS_recvfrom, fd, buffer, length, flags, nullptr, nullptr));
+  if (got > 0) {
+    g_read_from[fd] += static_cast<size_t>(got);
+    must(g_read_from[fd] <= winmsg::kMaxRequestBytes);
+  }
+  return got;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char *>(data), size);
