@@ -21,8 +21,10 @@ namespace winmsg {
 namespace {
 
 // Connections whose request is still arriving; beyond this the oldest is
-// dropped, so that idle connections cannot pile up.
-constexpr size_t kMaxWaitingConnections = 16;
+// dropped, so that idle connections cannot pile up. Many programs typing on
+// a busy machine connect well before they write: hundreds wait, holding at
+// most a request each (16 MiB in all).
+constexpr size_t kMaxWaitingConnections = 256;
 // Connections the kernel holds before they are accepted: enough for many
 // programs typing at once (a full backlog refuses at once).
 constexpr int kListenBacklog = 4096;
