@@ -107,7 +107,10 @@ long peak_memory_kib(pid_t pid) {
   return 0;
 }
 
-std::string counter_of(int client) { return "c" + std::to_string(client); }
+std::string counter_of(int client) {
+  std::string name = "c";
+  return name += std::to_string(client);
+}
 
 // A hundred launchers each type their commands into one real host at once,
 // every item as a launcher sends it (a cancel, then the command). Each
@@ -151,10 +154,18 @@ TEST_F(RegistryTest, a_hundred_launchers_typing_at_once_run_every_command_once) 
   });
   const std::string end_marker = "end-of-tally";
   bool tallied = false;
-  while (!tallied && std::chrono::steady_clock::now() - start < kOverallWait) tallied = host.wait_for(end_marker);
-  tally.join();
+  // As long as the host goes on answering: one that ended or fell silent
+  // for the whole of a wait has failed.
+  for (size_t seen = 0; !tallied && std::chrono::steady_clock::now() - start < kOverallWait;
+       seen = host.output().size()) {
+    tallied = host.wait_for(end_marker);
+    if (!tallied && host.output().size() == seen) break;
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const long peak_kib = peak_memory_kib(host.pid());
+  // Launchers still waiting on a host that failed give up once it is gone.
+  if (!tallied) host.kill_now();
+  tally.join();
   const std::string out = host.finish();
   ASSERT_TRUE(tallied) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
 
