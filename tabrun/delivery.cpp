@@ -66,10 +66,9 @@ void post_characters(const std::string &text) {
     if (!child) break;
     target = child;
   }
-  for (const char byte : text) {
-    // A window that took no character will take none of the rest.
-    if (!cad_desktop->PostMessageA(target, WM_CHAR, static_cast<unsigned char>(byte), kRepeatCount)) break;
-  }
+  // The string in one exchange rather than one per character: the window
+  // takes its characters in order, each as if it came alone.
+  cad_desktop->PostCharactersA(target, WM_CHAR, text, kRepeatCount);
   cad_desktop->SetFocus(target);
 }
 

@@ -34,7 +34,7 @@ class Cursor {
   size_t at_ = 0;
 };
 
-bool known_op(uint64_t op) { return op >= uint64_t(Op::Describe) && op <= uint64_t(Op::Foreground); }
+bool known_op(uint64_t op) { return op >= uint64_t(Op::Describe) && op <= uint64_t(Op::PostEach); }
 
 }  // namespace
 

@@ -16,6 +16,9 @@ enum class Op : uint8_t {
   Post = 3,        // queue a message; the answer only says it was queued
   Focus = 4,       // take the keyboard focus
   Foreground = 5,  // come to the front
+  // Queue the message once per payload byte, in order, the byte as its
+  // wparam: characters typed in one exchange rather than one each.
+  PostEach = 6,
 };
 
 // The number of a socket's top-level window; its children have others.
@@ -33,7 +36,7 @@ struct Request {
   uint32_t message = 0;
   uint64_t wparam = 0;
   int64_t lparam = 0;   // for copy-data: its identifier
-  std::string payload;  // for copy-data: its bytes
+  std::string payload;  // for copy-data: its bytes; for PostEach: the characters
 };
 
 struct Reply {

@@ -21,8 +21,10 @@ namespace winmsg {
 namespace {
 
 // Connections whose request is still arriving; beyond this the oldest is
-// dropped, so that idle connections cannot pile up.
-constexpr size_t kMaxWaitingConnections = 16;
+// dropped, so that idle connections cannot pile up. Many programs typing on
+// a busy machine connect well before they write: hundreds wait, holding at
+// most a request each (16 MiB in all).
+constexpr size_t kMaxWaitingConnections = 256;
 // Connections the kernel holds before they are accepted: enough for many
 // programs typing at once (a full backlog refuses at once).
 constexpr int kListenBacklog = 4096;
@@ -128,6 +130,12 @@ std::vector<int> WindowServer::watched() const {
   std::vector<int> fds{listener_};
   for (const Connection &c : connections_) fds.push_back(c.fd);
   return fds;
+}
+
+size_t WindowServer::held_bytes() const {
+  size_t held = 0;
+  for (const Connection &c : connections_) held += c.bytes.size();
+  return held;
 }
 
 HWND WindowServer::handle(uint32_t window) const { return make_window_handle(pid_, serial_, window); }
@@ -239,6 +247,14 @@ Reply WindowServer::answer(const Request &request) {
       break;
     case Op::Post:
       if (handlers_.post) handlers_.post(message);
+      reply.result = TRUE;
+      break;
+    case Op::PostEach:
+      // The very messages the bytes would have been one by one, so that the
+      // window gives each character the meaning it always had.
+      if (handlers_.post)
+        for (const char byte : request.payload)
+          handlers_.post({request.window, request.message, static_cast<unsigned char>(byte), request.lparam, {}});
       reply.result = TRUE;
       break;
     case Op::Focus:

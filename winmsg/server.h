@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,8 @@ class WindowServer {
   // Accepts, reads or answers on a descriptor that is ready; connections
   // from another user, and bad or oversized requests, are closed unanswered.
   void serve(int fd);
+  // Bytes held for requests still arriving: at most kMaxRequestBytes a connection.
+  size_t held_bytes() const;
 
   HWND handle(uint32_t window) const;
   const std::string &socket_path() const { return path_; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "cp932/cp932.h"
 #include "winmsg/registry.h"
 
 namespace winmsg {
@@ -16,6 +17,7 @@ namespace {
 constexpr int kSerialBits = 16;
 constexpr int kWindowBits = 16;
 constexpr uint64_t kPartMask = 0xFFFF;
+constexpr size_t kLongestCharacter = 2;  // bytes of a double-byte character
 
 bool same_text_ignoring_case(const std::string &a, const char *b) {
   const size_t n = std::strlen(b);
@@ -79,6 +81,9 @@ class SystemDesktop : public Desktop {
   }
   BOOL PostMessageA(HWND h, UINT m, WPARAM w, LPARAM l) override {
     return with_timeout(winmsg::PostMessageA, h, m, w, l);
+  }
+  BOOL PostCharactersA(HWND h, UINT m, std::string_view t, LPARAM l) override {
+    return with_timeout(winmsg::PostCharactersA, h, m, t, l);
   }
   HWND SetFocus(HWND h) override { return with_timeout(winmsg::SetFocus, h); }
   BOOL SetForegroundWindow(HWND h) override { return with_timeout(winmsg::SetForegroundWindow, h); }
@@ -169,6 +174,40 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   request.lparam = lparam;
   Reply reply;
   return ask(window, request, reply) ? TRUE : FALSE;
+}
+
+BOOL PostCharactersA(HWND window, UINT message, std::string_view text, LPARAM lparam) {
+  if (message == WM_COPYDATA) return FALSE;
+  for (const std::string_view part : character_parts(text, kMaxPayload)) {
+    Request request;
+    request.op = Op::PostEach;
+    request.message = message;
+    request.lparam = lparam;
+    request.payload.assign(part);
+    Reply reply;
+    if (!ask(window, request, reply)) return FALSE;
+  }
+  return TRUE;
+}
+
+std::vector<std::string_view> character_parts(std::string_view text, size_t max_bytes) {
+  max_bytes = std::max(max_bytes, kLongestCharacter);
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = start;
+    while (end < text.size() && end + cp932::char_length(text, end) - start <= max_bytes)
+      end += cp932::char_length(text, end);
+    parts.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return parts;
+}
+
+BOOL Desktop::PostCharactersA(HWND window, UINT message, std::string_view text, LPARAM lparam) {
+  for (const char byte : text)
+    if (!PostMessageA(window, message, static_cast<unsigned char>(byte), lparam)) return FALSE;
+  return TRUE;
 }
 
 HWND SetFocus(HWND window) {

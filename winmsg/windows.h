@@ -3,7 +3,10 @@
 // process, its window's serial and a window of that window's tree; 0 is none.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace winmsg {
 
@@ -53,6 +56,14 @@ BOOL IsWindow(HWND window);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Queues the message for the window without waiting for it to be handled.
 BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// Posts the message once per byte of `text`, in order, the byte as wParam, as
+// PostMessageA would one by one: in one exchange per kMaxPayload bytes, cut
+// only between characters (code page 932). FALSE when a part was not taken;
+// the parts before it were.
+BOOL PostCharactersA(HWND window, UINT message, std::string_view text, LPARAM lparam);
+// The text in parts of at most `max_bytes` (at least 2), each ending where a
+// character ends.
+std::vector<std::string_view> character_parts(std::string_view text, size_t max_bytes);
 // Gives the window the keyboard focus; the previous focus window is not known: 0.
 HWND SetFocus(HWND window);
 BOOL SetForegroundWindow(HWND window);
@@ -73,6 +84,8 @@ class Desktop {
   virtual BOOL IsWindow(HWND window) = 0;
   virtual LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = 0;
   virtual BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = 0;
+  // Unless a desktop has a better way: PostMessageA per byte.
+  virtual BOOL PostCharactersA(HWND window, UINT message, std::string_view text, LPARAM lparam);
   virtual HWND SetFocus(HWND window) = 0;
   virtual BOOL SetForegroundWindow(HWND window) = 0;
 };

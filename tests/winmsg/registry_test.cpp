@@ -177,6 +177,41 @@ TEST_F(RegistryTest, a_hundred_clients_at_once_are_all_served_once) {
   for (int c = 0; c < kClients; ++c) EXPECT_EQ(got[static_cast<size_t>(c)], static_cast<WPARAM>(1000 + c));
 }
 
+// A hundred programs that connected before their request was written, as a
+// busy machine may leave them: the window waits for each request rather
+// than dropping the connections that came first.
+TEST_F(RegistryTest, a_hundred_clients_connected_before_writing_are_all_answered) {
+  ServedWindow window(cad_tree("SlowWritersClass", ""));
+  constexpr int kClients = 100;
+  std::vector<int> fds;
+  for (int c = 0; c < kClients; ++c) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, window.path().c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    fds.push_back(fd);
+  }
+  // The window takes the connections meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  int answered = 0;
+  for (int c = 0; c < kClients; ++c) {
+    winmsg::Request request;
+    request.op = winmsg::Op::Post;
+    request.window = 4;
+    request.message = WM_CHAR;
+    request.wparam = static_cast<WPARAM>(1000 + c);
+    const std::string bytes = winmsg::encode_request(request);
+    if (::send(fds[c], bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) continue;
+    pollfd p{fds[c], POLLIN, 0};
+    char reply[256];
+    if (poll(&p, 1, 10000) == 1 && ::recv(fds[c], reply, sizeof reply, 0) > 0) ++answered;
+  }
+  for (const int fd : fds) ::close(fd);
+  EXPECT_EQ(answered, kClients);
+  EXPECT_EQ(window.messages().size(), static_cast<size_t>(kClients));
+}
+
 TEST_F(RegistryTest, a_window_withdrawn_or_whose_process_died_leaves_nothing_that_blocks_the_search) {
   // A process that registered a window and died without withdrawing it.
   const pid_t child = fork();

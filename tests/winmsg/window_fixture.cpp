@@ -1,15 +1,20 @@
 // The registry tests' windows, threads and other user.
 #include "window_fixture.h"
 
+#include "winmsg/registry.h"
+
 #include <grp.h>
 #include <linux/capability.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace wintest {
@@ -100,6 +105,78 @@ std::vector<winmsg::WindowMessage> ServedWindow::messages() const {
 int ServedWindow::foreground_count() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return foreground_;
+}
+
+ProtocolWindow::ProtocolWindow(uint32_t serial) : serial_(serial), tree_(cad_tree("IntelliCADApplicationWindow", "")) {
+  const std::string path = winmsg::registry_folder() + "/" + winmsg::socket_name(getpid(), serial);
+  listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  std::string folder, error;
+  const bool listening = winmsg::prepare_registry(folder, error) &&
+                         bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+                         listen(listener_, 64) == 0 && pipe(stop_) == 0;
+  EXPECT_TRUE(listening) << path << ": " << error;
+  if (!listening) return;
+  thread_ = std::thread([this] { serve_until_stopped(); });
+}
+
+ProtocolWindow::~ProtocolWindow() {
+  if (thread_.joinable()) {
+    (void)!write(stop_[1], "x", 1);
+    thread_.join();
+  }
+  for (const int fd : {listener_, stop_[0], stop_[1]})
+    if (fd >= 0) close(fd);
+}
+
+winmsg::HWND ProtocolWindow::handle(uint32_t window) const {
+  return winmsg::make_window_handle(getpid(), serial_, window);
+}
+
+std::vector<winmsg::Request> ProtocolWindow::requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+void ProtocolWindow::serve_until_stopped() {
+  while (true) {
+    pollfd fds[2] = {{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) continue;
+    if (fds[0].revents) return;
+    const int fd = accept(listener_, nullptr, nullptr);
+    if (fd < 0) continue;
+    std::string bytes;
+    winmsg::Request request;
+    size_t used = 0;
+    char chunk[4096];
+    winmsg::Decoded decoded = winmsg::Decoded::Incomplete;
+    while ((decoded = winmsg::decode_request(bytes, request, used)) == winmsg::Decoded::Incomplete) {
+      const ssize_t n = read(fd, chunk, sizeof chunk);
+      if (n <= 0) break;
+      bytes.append(chunk, static_cast<size_t>(n));
+    }
+    if (decoded == winmsg::Decoded::Complete) {
+      winmsg::Reply reply;
+      for (const winmsg::WindowNode &w : tree_) {
+        if (w.id != request.window) continue;
+        reply.found = true;
+        reply.class_name = w.class_name;
+        reply.title = w.title;
+        reply.first_child = w.first_child;
+        const bool asks_active = request.op == winmsg::Op::Send && request.message == winmsg::WM_MDIGETACTIVE;
+        reply.result = asks_active ? 3 : winmsg::TRUE;
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.push_back(request);
+      }
+      const std::string answer = winmsg::encode_reply(reply);
+      (void)!write(fd, answer.data(), answer.size());
+    }
+    close(fd);
+  }
 }
 
 OtherUser::OtherUser(std::function<int(int command_fd)> body) {

@@ -51,6 +51,26 @@ class ServedWindow {
   std::thread thread_;
 };
 
+// A window of the CAD tree answered by hand from the protocol on a thread of
+// its own, recording every request whole: one request is one exchange.
+class ProtocolWindow {
+ public:
+  explicit ProtocolWindow(uint32_t serial);
+  ~ProtocolWindow();
+  winmsg::HWND handle(uint32_t window) const;
+  std::vector<winmsg::Request> requests() const;
+
+ private:
+  void serve_until_stopped();
+  uint32_t serial_;
+  std::vector<winmsg::WindowNode> tree_;
+  int listener_ = -1;
+  int stop_[2] = {-1, -1};
+  mutable std::mutex mutex_;
+  std::vector<winmsg::Request> requests_;
+  std::thread thread_;
+};
+
 // Runs `body` in a child process as the user nobody, which can still enter
 // this user's private folders (so that only the peer check stands between it
 // and a window); the child's exit status, or -1 when the user cannot be
