@@ -113,6 +113,8 @@ struct CloseWay {
   bool by_key;
 };
 
+void PrintTo(const CloseWay &way, std::ostream *out) { *out << way.name; }
+
 class ClosingTheLauncher : public LauncherOnX, public ::testing::WithParamInterface<CloseWay> {};
 
 // A tool window used to be only hidden: the program ran on, out of reach,
@@ -188,6 +190,8 @@ struct Placement {
   const char *settings;  // "" for no settings file
   ScreenRect frame;
 };
+
+void PrintTo(const Placement &placement, std::ostream *out) { *out << placement.name; }
 
 class PlacingTheLauncher : public LauncherOnX, public ::testing::WithParamInterface<Placement> {};
 
