@@ -63,8 +63,12 @@ namespace {
 // without frames.
 QMargins real_frame(const QWidget *window) {
   const QRect frame = window->frameGeometry(), client = window->geometry();
-  return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-          frame.bottom() - client.bottom()};
+  const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                         frame.bottom() - client.bottom());
+  // Read while the window manager was still building the frame (at first
+  // 1 x 1 pixels), the frame may not yet hold the client: not known yet.
+  if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0) return {};
+  return margins;
 }
 
 bool has_real_frame(const QWidget *window) { return !real_frame(window).isNull(); }
