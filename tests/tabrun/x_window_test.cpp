@@ -3,6 +3,7 @@
 // typing into real kvdhost processes. Skipped when the X tools are missing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTreeWidget>
 
@@ -27,6 +28,10 @@ constexpr int kScreenHeight = 1024;
 constexpr int kExitTimeoutMs = 30000;
 constexpr const char *kPrompt = "Command: ";
 constexpr const char *kWindowName = "^ menu\\.txt$";
+// The window has settled when its frame reads the same this many times in a row.
+constexpr int kSettledReads = 3;
+constexpr int kSettleTries = 300;
+constexpr useconds_t kSettlePollUs = 100000;
 // Far below the double-click interval, whatever the load.
 constexpr const char *kDoubleClick = "click --repeat 2 --delay 60 1";
 
@@ -50,10 +55,25 @@ class LauncherOnX : public ::testing::Test {
     ASSERT_TRUE(session->ready()) << "the X server or its window manager did not start";
   }
 
-  // Starts tabrun over the menu; its window's id ("" when it did not show).
+  // Starts tabrun over the menu; its window's id ("" when it did not show),
+  // once the window manager has framed it and it has stopped moving: the
+  // clicks aim at places in it.
   std::string open_launcher() {
     launcher = std::make_unique<XProgram>(*session, std::vector<std::string>{program, menu}, folder.path + "/log");
-    return session->wait_for_window(kWindowName);
+    const std::string window = session->wait_for_window(kWindowName);
+    if (window.empty()) return window;
+    ScreenRect last{};
+    for (int same = 0, i = 0; same < kSettledReads && i < kSettleTries; ++i) {
+      const ScreenRect frame = session->frame_of(window);
+      const bool framed = frame.y != session->client_of(window).y;
+      same =
+          framed && frame.x == last.x && frame.y == last.y && frame.width == last.width && frame.height == last.height
+              ? same + 1
+              : 0;
+      last = frame;
+      usleep(kSettlePollUs);
+    }
+    return window;
   }
 
   // Makes the window the active one, as a click on it would.
