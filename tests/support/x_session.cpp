@@ -17,7 +17,8 @@ namespace testsupport {
 namespace {
 
 // Generous: two shared cores may be busy with other builds.
-constexpr int kStartTimeoutMs = 30000;
+constexpr int kStartTimeoutMs = 20000;
+constexpr int kStartAttempts = 3;
 constexpr int kStopTimeoutMs = 5000;
 constexpr int kPollMs = 50;
 
@@ -78,6 +79,18 @@ bool x_tools_available() {
 }
 
 XSession::XSession(int screen_width, int screen_height) {
+  // Now and then, with other servers starting beside it, a session never
+  // comes up: a fresh one does.
+  for (int attempt = 0; attempt < kStartAttempts && !ready_; ++attempt) {
+    if (attempt > 0) {
+      stop(manager_);
+      stop(server_);
+    }
+    start(screen_width, screen_height);
+  }
+}
+
+void XSession::start(int screen_width, int screen_height) {
   int fds[2];
   if (::pipe(fds) != 0) return;
   const std::string screen = std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24";
@@ -96,11 +109,11 @@ XSession::XSession(int screen_width, int screen_height) {
   if (number.empty()) return;
   display_ = ":" + number;
 
+  const std::string display_variable = "DISPLAY=" + display_;
   manager_ = ::fork();
   if (manager_ == 0) {
-    ::setenv("DISPLAY", display_.c_str(), 1);
     silence_output();
-    ::execlp("openbox", "openbox", "--sm-disable", nullptr);
+    ::execlp("env", "env", display_variable.c_str(), "openbox", "--sm-disable", nullptr);
     ::_exit(127);
   }
   // The manager has taken the screen once it announces itself on the root window.
@@ -157,17 +170,19 @@ ScreenRect XSession::frame_of(const std::string &window) const {
 bool XSession::screenshot(const std::string &path) const { return ok("import -window root " + shell_word(path)); }
 
 XProgram::XProgram(const XSession &session, const std::vector<std::string> &argv, const std::string &log_path) {
+  // Everything is made before the fork: the child of a process with threads
+  // only makes calls into the system.
+  std::vector<std::string> all{"env", "-u", "QT_QPA_PLATFORM", "DISPLAY=" + session.display()};
+  all.insert(all.end(), argv.begin(), argv.end());
   std::vector<char *> args;
-  for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+  for (std::string &a : all) args.push_back(a.data());
   args.push_back(nullptr);
   pid_ = ::fork();
   if (pid_ == 0) {
-    ::setenv("DISPLAY", session.display().c_str(), 1);
-    ::unsetenv("QT_QPA_PLATFORM");
     const int log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(log, STDOUT_FILENO);
     ::dup2(log, STDERR_FILENO);
-    ::execv(args[0], args.data());
+    ::execvp(args[0], args.data());
     ::_exit(127);
   }
 }

@@ -43,6 +43,7 @@ class XSession {
   bool screenshot(const std::string &path) const;
 
  private:
+  void start(int screen_width, int screen_height);
   pid_t server_ = -1, manager_ = -1;
   std::string display_;
   bool ready_ = false;
