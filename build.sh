@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libboost-dev python3-ezdxf python3-matplotlib qt6-base-dev qt6-svg-dev fonts-ipafont-gothic clang
-          libclang-rt-14-dev libdxflib-dev xvfb xdotool xclip openbox libedit-dev)
+          libclang-rt-14-dev libdxflib-dev xvfb xdotool xclip openbox x11-utils libedit-dev)
 JOBS=${JOBS:-2}
 
 install_missing() {

@@ -64,6 +64,11 @@ struct Form::Private {
   int modal_result = mrNone;
   bool free_after_modal = false;
   uint64_t keeping_number = 0;  // its number among the kept forms; 0 when not kept
+  // Outer bounds given before the window manager framed the window, applied
+  // again to its real frame once it is known.
+  QRect outer_bounds;
+  bool outer_pending = false;
+  bool frame_watched = false;
   std::vector<Control *> tab_order;
 };
 
@@ -85,6 +90,9 @@ struct FormAccess {
   // when it keeps the form open.
   static bool end_modal(Form &form, int result);
   static const std::vector<Control *> &tab_order(const Form &form);
+  // Remembers the outer bounds given before the window had its real frame,
+  // to give them to the frame once the window manager has drawn it.
+  static void keep_outer_bounds(Form &form);
 };
 
 // The object that carries the class library's posted calls; freeing it (with

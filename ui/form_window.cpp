@@ -1,6 +1,7 @@
 // A form as a program's main window (its place on the screen, staying on
 // top), controls aligned to their form's edges, and controls' font styles.
 #include <QBoxLayout>
+#include <QEvent>
 #include <QWidget>
 
 #include "ui/form.h"
@@ -55,23 +56,99 @@ void Control::SetFontBold(bool bold) {
 
 void Form::SetStayOnTop() { widget()->setWindowFlag(Qt::WindowStaysOnTopHint, true); }
 
-// The frame of a top-level window is where it stands; its size is the client
-// area's and the border's together.
+namespace {
+
+// The window manager's frame around a top-level window, once it has told it
+// (kept after the window is hidden); nothing before, nor on a platform
+// without frames.
+QMargins real_frame(const QWidget *window) {
+  const QRect frame = window->frameGeometry(), client = window->geometry();
+  const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                         frame.bottom() - client.bottom());
+  // Read while the window manager was still building the frame (at first
+  // 1 x 1 pixels), the frame may not yet hold the client: not known yet.
+  if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0) return {};
+  return margins;
+}
+
+bool has_real_frame(const QWidget *window) { return !real_frame(window).isNull(); }
+
+// Gives the window the outer bounds once its real frame is known: until
+// then its frame was the class library's guess, which no window manager
+// draws exactly.
+class FrameWatch : public QObject {
+ public:
+  FrameWatch(QWidget *window, std::function<void()> on_frame)
+      : QObject(window), window_(window), on_frame_(std::move(on_frame)) {}
+
+ protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) && has_real_frame(window_))
+      on_frame_();
+    return false;
+  }
+
+ private:
+  QWidget *window_;
+  std::function<void()> on_frame_;
+};
+
+}  // namespace
+
+// The frame of a top-level window is where it stands; its size is the
+// client area's and the frame's together: the real frame once the window
+// manager has drawn one, the border's guess before.
 int Form::Left() const { return widget()->x(); }
 int Form::Top() const { return widget()->y(); }
-int Form::Width() const { return widget()->width() + 2 * border_metrics(d_->border).frame; }
+int Form::Width() const {
+  const QMargins frame = real_frame(widget());
+  if (!frame.isNull()) return widget()->width() + frame.left() + frame.right();
+  return widget()->width() + 2 * border_metrics(d_->border).frame;
+}
 int Form::Height() const {
+  const QMargins frame = real_frame(widget());
+  if (!frame.isNull()) return widget()->height() + frame.top() + frame.bottom();
   const BorderMetrics m = border_metrics(d_->border);
   return widget()->height() + m.caption + 2 * m.frame;
 }
-void Form::SetLeft(int left) { widget()->move(left, widget()->y()); }
-void Form::SetTop(int top) { widget()->move(widget()->x(), top); }
+void Form::SetLeft(int left) {
+  widget()->move(left, widget()->y());
+  FormAccess::keep_outer_bounds(*this);
+}
+void Form::SetTop(int top) {
+  widget()->move(widget()->x(), top);
+  FormAccess::keep_outer_bounds(*this);
+}
 void Form::SetWidth(int width) {
-  widget()->resize(std::max(0, width - 2 * border_metrics(d_->border).frame), widget()->height());
+  widget()->resize(std::max(0, widget()->width() + width - Width()), widget()->height());
+  FormAccess::keep_outer_bounds(*this);
 }
 void Form::SetHeight(int height) {
-  const BorderMetrics m = border_metrics(d_->border);
-  widget()->resize(widget()->width(), std::max(0, height - m.caption - 2 * m.frame));
+  widget()->resize(widget()->width(), std::max(0, widget()->height() + height - Height()));
+  FormAccess::keep_outer_bounds(*this);
+}
+
+void FormAccess::keep_outer_bounds(Form &form) {
+  QWidget *window = form.widget();
+  Form::Private &d = *form.d_;
+  if (has_real_frame(window)) {
+    d.outer_pending = false;
+    return;
+  }
+  d.outer_bounds = QRect(form.Left(), form.Top(), form.Width(), form.Height());
+  d.outer_pending = true;
+  if (d.frame_watched) return;
+  d.frame_watched = true;
+  window->installEventFilter(new FrameWatch(window, [&form, &d] {
+    if (!d.outer_pending) return;
+    d.outer_pending = false;
+    const QRect outer = d.outer_bounds;
+    form.SetWidth(outer.width());
+    form.SetHeight(outer.height());
+    form.SetLeft(outer.left());
+    form.SetTop(outer.top());
+  }));
 }
 
 }  // namespace ui
