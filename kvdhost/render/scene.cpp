@@ -73,6 +73,8 @@ void Scene::rebuild() {
   parts_.clear();
   segments_.clear();
   arcs_.clear();
+  curves_.clear();
+  curve_points_.clear();
   points_.clear();
   areas_.clear();
   area_corners_.clear();
@@ -241,8 +243,12 @@ uint32_t Scene::append_parts(int32_t index, bool in_block) {
     // Each band filled on its own: where they overlap at a corner they stay filled.
     for (auto &band : bands) append_outlines({std::move(band)}, paint, since);
   } else {
+    const std::vector<double> pattern = pattern_of(drawing_, e, look.linetype, linetypes_);
+    // A dashed spline is dashed along its flattened points.
+    if (e.type == "SPLINE" && pattern.empty() && append_spline(e, paint, since))
+      return static_cast<uint32_t>(parts_.size()) - since;
     geom::Shape shape = geom::entity_shape(drawing_, index);
-    dash_shape(shape, pattern_of(drawing_, e, look.linetype, linetypes_));
+    dash_shape(shape, pattern);
     if (e.type == "LEADER") add_leader_arrow(drawing_, e, shape);
     append_shape(shape, paint, since);
   }
@@ -300,6 +306,18 @@ void Scene::append_shape(const geom::Shape &shape, const Paint &paint, uint32_t 
     area_corners_.insert(area_corners_.end(), outline.begin(), outline.end());
   }
   add_part(Part::Areas, paint, first, static_cast<uint32_t>(shape.areas.size()), since);
+}
+
+bool Scene::append_spline(const db::Entity &e, const Paint &paint, uint32_t since) {
+  const geom::BezierPieces pieces = geom::spline_pieces(geom::spline_of(e));
+  const auto size = static_cast<size_t>(pieces.degree) + 1;
+  if (pieces.points.size() < size) return false;
+  const auto first = static_cast<uint32_t>(curves_.size());
+  for (size_t k = 0; k + size <= pieces.points.size(); k += size)
+    curves_.push_back({static_cast<uint32_t>(curve_points_.size() + k), pieces.degree});
+  curve_points_.insert(curve_points_.end(), pieces.points.begin(), pieces.points.end());
+  add_part(Part::Curves, paint, first, static_cast<uint32_t>(curves_.size() - first), since);
+  return true;
 }
 
 void Scene::append_text(const db::Entity &text, const Paint &paint, uint32_t since) {
@@ -376,6 +394,11 @@ void Scene::grow_box(geom::Box &box, bool &has_box, uint32_t first_part, uint32_
           break;
         }
         case Part::Points: geom::extend_box(box, has_box, points_[k]); break;
+        case Part::Curves:
+          // The curve lies within its control points.
+          for (int i = 0; i <= curves_[k].degree; ++i)
+            geom::extend_box(box, has_box, curve_points_[curves_[k].first + static_cast<uint32_t>(i)].at);
+          break;
         case Part::Areas:
           for (uint32_t v = areas_[k].first; v < areas_[k].first + areas_[k].count; ++v)
             geom::extend_box(box, has_box, area_corners_[v]);

@@ -15,6 +15,7 @@
 
 #include "kvdhost/db/drawing.h"
 #include "kvdhost/dxf/tables.h"
+#include "kvdhost/geom/curves.h"
 #include "kvdhost/geom/geom.h"
 #include "kvdhost/select/spatial_index.h"
 
@@ -37,7 +38,7 @@ struct Paint {
 // A hatch's pattern lines are drawn while they stand apart on screen; closer
 // than a pixel or so they read as a fill, and its outline is filled instead.
 struct Part {
-  enum Kind : uint8_t { Segments, Arcs, Points, Areas, Texts, Instances };
+  enum Kind : uint8_t { Segments, Arcs, Points, Areas, Texts, Instances, Curves };
   enum Role : uint8_t { Plain, PatternLines, PatternFill };
   Kind kind = Segments;
   Role role = Plain;
@@ -51,6 +52,13 @@ struct Part {
 struct Area {
   uint32_t first = 0, count = 0;
   bool joins_next = false;
+};
+
+// A Bezier piece of a curve: its degree + 1 control points in the scene's
+// curve points from `first`; the painter flattens it for the view.
+struct CurvePiece {
+  uint32_t first = 0;
+  int degree = 1;
 };
 
 // A TEXT, ATTRIB or constant ATTDEF, or a piece of an MTEXT: what it shows
@@ -125,6 +133,8 @@ class Scene {
   const std::vector<Part> &parts() const { return parts_; }
   const std::vector<geom::Segment> &segments() const { return segments_; }
   const std::vector<geom::Arc> &arcs() const { return arcs_; }
+  const std::vector<CurvePiece> &curves() const { return curves_; }
+  const std::vector<geom::WeightedPoint> &curve_points() const { return curve_points_; }
   const std::vector<geom::Vec2> &points() const { return points_; }
   const std::vector<Area> &areas() const { return areas_; }
   const std::vector<geom::Vec2> &area_corners() const { return area_corners_; }
@@ -156,6 +166,8 @@ class Scene {
                         bool on_layer_zero, uint32_t since);
   void append_shape(const geom::Shape &shape, const Paint &paint, uint32_t since);
   void append_text(const db::Entity &text, const Paint &paint, uint32_t since);
+  // A SPLINE as the curve itself; false when it has too few points to be one.
+  bool append_spline(const db::Entity &spline, const Paint &paint, uint32_t since);
   void append_hatch(const db::Entity &hatch, const Paint &paint, uint32_t since);
   void append_mtext(const db::Entity &mtext, const Paint &paint, uint32_t since);
   void append_outlines(const std::vector<std::vector<geom::Vec2>> &outlines, const Paint &paint, uint32_t since);
@@ -179,6 +191,8 @@ class Scene {
   std::vector<Part> parts_;
   std::vector<geom::Segment> segments_;
   std::vector<geom::Arc> arcs_;
+  std::vector<CurvePiece> curves_;
+  std::vector<geom::WeightedPoint> curve_points_;
   std::vector<geom::Vec2> points_;
   std::vector<Area> areas_;
   std::vector<geom::Vec2> area_corners_;
