@@ -52,6 +52,14 @@ std::string layer_name(const db::Entity &e) {
 
 bool is_reference(const std::string &type) { return type == "INSERT" || type == "DIMENSION"; }
 
+constexpr const char *kByBlockName = "BYBLOCK";
+
+// Group 6, upper-cased; empty when none.
+std::string linetype_name(const db::Entity &e) {
+  const db::Group *g = e.find(6);
+  return g && g->kind == db::ValueKind::String ? cp932::upper(g->text) : std::string();
+}
+
 }  // namespace
 
 Scene::Scene(const db::Drawing &drawing, const select::SpatialIndex &index) : drawing_(drawing), index_(index) {
@@ -83,6 +91,15 @@ void Scene::rebuild() {
   blocks_.assign(drawing_.blocks.size(), BlockParts{});
   block_state_.assign(drawing_.blocks.size(), kNotMade);
   block_height_.assign(drawing_.blocks.size(), 0);
+  block_source_.resize(drawing_.blocks.size());
+  for (size_t b = 0; b < block_source_.size(); ++b) block_source_[b] = static_cast<int32_t>(b);
+  block_linetype_.assign(drawing_.blocks.size(), std::string());
+  block_variants_.clear();
+  takes_linetype_.assign(drawing_.blocks.size(), false);
+  for (size_t b = 0; b < drawing_.blocks.size(); ++b)
+    for (int32_t i : drawing_.blocks[b].entities)
+      if (i >= 0 && static_cast<size_t>(i) < drawing_.entities.size() && linetype_name(entity(i)) == kByBlockName)
+        takes_linetype_[b] = true;
   dropped_parts_ = 0;
   for (size_t i = 0; i < items_.size(); ++i) build_item(static_cast<int32_t>(i));
 }
@@ -153,13 +170,10 @@ void Scene::build_item(int32_t index) {
   const LayerLook look = layer(layer_name(e));
   // An INSERT on a layer that is off still shows what lies on other layers.
   if (look.frozen || (look.off && !is_reference(e.type))) return;
-  if (is_reference(e.type)) {
-    const db::Block *block = geom::referenced_block(drawing_, e);
-    if (block) build_block(static_cast<int32_t>(block - drawing_.blocks.data()), 0);
-  }
+  if (is_reference(e.type)) block_for(e, {}, true, 0);
   item.box = box;
   item.first_part = static_cast<uint32_t>(parts_.size());
-  item.part_count = append_parts(index, false);
+  item.part_count = append_parts(index, false, {});
   // An MTEXT's box is the one its lines were laid out in.
   if (e.type == "MTEXT") {
     bool any = true;
@@ -173,15 +187,14 @@ bool Scene::build_block(int32_t block, int depth) {
   if (block_state_[block] == kMade) return true;
   if (block_state_[block] == kBeingMade || depth >= kMaxBlockDepth) return false;
   block_state_[block] = kBeingMade;
-  const db::Block &definition = drawing_.blocks[block];
+  const db::Block &definition = drawing_.blocks[block_source_[block]];
+  const std::string linetype = block_linetype_[block];
   // The blocks it shows are made first, so that its own parts stay together.
   int height = 0;
   for (int32_t i : definition.entities) {
     if (i < 0 || static_cast<size_t>(i) >= drawing_.entities.size() || !is_reference(entity(i).type)) continue;
-    const db::Block *inner = geom::referenced_block(drawing_, entity(i));
-    if (!inner) continue;
-    const auto inner_index = static_cast<int32_t>(inner - drawing_.blocks.data());
-    if (build_block(inner_index, depth + 1)) height = std::max(height, block_height_[inner_index] + 1);
+    const int32_t inner = block_for(entity(i), linetype, true, depth + 1);
+    if (inner >= 0) height = std::max(height, block_height_[inner] + 1);
   }
   block_height_[block] = height;
   BlockParts parts;
@@ -190,7 +203,7 @@ bool Scene::build_block(int32_t block, int depth) {
     if (i < 0 || static_cast<size_t>(i) >= drawing_.entities.size()) continue;
     const db::Entity &e = entity(i);
     if (e.deleted || db::Drawing::is_sub_entity(e.type)) continue;
-    parts.part_count += append_parts(i, true);
+    parts.part_count += append_parts(i, true, linetype);
   }
   grow_box(parts.box, parts.has_box, parts.first_part, parts.part_count);
   if (parts.part_count > 0) parts.dot = parts_[parts.first_part].paint;
@@ -219,7 +232,38 @@ void Scene::add_part(Part::Kind kind, const Paint &paint, uint32_t first, uint32
   parts_.push_back({kind, Part::Plain, paint, first, count, 0});
 }
 
-uint32_t Scene::append_parts(int32_t index, bool in_block) {
+std::string Scene::passed_linetype(const db::Entity &reference, const std::string &outer) const {
+  std::string name = linetype_name(reference);
+  if (name == kByBlockName) return outer;
+  if (name.empty() || name == "BYLAYER") name = cp932::upper(layer(layer_name(reference)).linetype);
+  return name == "CONTINUOUS" || name == kByBlockName ? std::string() : name;
+}
+
+int32_t Scene::block_for(const db::Entity &reference, const std::string &outer, bool make, int depth) {
+  const db::Block *block = geom::referenced_block(drawing_, reference);
+  if (!block) return -1;
+  auto slot = static_cast<int32_t>(block - drawing_.blocks.data());
+  // A block of its own for each linetype its BYBLOCK parts are drawn in.
+  const std::string linetype = passed_linetype(reference, outer);
+  if (!linetype.empty() && takes_linetype_[slot]) {
+    const auto key = std::make_pair(slot, linetype);
+    auto it = block_variants_.find(key);
+    if (it == block_variants_.end()) {
+      if (!make) return -1;
+      it = block_variants_.emplace(key, static_cast<int32_t>(blocks_.size())).first;
+      blocks_.emplace_back();
+      block_state_.push_back(kNotMade);
+      block_height_.push_back(0);
+      block_source_.push_back(slot);
+      block_linetype_.push_back(linetype);
+    }
+    slot = it->second;
+  }
+  if (make) return build_block(slot, depth) ? slot : -1;
+  return block_state_[slot] == kMade ? slot : -1;
+}
+
+uint32_t Scene::append_parts(int32_t index, bool in_block, const std::string &byblock_linetype) {
   const db::Entity &e = entity(index);
   const auto since = static_cast<uint32_t>(parts_.size());
   const std::string layer_of = layer_name(e);
@@ -234,7 +278,7 @@ uint32_t Scene::append_parts(int32_t index, bool in_block) {
     if (e.type == "ATTDEF" && (!(flags & kConstant) || (flags & kInvisible))) return 0;
     append_text(e, paint, since);
   } else if (is_reference(e.type)) {
-    append_reference(index, e, paint, look, zero, since);
+    append_reference(index, e, paint, look, zero, since, byblock_linetype);
   } else if (e.type == "HATCH") {
     append_hatch(e, paint, since);
   } else if (e.type == "MTEXT") {
@@ -243,7 +287,7 @@ uint32_t Scene::append_parts(int32_t index, bool in_block) {
     // Each band filled on its own: where they overlap at a corner they stay filled.
     for (auto &band : bands) append_outlines({std::move(band)}, paint, since);
   } else {
-    const std::vector<double> pattern = pattern_of(drawing_, e, look.linetype, linetypes_);
+    const std::vector<double> pattern = pattern_of(drawing_, e, look.linetype, linetypes_, byblock_linetype);
     // A dashed spline is dashed along its flattened points.
     if (e.type == "SPLINE" && pattern.empty() && append_spline(e, paint, since))
       return static_cast<uint32_t>(parts_.size()) - since;
@@ -256,11 +300,10 @@ uint32_t Scene::append_parts(int32_t index, bool in_block) {
 }
 
 void Scene::append_reference(int32_t index, const db::Entity &e, const Paint &paint, const LayerLook &look, bool zero,
-                             uint32_t since) {
-  const db::Block *block = geom::referenced_block(drawing_, e);
-  if (block) {
-    const auto b = static_cast<int32_t>(block - drawing_.blocks.data());
-    if (block_state_[b] == kMade && block_height_[b] < kMaxBlockDepth) {
+                             uint32_t since, const std::string &byblock_linetype) {
+  // Made before this entity's parts began: never made here.
+  if (const int32_t b = block_for(e, byblock_linetype, false, 0); b >= 0) {
+    if (block_height_[b] < kMaxBlockDepth) {
       Instance instance;
       instance.block = b;
       instance.colour = paint;

@@ -383,6 +383,15 @@ TEST(OutsideDrawing, the_display_and_ezdxfs_drawing_ink_the_same_places) {
          b.insert("KINDS", {0, 0}).scale(-1.3, 1.3).rotation(15);
        },
        0.97},
+      {"byblock linetype through an insert",
+       [](testdxf::Builder &b) {
+         b.linetype("DASHDOT", {8, -3, 0, -3});
+         auto &shapes = b.block("BYBLOCK LINES");
+         shapes.line({-35, -25}, {35, -25}).linetype("BYBLOCK");
+         shapes.circle({0, 5}, 22).linetype("BYBLOCK");
+         b.insert("BYBLOCK LINES", {0, 0}).rotation(20).linetype("DASHDOT");
+       },
+       0.83},
       {"block of notes turned",
        [](testdxf::Builder &b) {
          every_note(b, b.block("NOTES"));
