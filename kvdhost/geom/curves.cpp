@@ -10,6 +10,7 @@ namespace host::geom {
 namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kQuarterTurn = std::numbers::pi / 2;
 constexpr double kWholeTurnSlack = 1e-6;  // radians: closer than this to a whole turn is one
 constexpr int kMaxDegree = kMaxCurveDegree;
 constexpr int kFitPiecesPerPoint = 24;
@@ -315,6 +316,48 @@ SplineDefinition spline_of(const db::Entity &spline) {
   for (double w : s.weights)
     if (!(w > 0) || !std::isfinite(w)) s.weights.clear();
   return s;
+}
+
+BezierPieces elliptic_arc_pieces(Vec2 centre, Vec2 major, double ratio, double start, double sweep) {
+  BezierPieces out;
+  out.degree = 2;
+  if (!std::isfinite(start) || !std::isfinite(sweep) || std::abs(sweep) > kTwoPi + kWholeTurnSlack) return out;
+  const Vec2 minor{-major.y * ratio, major.x * ratio};
+  auto at = [&](double t, double reach) {
+    return Vec2{centre.x + (major.x * std::cos(t) + minor.x * std::sin(t)) * reach,
+                centre.y + (major.y * std::cos(t) + minor.y * std::sin(t)) * reach};
+  };
+  const int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / kQuarterTurn - kWholeTurnSlack)));
+  const double step = sweep / pieces, weight = std::cos(step / 2);
+  // The middle control point is where the ends' tangents meet; its weight
+  // makes the conic the circle's image.
+  for (int i = 0; i < pieces; ++i) {
+    const double from = start + step * i;
+    out.points.push_back({at(from, 1), 1});
+    out.points.push_back({at(from + step / 2, 1 / weight), weight});
+    out.points.push_back({at(from + step, 1), 1});
+  }
+  return out;
+}
+
+BezierPieces ellipse_pieces(const db::Entity &ellipse) {
+  auto real = [&](int code, double fallback) {
+    const db::Group *g = ellipse.find(code);
+    if (!g || g->kind == db::ValueKind::String || g->kind == db::ValueKind::Point) return fallback;
+    return g->kind == db::ValueKind::Real ? g->real : static_cast<double>(g->integer);
+  };
+  auto point = [&](int code) {
+    const db::Group *g = ellipse.find(code);
+    return g && g->kind == db::ValueKind::Point ? vec(g->point) : Vec2{};
+  };
+  const Vec2 centre = point(10), major = point(11);
+  const double start = real(41, 0), end = real(42, kTwoPi);
+  const db::Group *extrusion = ellipse.find(210);
+  const double nz = extrusion && extrusion->kind == db::ValueKind::Point && extrusion->point[2] < 0 ? -1 : 1;
+  const double ratio = real(40, 1) * nz;
+  for (double v : {centre.x, centre.y, major.x, major.y, ratio})
+    if (!std::isfinite(v)) return {};
+  return elliptic_arc_pieces(centre, major, ratio, start, sweep_between(start, end));
 }
 
 std::vector<Vec2> elliptic_arc_points(Vec2 centre, Vec2 major, double ratio, double start, double sweep) {

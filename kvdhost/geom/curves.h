@@ -63,6 +63,14 @@ BezierPieces spline_pieces(const SplineDefinition &spline);
 void flatten_piece(const WeightedPoint *points, int degree, double tolerance, const Box &clip,
                    std::vector<Segment> &out);
 
+// An elliptic arc as rational quadratic pieces, exact, each at most a
+// quarter turn: centre, major axis end (relative), minor to major ratio, from
+// parameter `start` through `sweep` (negative: clockwise).
+BezierPieces elliptic_arc_pieces(Vec2 centre, Vec2 major, double ratio, double start, double sweep);
+// An ELLIPSE entity's arc (10 centre, 11 major axis end, 40 ratio, 41 and 42
+// parameters; a -z extrusion mirrors it); empty when its numbers are not finite.
+BezierPieces ellipse_pieces(const db::Entity &ellipse);
+
 // Points along an elliptic arc: centre, major axis end (relative), minor to
 // major ratio, from parameter `start` through `sweep` (negative: clockwise).
 std::vector<Vec2> elliptic_arc_points(Vec2 centre, Vec2 major, double ratio, double start, double sweep);

@@ -288,8 +288,10 @@ uint32_t Scene::append_parts(int32_t index, bool in_block, const std::string &by
     for (auto &band : bands) append_outlines({std::move(band)}, paint, since);
   } else {
     const std::vector<double> pattern = pattern_of(drawing_, e, look.linetype, linetypes_, byblock_linetype);
-    // A dashed spline is dashed along its flattened points.
-    if (e.type == "SPLINE" && pattern.empty() && append_spline(e, paint, since))
+    // Splines and ellipses as the curves they are; dashed ones are dashed along their flattened points.
+    const bool curve = pattern.empty() && (e.type == "SPLINE" || e.type == "ELLIPSE");
+    if (curve && append_curve(e.type == "SPLINE" ? geom::spline_pieces(geom::spline_of(e)) : geom::ellipse_pieces(e),
+                              paint, since))
       return static_cast<uint32_t>(parts_.size()) - since;
     geom::Shape shape = geom::entity_shape(drawing_, index);
     dash_shape(shape, pattern);
@@ -351,8 +353,7 @@ void Scene::append_shape(const geom::Shape &shape, const Paint &paint, uint32_t 
   add_part(Part::Areas, paint, first, static_cast<uint32_t>(shape.areas.size()), since);
 }
 
-bool Scene::append_spline(const db::Entity &e, const Paint &paint, uint32_t since) {
-  const geom::BezierPieces pieces = geom::spline_pieces(geom::spline_of(e));
+bool Scene::append_curve(const geom::BezierPieces &pieces, const Paint &paint, uint32_t since) {
   const auto size = static_cast<size_t>(pieces.degree) + 1;
   if (pieces.points.size() < size) return false;
   const auto first = static_cast<uint32_t>(curves_.size());

@@ -167,8 +167,9 @@ class Scene {
                         bool on_layer_zero, uint32_t since, const std::string &byblock_linetype);
   void append_shape(const geom::Shape &shape, const Paint &paint, uint32_t since);
   void append_text(const db::Entity &text, const Paint &paint, uint32_t since);
-  // A SPLINE as the curve itself; false when it has too few points to be one.
-  bool append_spline(const db::Entity &spline, const Paint &paint, uint32_t since);
+  // A curve as itself, flattened by the painter for each view; false when it
+  // has too few points to be one.
+  bool append_curve(const geom::BezierPieces &pieces, const Paint &paint, uint32_t since);
   void append_hatch(const db::Entity &hatch, const Paint &paint, uint32_t since);
   void append_mtext(const db::Entity &mtext, const Paint &paint, uint32_t since);
   void append_outlines(const std::vector<std::vector<geom::Vec2>> &outlines, const Paint &paint, uint32_t since);

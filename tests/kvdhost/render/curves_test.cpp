@@ -161,6 +161,31 @@ TEST(Curves, spline_zoomed_far_in_stays_within_a_pixel_of_its_curve) {
   }
 }
 
+// An ellipse too: zoomed in until the chord of a 1/256 turn stands six
+// pixels off it, whole, partial, or mirrored by its extrusion.
+TEST(Curves, ellipse_zoomed_far_in_stays_within_a_pixel_of_its_curve) {
+  struct Case {
+    const char *what;
+    double start, end, extrusion_z;
+  };
+  const Case cases[] = {{"whole", 0, 2 * kPi, 1}, {"partial", 0.5, 5, 1}, {"mirrored", 0.5, 5, -1}};
+  constexpr int kPixels = 400;
+  constexpr double kChordOff = 6;
+  constexpr double kStep = 2 * kPi / 256;
+  for (const Case &c : cases) {
+    testdxf::Builder b;
+    b.ellipse({0, 0}, {40, 0}, 0.5, c.start, c.end).raw(210, 0.0).raw(220, 0.0).raw(230, c.extrusion_z);
+    // A -z extrusion turns the minor axis over: the arc runs clockwise.
+    auto on_ellipse = [&](double t) { return Vec2{40 * std::cos(t), 20 * std::sin(t) * c.extrusion_z}; };
+    for (double t : {c.start + kStep / 2, c.start + kStep * 64.5, c.end - kStep / 2}) {
+      const Vec2 at = on_ellipse(t), from = on_ellipse(t - kStep / 2), to = on_ellipse(t + kStep / 2);
+      const double off = std::hypot(at.x - (from.x + to.x) / 2, at.y - (from.y + to.y) / 2);
+      const auto d = draw(b, at, off * kPixels / kChordOff, kPixels);
+      EXPECT_TRUE(d->inked(at, 1)) << c.what << " at parameter " << t;
+    }
+  }
+}
+
 // Flattening checked against the curve sampled finely: every sample lies
 // within the tolerance of the segments, and a clip far away keeps none.
 TEST(Curves, flattened_bezier_pieces_stay_within_the_tolerance_of_the_curve) {
