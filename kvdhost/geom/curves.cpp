@@ -14,7 +14,7 @@ constexpr double kQuarterTurn = std::numbers::pi / 2;
 constexpr double kWholeTurnSlack = 1e-6;  // radians: closer than this to a whole turn is one
 constexpr int kMaxDegree = kMaxCurveDegree;
 constexpr int kFitPiecesPerPoint = 24;
-constexpr int kMaxSplits = 16;  // a Bezier piece is halved at most this deep: 65536 segments
+constexpr int kMaxSplits = 30;  // a Bezier piece is halved at most this deep; only pieces in view are
 
 Vec2 vec(const db::Point &p) { return {p[0], p[1]}; }
 
@@ -267,12 +267,15 @@ void flatten_piece(const WeightedPoint *points, int degree, double tolerance, co
     const Piece piece = stack[--top];
     Vec2 q[kMaxDegree + 1];
     Box box{1e300, 1e300, -1e300, -1e300};
+    bool finite = true;  // numbers too large for the arithmetic draw nothing
     for (int i = 0; i <= degree; ++i) {
       q[i] = projected(piece.h[i]);
+      finite = finite && std::isfinite(q[i].x) && std::isfinite(q[i].y);
       box.minx = std::min(box.minx, q[i].x), box.maxx = std::max(box.maxx, q[i].x);
       box.miny = std::min(box.miny, q[i].y), box.maxy = std::max(box.maxy, q[i].y);
     }
     // The curve lies in its control points' hull: outside the clip, none of it shows.
+    if (!finite) continue;
     if (box.maxx < clip.minx || box.minx > clip.maxx || box.maxy < clip.miny || box.miny > clip.maxy) continue;
     // Control points near the chord hold the curve near it, and it runs its whole length.
     bool flat = true;

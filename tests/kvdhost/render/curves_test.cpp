@@ -230,6 +230,14 @@ TEST(Curves, flattened_bezier_pieces_stay_within_the_tolerance_of_the_curve) {
   }
 }
 
+TEST(Curves, a_piece_whose_numbers_overflow_draws_nothing) {
+  using host::geom::WeightedPoint;
+  const WeightedPoint points[] = {{{0, 0}, 1}, {{1e300, 1e300}, 1e300}, {{10, 0}, 1}};
+  std::vector<host::geom::Segment> segments;
+  host::geom::flatten_piece(points, 2, 0.25, {-1e9, -1e9, 1e9, 1e9}, segments);
+  EXPECT_TRUE(segments.empty());
+}
+
 TEST(Curves, spline_with_only_fit_points_passes_through_them) {
   testdxf::Builder b;
   const std::vector<testdxf::Pt> fit{{-40, 0}, {-20, 25}, {0, -10}, {20, 25}, {40, 0}};
