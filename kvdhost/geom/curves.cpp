@@ -10,9 +10,11 @@ namespace host::geom {
 namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kQuarterTurn = std::numbers::pi / 2;
 constexpr double kWholeTurnSlack = 1e-6;  // radians: closer than this to a whole turn is one
-constexpr int kMaxDegree = 11;            // higher degrees are not drawn as curves
+constexpr int kMaxDegree = kMaxCurveDegree;
 constexpr int kFitPiecesPerPoint = 24;
+constexpr int kMaxSplits = 30;  // a Bezier piece is halved at most this deep; only pieces in view are
 
 Vec2 vec(const db::Point &p) { return {p[0], p[1]}; }
 
@@ -23,27 +25,42 @@ size_t span_of(const std::vector<double> &knots, int degree, size_t n, double t)
   return std::clamp<size_t>(static_cast<size_t>(it - knots.begin()) - 1, static_cast<size_t>(degree), n - 1);
 }
 
-// De Boor at t on homogeneous points (x w, y w, w).
-Vec2 de_boor(const SplineDefinition &s, size_t n, double t) {
+// A point with its weight multiplied in, as rational curves are computed.
+struct Homogeneous {
+  double x = 0, y = 0, w = 1;
+};
+
+Vec2 projected(const Homogeneous &h) {
+  if (h.w == 0 || !std::isfinite(h.w)) return {h.x, h.y};
+  return {h.x / h.w, h.y / h.w};
+}
+
+// The blossom of knot span k at one argument per level of de Boor's
+// algorithm: the curve's point when all are equal, a Bezier control point of
+// the span when they are its ends.
+Homogeneous blossom(const SplineDefinition &s, size_t k, const double *args) {
   const int p = s.degree;
-  const size_t k = span_of(s.knots, p, n, t);
-  double x[kMaxDegree + 1], y[kMaxDegree + 1], w[kMaxDegree + 1];
+  Homogeneous h[kMaxDegree + 1];
   for (int j = 0; j <= p; ++j) {
     const size_t i = k - static_cast<size_t>(p) + static_cast<size_t>(j);
     const double weight = s.weights.empty() ? 1 : s.weights[i];
-    x[j] = s.control[i].x * weight, y[j] = s.control[i].y * weight, w[j] = weight;
+    h[j] = {s.control[i].x * weight, s.control[i].y * weight, weight};
   }
   for (int r = 1; r <= p; ++r)
     for (int j = p; j >= r; --j) {
       const size_t i = k - static_cast<size_t>(p) + static_cast<size_t>(j);
       const double left = s.knots[i], right = s.knots[i + static_cast<size_t>(p) + 1 - static_cast<size_t>(r)];
-      const double a = right > left ? (t - left) / (right - left) : 0;
-      x[j] = (1 - a) * x[j - 1] + a * x[j];
-      y[j] = (1 - a) * y[j - 1] + a * y[j];
-      w[j] = (1 - a) * w[j - 1] + a * w[j];
+      const double a = right > left ? (args[r - 1] - left) / (right - left) : 0;
+      h[j] = {(1 - a) * h[j - 1].x + a * h[j].x, (1 - a) * h[j - 1].y + a * h[j].y, (1 - a) * h[j - 1].w + a * h[j].w};
     }
-  if (w[p] == 0 || !std::isfinite(w[p])) return {x[p], y[p]};
-  return {x[p] / w[p], y[p] / w[p]};
+  return h[p];
+}
+
+// De Boor at t.
+Vec2 de_boor(const SplineDefinition &s, size_t n, double t) {
+  double args[kMaxDegree];
+  std::fill(args, args + kMaxDegree, t);
+  return projected(blossom(s, span_of(s.knots, s.degree, n, t), args));
 }
 
 bool knots_usable(const SplineDefinition &s) {
@@ -62,10 +79,20 @@ std::vector<double> clamped_uniform_knots(size_t n, int degree) {
   return knots;
 }
 
-std::vector<Vec2> through_control_points(SplineDefinition s) {
+// Knots and weights that agree with the control points.
+SplineDefinition made_usable(SplineDefinition s) {
+  if (!knots_usable(s)) s.knots = clamped_uniform_knots(s.control.size(), s.degree);
+  if (!s.weights.empty() && s.weights.size() != s.control.size()) s.weights.clear();
+  return s;
+}
+
+bool has_control_curve(const SplineDefinition &s) {
+  return s.degree >= 1 && s.degree <= kMaxDegree && s.control.size() > static_cast<size_t>(s.degree);
+}
+
+std::vector<Vec2> through_control_points(const SplineDefinition &spline) {
+  const SplineDefinition s = made_usable(spline);
   const size_t n = s.control.size();
-  if (!knots_usable(s)) s.knots = clamped_uniform_knots(n, s.degree);
-  if (!s.weights.empty() && s.weights.size() != n) s.weights.clear();
   std::vector<Vec2> out;
   const auto p = static_cast<size_t>(s.degree);
   size_t spans = 0;
@@ -97,16 +124,31 @@ std::vector<double> natural_moments(const std::vector<double> &t, const std::vec
   return m;
 }
 
-std::vector<Vec2> through_fit_points(const std::vector<Vec2> &fit) {
-  std::vector<Vec2> pts;
+// A natural cubic through fit points, by chord length: the parameters and,
+// per coordinate, the values and second derivatives there.
+struct FitCurve {
+  std::vector<double> t, xs, ys, mx, my;
+};
+
+// Repeated points dropped; false with fewer than three left (`pts` then holds them).
+bool fit_curve(const std::vector<Vec2> &fit, std::vector<Vec2> &pts, FitCurve &c) {
   for (Vec2 p : fit)
     if (pts.empty() || std::hypot(p.x - pts.back().x, p.y - pts.back().y) > 0) pts.push_back(p);
-  if (pts.size() < 3) return pts;
-  std::vector<double> t{0}, xs, ys;
+  if (pts.size() < 3) return false;
+  c.t = {0};
   for (size_t i = 1; i < pts.size(); ++i)
-    t.push_back(t.back() + std::hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y));
-  for (Vec2 p : pts) xs.push_back(p.x), ys.push_back(p.y);
-  const std::vector<double> mx = natural_moments(t, xs), my = natural_moments(t, ys);
+    c.t.push_back(c.t.back() + std::hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y));
+  for (Vec2 p : pts) c.xs.push_back(p.x), c.ys.push_back(p.y);
+  c.mx = natural_moments(c.t, c.xs);
+  c.my = natural_moments(c.t, c.ys);
+  return true;
+}
+
+std::vector<Vec2> through_fit_points(const std::vector<Vec2> &fit) {
+  std::vector<Vec2> pts;
+  FitCurve c;
+  if (!fit_curve(fit, pts, c)) return pts;
+  const auto &t = c.t;
   const size_t pieces = std::clamp<size_t>(kMaxCurvePoints / pts.size(), 1, static_cast<size_t>(kFitPiecesPerPoint));
   auto value = [&](const std::vector<double> &v, const std::vector<double> &m, size_t i, double u) {
     const double h = t[i + 1] - t[i], a = (t[i + 1] - u) / h, b = (u - t[i]) / h;
@@ -116,10 +158,45 @@ std::vector<Vec2> through_fit_points(const std::vector<Vec2> &fit) {
   for (size_t i = 0; i + 1 < pts.size(); ++i)
     for (size_t k = 0; k < pieces; ++k) {
       const double u = t[i] + (t[i + 1] - t[i]) * static_cast<double>(k) / pieces;
-      out.push_back({value(xs, mx, i, u), value(ys, my, i, u)});
+      out.push_back({value(c.xs, c.mx, i, u), value(c.ys, c.my, i, u)});
     }
   out.push_back(pts.back());
   return out;
+}
+
+// The fit curve's pieces as cubic Beziers: the ends, and a third of each
+// end's derivative along the piece.
+BezierPieces fit_pieces(const std::vector<Vec2> &fit) {
+  std::vector<Vec2> pts;
+  FitCurve c;
+  BezierPieces out;
+  if (!fit_curve(fit, pts, c)) {
+    for (Vec2 p : pts) out.points.push_back({p});
+    if (out.points.size() < 2) out.points.clear();
+    return out;
+  }
+  out.degree = 3;
+  for (size_t i = 0; i + 1 < pts.size() && out.points.size() < kMaxCurvePoints; ++i) {
+    const double h = c.t[i + 1] - c.t[i];
+    auto slopes = [&](const std::vector<double> &v, const std::vector<double> &m) {
+      const double chord = (v[i + 1] - v[i]) / h;
+      return std::pair{chord - (2 * m[i] + m[i + 1]) * h / 6, chord + (m[i] + 2 * m[i + 1]) * h / 6};
+    };
+    const auto [x0, x1] = slopes(c.xs, c.mx);
+    const auto [y0, y1] = slopes(c.ys, c.my);
+    out.points.push_back({pts[i]});
+    out.points.push_back({{pts[i].x + h / 3 * x0, pts[i].y + h / 3 * y0}});
+    out.points.push_back({{pts[i + 1].x - h / 3 * x1, pts[i + 1].y - h / 3 * y1}});
+    out.points.push_back({pts[i + 1]});
+  }
+  return out;
+}
+
+double distance_to_segment(Vec2 p, Vec2 a, Vec2 b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+  double u = length2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0;
+  u = std::clamp(u, 0.0, 1.0);
+  return std::hypot(p.x - a.x - u * dx, p.y - a.y - u * dy);
 }
 
 }  // namespace
@@ -133,11 +210,96 @@ double sweep_between(double start, double end) {
 }
 
 std::vector<Vec2> spline_points(const SplineDefinition &spline) {
-  const size_t n = spline.control.size();
-  if (spline.degree >= 1 && spline.degree <= kMaxDegree && n > static_cast<size_t>(spline.degree))
-    return through_control_points(spline);
+  if (has_control_curve(spline)) return through_control_points(spline);
   if (!spline.fit.empty()) return through_fit_points(spline.fit);
   return spline.control;
+}
+
+BezierPieces spline_pieces(const SplineDefinition &spline) {
+  BezierPieces out;
+  if (has_control_curve(spline)) {
+    const SplineDefinition s = made_usable(spline);
+    const size_t n = s.control.size();
+    const auto p = static_cast<size_t>(s.degree);
+    out.degree = s.degree;
+    for (size_t k = p; k < n && out.points.size() + p < kMaxCurvePoints; ++k) {
+      const double a = s.knots[k], b = s.knots[k + 1];
+      if (!(b > a)) continue;
+      double args[kMaxDegree];
+      for (size_t i = 0; i <= p; ++i) {
+        // Control point i: the blossom at p - i copies of the span's start and i of its end.
+        std::fill(args, args + p, a);
+        std::fill(args + p - i, args + p, b);
+        const Homogeneous h = blossom(s, k, args);
+        out.points.push_back({projected(h), h.w > 0 && std::isfinite(h.w) ? h.w : 1});
+      }
+    }
+    return out;
+  }
+  if (!spline.fit.empty()) return fit_pieces(spline.fit);
+  for (Vec2 p : spline.control) out.points.push_back({p});
+  if (out.points.size() < 2) out.points.clear();
+  // A polyline as lines: each piece its two ends.
+  BezierPieces lines;
+  for (size_t i = 1; i < out.points.size(); ++i) {
+    lines.points.push_back(out.points[i - 1]);
+    lines.points.push_back(out.points[i]);
+  }
+  return lines;
+}
+
+void flatten_piece(const WeightedPoint *points, int degree, double tolerance, const Box &clip,
+                   std::vector<Segment> &out) {
+  if (degree < 1 || degree > kMaxDegree) return;
+  struct Piece {
+    Homogeneous h[kMaxDegree + 1];
+    int depth = 0;
+  };
+  // Depth first, the left half before the right: at most one right half waits per level.
+  Piece stack[kMaxSplits + 2];
+  int top = 0;
+  for (int i = 0; i <= degree; ++i) {
+    const WeightedPoint &p = points[i];
+    stack[0].h[i] = {p.at.x * p.weight, p.at.y * p.weight, p.weight};
+  }
+  top = 1;
+  while (top > 0) {
+    const Piece piece = stack[--top];
+    Vec2 q[kMaxDegree + 1];
+    Box box{1e300, 1e300, -1e300, -1e300};
+    bool finite = true;  // numbers too large for the arithmetic draw nothing
+    for (int i = 0; i <= degree; ++i) {
+      q[i] = projected(piece.h[i]);
+      finite = finite && std::isfinite(q[i].x) && std::isfinite(q[i].y);
+      box.minx = std::min(box.minx, q[i].x), box.maxx = std::max(box.maxx, q[i].x);
+      box.miny = std::min(box.miny, q[i].y), box.maxy = std::max(box.maxy, q[i].y);
+    }
+    // The curve lies in its control points' hull: outside the clip, none of it shows.
+    if (!finite) continue;
+    if (box.maxx < clip.minx || box.minx > clip.maxx || box.maxy < clip.miny || box.miny > clip.maxy) continue;
+    // Control points near the chord hold the curve near it, and it runs its whole length.
+    bool flat = true;
+    for (int i = 1; i < degree && piece.depth < kMaxSplits && flat; ++i)
+      flat = distance_to_segment(q[i], q[0], q[degree]) <= tolerance;
+    if (flat) {
+      out.push_back({q[0], q[degree]});
+      continue;
+    }
+    Piece left, right;
+    Homogeneous h[kMaxDegree + 1];
+    std::copy(piece.h, piece.h + degree + 1, h);
+    left.h[0] = h[0];
+    right.h[degree] = h[degree];
+    for (int r = 1; r <= degree; ++r) {
+      for (int j = 0; j + r <= degree; ++j)
+        h[j] = {(h[j].x + h[j + 1].x) / 2, (h[j].y + h[j + 1].y) / 2, (h[j].w + h[j + 1].w) / 2};
+      left.h[r] = h[0];
+      right.h[degree - r] = h[degree - r];
+    }
+    left.depth = right.depth = piece.depth + 1;
+    stack[top++] = right;
+    stack[top++] = left;
+  }
 }
 
 SplineDefinition spline_of(const db::Entity &spline) {
@@ -157,6 +319,48 @@ SplineDefinition spline_of(const db::Entity &spline) {
   for (double w : s.weights)
     if (!(w > 0) || !std::isfinite(w)) s.weights.clear();
   return s;
+}
+
+BezierPieces elliptic_arc_pieces(Vec2 centre, Vec2 major, double ratio, double start, double sweep) {
+  BezierPieces out;
+  out.degree = 2;
+  if (!std::isfinite(start) || !std::isfinite(sweep) || std::abs(sweep) > kTwoPi + kWholeTurnSlack) return out;
+  const Vec2 minor{-major.y * ratio, major.x * ratio};
+  auto at = [&](double t, double reach) {
+    return Vec2{centre.x + (major.x * std::cos(t) + minor.x * std::sin(t)) * reach,
+                centre.y + (major.y * std::cos(t) + minor.y * std::sin(t)) * reach};
+  };
+  const int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / kQuarterTurn - kWholeTurnSlack)));
+  const double step = sweep / pieces, weight = std::cos(step / 2);
+  // The middle control point is where the ends' tangents meet; its weight
+  // makes the conic the circle's image.
+  for (int i = 0; i < pieces; ++i) {
+    const double from = start + step * i;
+    out.points.push_back({at(from, 1), 1});
+    out.points.push_back({at(from + step / 2, 1 / weight), weight});
+    out.points.push_back({at(from + step, 1), 1});
+  }
+  return out;
+}
+
+BezierPieces ellipse_pieces(const db::Entity &ellipse) {
+  auto real = [&](int code, double fallback) {
+    const db::Group *g = ellipse.find(code);
+    if (!g || g->kind == db::ValueKind::String || g->kind == db::ValueKind::Point) return fallback;
+    return g->kind == db::ValueKind::Real ? g->real : static_cast<double>(g->integer);
+  };
+  auto point = [&](int code) {
+    const db::Group *g = ellipse.find(code);
+    return g && g->kind == db::ValueKind::Point ? vec(g->point) : Vec2{};
+  };
+  const Vec2 centre = point(10), major = point(11);
+  const double start = real(41, 0), end = real(42, kTwoPi);
+  const db::Group *extrusion = ellipse.find(210);
+  const double nz = extrusion && extrusion->kind == db::ValueKind::Point && extrusion->point[2] < 0 ? -1 : 1;
+  const double ratio = real(40, 1) * nz;
+  for (double v : {centre.x, centre.y, major.x, major.y, ratio})
+    if (!std::isfinite(v)) return {};
+  return elliptic_arc_pieces(centre, major, ratio, start, sweep_between(start, end));
 }
 
 std::vector<Vec2> elliptic_arc_points(Vec2 centre, Vec2 major, double ratio, double start, double sweep) {

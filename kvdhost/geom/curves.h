@@ -16,6 +16,7 @@ namespace host::geom {
 constexpr int kEllipsePiecesPerTurn = 256;
 constexpr int kSplinePiecesPerSpan = 32;
 constexpr size_t kMaxCurvePoints = 1 << 16;
+constexpr int kMaxCurveDegree = 11;  // higher degrees are drawn through their control points
 
 // The counter-clockwise sweep from `start` to `end` (radians), in (0, 2 pi]:
 // equal angles, and angles a whole turn apart give or take a hair (an end of
@@ -39,6 +40,36 @@ std::vector<Vec2> spline_points(const SplineDefinition &spline);
 // The definition of a SPLINE entity (71 degree, 40 knots, 41 weights, 10
 // control and 11 fit points).
 SplineDefinition spline_of(const db::Entity &spline);
+
+// A control point of a rational Bezier piece.
+struct WeightedPoint {
+  Vec2 at;
+  double weight = 1;
+};
+// A curve as Bezier pieces of one degree, each degree + 1 control points in
+// turn: the exact curve, for the display to flatten to its own pixel size.
+struct BezierPieces {
+  int degree = 1;
+  std::vector<WeightedPoint> points;
+};
+
+// The spline as Bezier pieces: each knot span of a control point spline
+// (weights kept), cubic pieces through fit points, else its control points
+// joined by lines; empty with fewer than two points.
+BezierPieces spline_pieces(const SplineDefinition &spline);
+// One piece (degree + 1 points, positive weights) as segments within
+// `tolerance` of the curve both ways; the parts whose control points all lie
+// outside `clip` are left out.
+void flatten_piece(const WeightedPoint *points, int degree, double tolerance, const Box &clip,
+                   std::vector<Segment> &out);
+
+// An elliptic arc as rational quadratic pieces, exact, each at most a
+// quarter turn: centre, major axis end (relative), minor to major ratio, from
+// parameter `start` through `sweep` (negative: clockwise).
+BezierPieces elliptic_arc_pieces(Vec2 centre, Vec2 major, double ratio, double start, double sweep);
+// An ELLIPSE entity's arc (10 centre, 11 major axis end, 40 ratio, 41 and 42
+// parameters; a -z extrusion mirrors it); empty when its numbers are not finite.
+BezierPieces ellipse_pieces(const db::Entity &ellipse);
 
 // Points along an elliptic arc: centre, major axis end (relative), minor to
 // major ratio, from parameter `start` through `sweep` (negative: clockwise).

@@ -23,13 +23,15 @@ constexpr double kMaxHeightRatio = 100;     // \H may not grow or shrink a text 
 constexpr size_t kMaxDepth = 64;            // braces nested deeper are read as plain braces
 constexpr size_t kMaxPieces = 1 << 16;      // pieces of one MTEXT drawn, at most
 constexpr char16_t kDegree = u'\u00B0', kPlusMinus = u'\u00B1', kDiameter = u'\u00D8', kNoBreakSpace = u'\u00A0';
-constexpr int kTopLeft = 1, kBottomRight = 9;  // attachment points (group 71)
+constexpr int kTopLeft = 1, kBottomRight = 9;   // attachment points (group 71)
+constexpr int kAlignBottom = 0, kAlignTop = 2;  // \A: where a lower stretch sits in its line
 
 struct Look {
   double height, width_factor, slant;
   std::optional<QRgb> colour;
   bool underline = false, overline = false;
   bool bold = false, italic = false;
+  int align = kAlignBottom;
 };
 
 bool parse_real(std::string_view text, double &out) {
@@ -146,8 +148,17 @@ class Reader {
       case 'M': multibyte(); return;
       case 'f':
       case 'F': font(argument()); return;
+      case 'A': {
+        int align = 0;
+        const std::string_view value = argument();
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), align);
+        if (ec == std::errc() && align >= kAlignBottom && align <= kAlignTop) {
+          flush();
+          look_.align = align;
+        }
+        return;
+      }
       case 'T':
-      case 'A':
       case 'p': argument(); return;
       default: pending_ += c; return;  // not a code: the character stands
     }
@@ -256,6 +267,7 @@ class Reader {
     s.height = look_.height, s.width_factor = look_.width_factor, s.slant = look_.slant;
     s.colour = look_.colour, s.underline = look_.underline, s.overline = look_.overline;
     s.bold = look_.bold, s.italic = look_.italic;
+    s.align = look_.align;
     return s;
   }
   void flush() {
@@ -427,10 +439,12 @@ std::vector<MtextPiece> lay_out_mtext(const db::Entity &e, const TextStyles &sty
   for (size_t i = 0; i < lines.size(); ++i) {
     const Line &line = lines[i];
     double x = -line.width * column;
-    const double baseline = baselines[i] + total * row;
+    const double line_baseline = baselines[i] + total * row;
     // Consecutive units of one stretch are one piece.
     for (size_t u = 0; u < line.units.size();) {
       const MtextStretch &s = stretches[line.units[u].stretch];
+      // Lower than its line, it sits on the baseline, in the middle or at the top.
+      const double baseline = line_baseline + (line.height - s.height) * s.align / kAlignTop;
       if (s.stacked) {
         const double h = s.height * kStackedShare;
         piece(s, s.text, x, baseline + s.height * kStackRaise, h, line.units[u].width);

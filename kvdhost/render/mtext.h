@@ -28,12 +28,13 @@ struct MtextStretch {
   bool paragraph_end = false;         // a paragraph ends after it (\P)
   bool stacked = false;               // \S: `text` stands over `stacked_under`, both smaller
   QString stacked_under;
+  int align = 0;  // \A: 0 bottom, 1 middle, 2 top of its line
 };
 
 // Reads the value of an MTEXT (groups 3 then 1, code page 932): \P, \~,
 // \\ \{ \}, \L \l \O \o, \H, \W, \Q, \C, \c, \S, \U+XXXX, \M+NXXXX, braces,
-// %%d %%p %%c %%%; font, tracking, alignment and paragraph codes are read
-// and passed over. Never fails: a malformed code is shown as it stands or
+// \A, %%d %%p %%c %%%; font, tracking and paragraph codes are read and
+// passed over. Never fails: a malformed code is shown as it stands or
 // dropped.
 std::vector<MtextStretch> read_mtext(std::string_view cp932, double height, double width_factor, double slant);
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "kvdhost/geom/curves.h"
 #include "kvdhost/render/palette.h"
 #include "kvdhost/render/shown_text.h"
 #include "kvdhost/render/text_font.h"
@@ -122,6 +123,7 @@ struct Renderer::Batches {
   std::vector<std::pair<QRgb, QPointF>> points;  // pixels set through the painter
   std::vector<Text> texts;
   std::vector<int32_t> candidates;
+  std::vector<geom::Segment> flattened;             // one curve piece's lines
   std::unordered_map<uint32_t, Measured> measured;  // by text run
 
   void clear() {
@@ -206,6 +208,22 @@ struct Renderer::Frame {
       previous = next;
     }
     count.lines += static_cast<size_t>(steps);
+  }
+
+  // Flattened for this view: each piece to within kArcTolerance pixels, the parts out of view left out.
+  void curve(const geom::Affine &m, const CurvePiece &piece, QRgb colour, bool dashed) {
+    geom::WeightedPoint on_screen[geom::kMaxCurveDegree + 1];
+    if (piece.degree < 1 || piece.degree > geom::kMaxCurveDegree) return;
+    for (int i = 0; i <= piece.degree; ++i) {
+      const geom::WeightedPoint &p = scene.curve_points()[piece.first + static_cast<uint32_t>(i)];
+      on_screen[i] = {m.apply(p.at), p.weight};
+    }
+    const geom::Box clip{-1, -1, view.width + 1.0, view.height + 1.0};
+    b.flattened.clear();
+    geom::flatten_piece(on_screen, piece.degree, kArcTolerance, clip, b.flattened);
+    std::vector<QLineF> &out = lines(colour, dashed);
+    for (const geom::Segment &s : b.flattened) out.emplace_back(s.a.x, s.a.y, s.b.x, s.b.y);
+    count.lines += b.flattened.size();
   }
 
   void text(uint32_t index, const geom::Affine &m, QRgb colour, bool dashed) {
@@ -312,6 +330,9 @@ struct Renderer::Frame {
           break;
         case Part::Arcs:
           for (uint32_t k = part.first; k < end; ++k) arc(m, scene.arcs()[k], colour, lit);
+          break;
+        case Part::Curves:
+          for (uint32_t k = part.first; k < end; ++k) curve(m, scene.curves()[k], colour, lit);
           break;
         case Part::Points:
           for (uint32_t k = part.first; k < end; ++k) {

@@ -52,6 +52,14 @@ std::string layer_name(const db::Entity &e) {
 
 bool is_reference(const std::string &type) { return type == "INSERT" || type == "DIMENSION"; }
 
+constexpr const char *kByBlockName = "BYBLOCK";
+
+// Group 6, upper-cased; empty when none.
+std::string linetype_name(const db::Entity &e) {
+  const db::Group *g = e.find(6);
+  return g && g->kind == db::ValueKind::String ? cp932::upper(g->text) : std::string();
+}
+
 }  // namespace
 
 Scene::Scene(const db::Drawing &drawing, const select::SpatialIndex &index) : drawing_(drawing), index_(index) {
@@ -73,6 +81,8 @@ void Scene::rebuild() {
   parts_.clear();
   segments_.clear();
   arcs_.clear();
+  curves_.clear();
+  curve_points_.clear();
   points_.clear();
   areas_.clear();
   area_corners_.clear();
@@ -81,6 +91,15 @@ void Scene::rebuild() {
   blocks_.assign(drawing_.blocks.size(), BlockParts{});
   block_state_.assign(drawing_.blocks.size(), kNotMade);
   block_height_.assign(drawing_.blocks.size(), 0);
+  block_source_.resize(drawing_.blocks.size());
+  for (size_t b = 0; b < block_source_.size(); ++b) block_source_[b] = static_cast<int32_t>(b);
+  block_linetype_.assign(drawing_.blocks.size(), std::string());
+  block_variants_.clear();
+  takes_linetype_.assign(drawing_.blocks.size(), false);
+  for (size_t b = 0; b < drawing_.blocks.size(); ++b)
+    for (int32_t i : drawing_.blocks[b].entities)
+      if (i >= 0 && static_cast<size_t>(i) < drawing_.entities.size() && linetype_name(entity(i)) == kByBlockName)
+        takes_linetype_[b] = true;
   dropped_parts_ = 0;
   for (size_t i = 0; i < items_.size(); ++i) build_item(static_cast<int32_t>(i));
 }
@@ -151,13 +170,10 @@ void Scene::build_item(int32_t index) {
   const LayerLook look = layer(layer_name(e));
   // An INSERT on a layer that is off still shows what lies on other layers.
   if (look.frozen || (look.off && !is_reference(e.type))) return;
-  if (is_reference(e.type)) {
-    const db::Block *block = geom::referenced_block(drawing_, e);
-    if (block) build_block(static_cast<int32_t>(block - drawing_.blocks.data()), 0);
-  }
+  if (is_reference(e.type)) block_for(e, {}, true, 0);
   item.box = box;
   item.first_part = static_cast<uint32_t>(parts_.size());
-  item.part_count = append_parts(index, false);
+  item.part_count = append_parts(index, false, {});
   // An MTEXT's box is the one its lines were laid out in.
   if (e.type == "MTEXT") {
     bool any = true;
@@ -171,15 +187,14 @@ bool Scene::build_block(int32_t block, int depth) {
   if (block_state_[block] == kMade) return true;
   if (block_state_[block] == kBeingMade || depth >= kMaxBlockDepth) return false;
   block_state_[block] = kBeingMade;
-  const db::Block &definition = drawing_.blocks[block];
+  const db::Block &definition = drawing_.blocks[block_source_[block]];
+  const std::string linetype = block_linetype_[block];
   // The blocks it shows are made first, so that its own parts stay together.
   int height = 0;
   for (int32_t i : definition.entities) {
     if (i < 0 || static_cast<size_t>(i) >= drawing_.entities.size() || !is_reference(entity(i).type)) continue;
-    const db::Block *inner = geom::referenced_block(drawing_, entity(i));
-    if (!inner) continue;
-    const auto inner_index = static_cast<int32_t>(inner - drawing_.blocks.data());
-    if (build_block(inner_index, depth + 1)) height = std::max(height, block_height_[inner_index] + 1);
+    const int32_t inner = block_for(entity(i), linetype, true, depth + 1);
+    if (inner >= 0) height = std::max(height, block_height_[inner] + 1);
   }
   block_height_[block] = height;
   BlockParts parts;
@@ -188,7 +203,7 @@ bool Scene::build_block(int32_t block, int depth) {
     if (i < 0 || static_cast<size_t>(i) >= drawing_.entities.size()) continue;
     const db::Entity &e = entity(i);
     if (e.deleted || db::Drawing::is_sub_entity(e.type)) continue;
-    parts.part_count += append_parts(i, true);
+    parts.part_count += append_parts(i, true, linetype);
   }
   grow_box(parts.box, parts.has_box, parts.first_part, parts.part_count);
   if (parts.part_count > 0) parts.dot = parts_[parts.first_part].paint;
@@ -217,7 +232,38 @@ void Scene::add_part(Part::Kind kind, const Paint &paint, uint32_t first, uint32
   parts_.push_back({kind, Part::Plain, paint, first, count, 0});
 }
 
-uint32_t Scene::append_parts(int32_t index, bool in_block) {
+std::string Scene::passed_linetype(const db::Entity &reference, const std::string &outer) const {
+  std::string name = linetype_name(reference);
+  if (name == kByBlockName) return outer;
+  if (name.empty() || name == "BYLAYER") name = cp932::upper(layer(layer_name(reference)).linetype);
+  return name == "CONTINUOUS" || name == kByBlockName ? std::string() : name;
+}
+
+int32_t Scene::block_for(const db::Entity &reference, const std::string &outer, bool make, int depth) {
+  const db::Block *block = geom::referenced_block(drawing_, reference);
+  if (!block) return -1;
+  auto slot = static_cast<int32_t>(block - drawing_.blocks.data());
+  // A block of its own for each linetype its BYBLOCK parts are drawn in.
+  const std::string linetype = passed_linetype(reference, outer);
+  if (!linetype.empty() && takes_linetype_[slot]) {
+    const auto key = std::make_pair(slot, linetype);
+    auto it = block_variants_.find(key);
+    if (it == block_variants_.end()) {
+      if (!make) return -1;
+      it = block_variants_.emplace(key, static_cast<int32_t>(blocks_.size())).first;
+      blocks_.emplace_back();
+      block_state_.push_back(kNotMade);
+      block_height_.push_back(0);
+      block_source_.push_back(slot);
+      block_linetype_.push_back(linetype);
+    }
+    slot = it->second;
+  }
+  if (make) return build_block(slot, depth) ? slot : -1;
+  return block_state_[slot] == kMade ? slot : -1;
+}
+
+uint32_t Scene::append_parts(int32_t index, bool in_block, const std::string &byblock_linetype) {
   const db::Entity &e = entity(index);
   const auto since = static_cast<uint32_t>(parts_.size());
   const std::string layer_of = layer_name(e);
@@ -232,7 +278,7 @@ uint32_t Scene::append_parts(int32_t index, bool in_block) {
     if (e.type == "ATTDEF" && (!(flags & kConstant) || (flags & kInvisible))) return 0;
     append_text(e, paint, since);
   } else if (is_reference(e.type)) {
-    append_reference(index, e, paint, look, zero, since);
+    append_reference(index, e, paint, look, zero, since, byblock_linetype);
   } else if (e.type == "HATCH") {
     append_hatch(e, paint, since);
   } else if (e.type == "MTEXT") {
@@ -241,8 +287,14 @@ uint32_t Scene::append_parts(int32_t index, bool in_block) {
     // Each band filled on its own: where they overlap at a corner they stay filled.
     for (auto &band : bands) append_outlines({std::move(band)}, paint, since);
   } else {
+    const std::vector<double> pattern = pattern_of(drawing_, e, look.linetype, linetypes_, byblock_linetype);
+    // Splines and ellipses as the curves they are; dashed ones are dashed along their flattened points.
+    const bool curve = pattern.empty() && (e.type == "SPLINE" || e.type == "ELLIPSE");
+    if (curve && append_curve(e.type == "SPLINE" ? geom::spline_pieces(geom::spline_of(e)) : geom::ellipse_pieces(e),
+                              paint, since))
+      return static_cast<uint32_t>(parts_.size()) - since;
     geom::Shape shape = geom::entity_shape(drawing_, index);
-    dash_shape(shape, pattern_of(drawing_, e, look.linetype, linetypes_));
+    dash_shape(shape, pattern);
     if (e.type == "LEADER") add_leader_arrow(drawing_, e, shape);
     append_shape(shape, paint, since);
   }
@@ -250,11 +302,10 @@ uint32_t Scene::append_parts(int32_t index, bool in_block) {
 }
 
 void Scene::append_reference(int32_t index, const db::Entity &e, const Paint &paint, const LayerLook &look, bool zero,
-                             uint32_t since) {
-  const db::Block *block = geom::referenced_block(drawing_, e);
-  if (block) {
-    const auto b = static_cast<int32_t>(block - drawing_.blocks.data());
-    if (block_state_[b] == kMade && block_height_[b] < kMaxBlockDepth) {
+                             uint32_t since, const std::string &byblock_linetype) {
+  // Made before this entity's parts began: never made here.
+  if (const int32_t b = block_for(e, byblock_linetype, false, 0); b >= 0) {
+    if (block_height_[b] < kMaxBlockDepth) {
       Instance instance;
       instance.block = b;
       instance.colour = paint;
@@ -300,6 +351,17 @@ void Scene::append_shape(const geom::Shape &shape, const Paint &paint, uint32_t 
     area_corners_.insert(area_corners_.end(), outline.begin(), outline.end());
   }
   add_part(Part::Areas, paint, first, static_cast<uint32_t>(shape.areas.size()), since);
+}
+
+bool Scene::append_curve(const geom::BezierPieces &pieces, const Paint &paint, uint32_t since) {
+  const auto size = static_cast<size_t>(pieces.degree) + 1;
+  if (pieces.points.size() < size) return false;
+  const auto first = static_cast<uint32_t>(curves_.size());
+  for (size_t k = 0; k + size <= pieces.points.size(); k += size)
+    curves_.push_back({static_cast<uint32_t>(curve_points_.size() + k), pieces.degree});
+  curve_points_.insert(curve_points_.end(), pieces.points.begin(), pieces.points.end());
+  add_part(Part::Curves, paint, first, static_cast<uint32_t>(curves_.size() - first), since);
+  return true;
 }
 
 void Scene::append_text(const db::Entity &text, const Paint &paint, uint32_t since) {
@@ -376,6 +438,11 @@ void Scene::grow_box(geom::Box &box, bool &has_box, uint32_t first_part, uint32_
           break;
         }
         case Part::Points: geom::extend_box(box, has_box, points_[k]); break;
+        case Part::Curves:
+          // The curve lies within its control points.
+          for (int i = 0; i <= curves_[k].degree; ++i)
+            geom::extend_box(box, has_box, curve_points_[curves_[k].first + static_cast<uint32_t>(i)].at);
+          break;
         case Part::Areas:
           for (uint32_t v = areas_[k].first; v < areas_[k].first + areas_[k].count; ++v)
             geom::extend_box(box, has_box, area_corners_[v]);

@@ -15,6 +15,7 @@
 
 #include "kvdhost/db/drawing.h"
 #include "kvdhost/dxf/tables.h"
+#include "kvdhost/geom/curves.h"
 #include "kvdhost/geom/geom.h"
 #include "kvdhost/select/spatial_index.h"
 
@@ -37,7 +38,7 @@ struct Paint {
 // A hatch's pattern lines are drawn while they stand apart on screen; closer
 // than a pixel or so they read as a fill, and its outline is filled instead.
 struct Part {
-  enum Kind : uint8_t { Segments, Arcs, Points, Areas, Texts, Instances };
+  enum Kind : uint8_t { Segments, Arcs, Points, Areas, Texts, Instances, Curves };
   enum Role : uint8_t { Plain, PatternLines, PatternFill };
   Kind kind = Segments;
   Role role = Plain;
@@ -51,6 +52,13 @@ struct Part {
 struct Area {
   uint32_t first = 0, count = 0;
   bool joins_next = false;
+};
+
+// A Bezier piece of a curve: its degree + 1 control points in the scene's
+// curve points from `first`; the painter flattens it for the view.
+struct CurvePiece {
+  uint32_t first = 0;
+  int degree = 1;
 };
 
 // A TEXT, ATTRIB or constant ATTDEF, or a piece of an MTEXT: what it shows
@@ -125,6 +133,8 @@ class Scene {
   const std::vector<Part> &parts() const { return parts_; }
   const std::vector<geom::Segment> &segments() const { return segments_; }
   const std::vector<geom::Arc> &arcs() const { return arcs_; }
+  const std::vector<CurvePiece> &curves() const { return curves_; }
+  const std::vector<geom::WeightedPoint> &curve_points() const { return curve_points_; }
   const std::vector<geom::Vec2> &points() const { return points_; }
   const std::vector<Area> &areas() const { return areas_; }
   const std::vector<geom::Vec2> &area_corners() const { return area_corners_; }
@@ -147,15 +157,19 @@ class Scene {
   void build_item(int32_t index);
   // Appends the parts of entities[index] (in a block when `in_block`); the
   // number of parts appended. The blocks it shows must be made already.
-  uint32_t append_parts(int32_t index, bool in_block);
+  // `byblock_linetype` is what BYBLOCK linetypes are drawn in (upper-cased; empty: solid).
+  uint32_t append_parts(int32_t index, bool in_block, const std::string &byblock_linetype);
   // Appends a part, or grows the last one when it is of the same kind and
   // paint and was appended since part `since` (the same entity's).
   void add_part(Part::Kind kind, const Paint &paint, uint32_t first, uint32_t count, uint32_t since,
                 Part::Role role = Part::Plain, float pattern_step = 0);
   void append_reference(int32_t index, const db::Entity &reference, const Paint &paint, const LayerLook &look,
-                        bool on_layer_zero, uint32_t since);
+                        bool on_layer_zero, uint32_t since, const std::string &byblock_linetype);
   void append_shape(const geom::Shape &shape, const Paint &paint, uint32_t since);
   void append_text(const db::Entity &text, const Paint &paint, uint32_t since);
+  // A curve as itself, flattened by the painter for each view; false when it
+  // has too few points to be one.
+  bool append_curve(const geom::BezierPieces &pieces, const Paint &paint, uint32_t since);
   void append_hatch(const db::Entity &hatch, const Paint &paint, uint32_t since);
   void append_mtext(const db::Entity &mtext, const Paint &paint, uint32_t since);
   void append_outlines(const std::vector<std::vector<geom::Vec2>> &outlines, const Paint &paint, uint32_t since);
@@ -163,6 +177,12 @@ class Scene {
   // false while it is being made (a block inside itself shows nothing of
   // itself) or when it lies too deep.
   bool build_block(int32_t block, int depth);
+  // The scene block a reference shows, inside a block whose BYBLOCK linetype
+  // is `outer`: one per drawing block and linetype its BYBLOCK parts take.
+  // Made when `make` (false when it cannot be); -1 when none is made.
+  int32_t block_for(const db::Entity &reference, const std::string &outer, bool make, int depth);
+  // The linetype a reference gives its block's BYBLOCK parts.
+  std::string passed_linetype(const db::Entity &reference, const std::string &outer) const;
   Paint paint_of(const db::Entity &entity, bool in_block) const;
   void grow_box(geom::Box &box, bool &has_box, uint32_t first_part, uint32_t count) const;
   int32_t owner_of(int32_t index) const;
@@ -179,15 +199,21 @@ class Scene {
   std::vector<Part> parts_;
   std::vector<geom::Segment> segments_;
   std::vector<geom::Arc> arcs_;
+  std::vector<CurvePiece> curves_;
+  std::vector<geom::WeightedPoint> curve_points_;
   std::vector<geom::Vec2> points_;
   std::vector<Area> areas_;
   std::vector<geom::Vec2> area_corners_;
   std::vector<TextRun> texts_;
   std::vector<Instance> instances_;
   std::vector<BlockParts> blocks_;
-  std::vector<uint8_t> block_state_;  // not made, being made, made
-  std::vector<int> block_height_;     // how deep the references inside a made block go
-  size_t dropped_parts_ = 0;          // parts of items made again, no longer used
+  std::vector<uint8_t> block_state_;                                   // not made, being made, made
+  std::vector<int> block_height_;                                      // how deep the references inside a made block go
+  std::vector<int32_t> block_source_;                                  // per scene block, the drawing's block it shows
+  std::vector<std::string> block_linetype_;                            // per scene block, its BYBLOCK parts' linetype
+  std::vector<bool> takes_linetype_;                                   // per drawing block: it has BYBLOCK linetypes
+  std::map<std::pair<int32_t, std::string>, int32_t> block_variants_;  // by drawing block and linetype
+  size_t dropped_parts_ = 0;                                           // parts of items made again, no longer used
 };
 
 }  // namespace host::render

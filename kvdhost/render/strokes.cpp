@@ -84,10 +84,11 @@ Linetypes linetypes_of(const db::Drawing &drawing) {
 }
 
 std::vector<double> pattern_of(const db::Drawing &drawing, const db::Entity &e, const std::string &layer_linetype,
-                               const Linetypes &linetypes) {
+                               const Linetypes &linetypes, const std::string &byblock_linetype) {
   std::string name;
   if (const db::Group *g = e.find(6); g && g->kind == db::ValueKind::String) name = cp932::upper(g->text);
   if (name.empty() || name == "BYLAYER") name = cp932::upper(layer_linetype);
+  if (name == "BYBLOCK") name = cp932::upper(byblock_linetype);
   if (name.empty() || name == "BYBLOCK" || name == "CONTINUOUS") return {};
   const auto it = linetypes.find(name);
   if (it == linetypes.end()) return {};

@@ -19,8 +19,9 @@ Linetypes linetypes_of(const db::Drawing &drawing);
 // The pattern the entity is drawn with, scaled by its group 48 and the
 // drawing's $LTSCALE: its own linetype (group 6), else its layer's; empty for
 // a solid line (CONTINUOUS, BYBLOCK, unknown names, patterns without a dash).
+// BYBLOCK takes `byblock_linetype`, the linetype of the reference that shows it.
 std::vector<double> pattern_of(const db::Drawing &drawing, const db::Entity &entity, const std::string &layer_linetype,
-                               const Linetypes &linetypes);
+                               const Linetypes &linetypes, const std::string &byblock_linetype = {});
 
 // The shape's segments and arcs replaced by the dashes of the pattern
 // (chains of joined segments dashed as one line); left whole when the

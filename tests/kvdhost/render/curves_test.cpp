@@ -2,6 +2,7 @@
 // a hair over 2 pi, any orientation, through blocks that scale and mirror.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -120,6 +121,121 @@ TEST(Curves, spline_is_drawn_as_its_curve_not_its_control_polygon) {
   // The cubic Bezier's middle lies at y = (−20 + 3·30 + 3·30 − 20) / 8 = 17.5.
   EXPECT_TRUE(d->inked({0, 17.5}));
   EXPECT_FALSE(d->inked({0, 30}, 2));  // the control polygon's top edge
+}
+
+// Drawn for the view, not cut into a fixed number of pieces: zoomed in until
+// the chord of a 1/32 piece of a knot span stands six pixels off the curve,
+// the curve itself is still inked within a pixel, weights or none.
+TEST(Curves, spline_zoomed_far_in_stays_within_a_pixel_of_its_curve) {
+  struct Case {
+    const char *what;
+    std::vector<double> weights;
+  };
+  const Case cases[] = {{"plain", {1, 1, 1, 1}}, {"weighted", {1, 4, 0.5, 1}}};
+  const Vec2 control[] = {{-40, -30}, {-20, 40}, {10, -40}, {40, 30}};
+  constexpr int kPixels = 400;
+  constexpr double kChordOff = 6;  // pixels between the old chord and the curve
+  for (const Case &c : cases) {
+    // One clamped span: the rational cubic Bezier of its control points.
+    auto on_curve = [&](double t) {
+      const double basis[] = {(1 - t) * (1 - t) * (1 - t), 3 * t * (1 - t) * (1 - t), 3 * t * t * (1 - t), t * t * t};
+      double x = 0, y = 0, w = 0;
+      for (int i = 0; i < 4; ++i) {
+        x += basis[i] * c.weights[i] * control[i].x;
+        y += basis[i] * c.weights[i] * control[i].y;
+        w += basis[i] * c.weights[i];
+      }
+      return Vec2{x / w, y / w};
+    };
+    testdxf::Builder b;
+    b.spline(3, {{-40, -30}, {-20, 40}, {10, -40}, {40, 30}}, {0, 0, 0, 0, 1, 1, 1, 1}, c.weights);
+    for (double t : {1.0 / 64, 33.0 / 64, 63.0 / 64}) {
+      const Vec2 at = on_curve(t), from = on_curve(t - 1.0 / 64), to = on_curve(t + 1.0 / 64);
+      // How far the point lies from the chord between its piece's ends.
+      const double dx = to.x - from.x, dy = to.y - from.y;
+      const double u = std::clamp(((at.x - from.x) * dx + (at.y - from.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+      const double off = std::hypot(at.x - from.x - u * dx, at.y - from.y - u * dy);
+      const auto d = draw(b, at, off * kPixels / kChordOff, kPixels);
+      EXPECT_TRUE(d->inked(at, 1)) << c.what << " at parameter " << t;
+    }
+  }
+}
+
+// An ellipse too: zoomed in until the chord of a 1/256 turn stands six
+// pixels off it, whole, partial, or mirrored by its extrusion.
+TEST(Curves, ellipse_zoomed_far_in_stays_within_a_pixel_of_its_curve) {
+  struct Case {
+    const char *what;
+    double start, end, extrusion_z;
+  };
+  const Case cases[] = {{"whole", 0, 2 * kPi, 1}, {"partial", 0.5, 5, 1}, {"mirrored", 0.5, 5, -1}};
+  constexpr int kPixels = 400;
+  constexpr double kChordOff = 6;
+  constexpr double kStep = 2 * kPi / 256;
+  for (const Case &c : cases) {
+    testdxf::Builder b;
+    b.ellipse({0, 0}, {40, 0}, 0.5, c.start, c.end).raw(210, 0.0).raw(220, 0.0).raw(230, c.extrusion_z);
+    // A -z extrusion turns the minor axis over: the arc runs clockwise.
+    auto on_ellipse = [&](double t) { return Vec2{40 * std::cos(t), 20 * std::sin(t) * c.extrusion_z}; };
+    for (double t : {c.start + kStep / 2, c.start + kStep * 64.5, c.end - kStep / 2}) {
+      const Vec2 at = on_ellipse(t), from = on_ellipse(t - kStep / 2), to = on_ellipse(t + kStep / 2);
+      const double off = std::hypot(at.x - (from.x + to.x) / 2, at.y - (from.y + to.y) / 2);
+      const auto d = draw(b, at, off * kPixels / kChordOff, kPixels);
+      EXPECT_TRUE(d->inked(at, 1)) << c.what << " at parameter " << t;
+    }
+  }
+}
+
+// Flattening checked against the curve sampled finely: every sample lies
+// within the tolerance of the segments, and a clip far away keeps none.
+TEST(Curves, flattened_bezier_pieces_stay_within_the_tolerance_of_the_curve) {
+  using host::geom::WeightedPoint;
+  struct Case {
+    const char *what;
+    std::vector<WeightedPoint> points;
+  };
+  const Case cases[] = {
+      {"line", {{{0, 0}, 1}, {{300, 100}, 1}}},
+      {"quadratic arc", {{{0, 0}, 1}, {{150, 300}, 0.3}, {{300, 0}, 1}}},
+      {"cubic with a loop", {{{0, 0}, 1}, {{400, 300}, 1}, {{-100, 300}, 1}, {{300, 0}, 1}}},
+      {"weighted quintic",
+       {{{0, 0}, 1}, {{50, 200}, 5}, {{100, -100}, 0.2}, {{200, 250}, 2}, {{250, 0}, 1}, {{300, 50}, 1}}},
+  };
+  constexpr double kTolerance = 0.25;
+  for (const Case &c : cases) {
+    const int degree = static_cast<int>(c.points.size()) - 1;
+    std::vector<host::geom::Segment> segments;
+    host::geom::flatten_piece(c.points.data(), degree, kTolerance, {-1e9, -1e9, 1e9, 1e9}, segments);
+    ASSERT_FALSE(segments.empty()) << c.what;
+    for (int k = 0; k <= 2000; ++k) {
+      const double t = k / 2000.0;
+      double x = 0, y = 0, w = 0, binomial = 1;
+      for (int i = 0; i <= degree; ++i) {
+        const double basis = binomial * std::pow(t, i) * std::pow(1 - t, degree - i) * c.points[i].weight;
+        x += basis * c.points[i].at.x, y += basis * c.points[i].at.y, w += basis;
+        binomial = binomial * (degree - i) / (i + 1);
+      }
+      double nearest = 1e300;
+      for (const auto &s : segments) {
+        const double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y, length2 = dx * dx + dy * dy;
+        const double u =
+            length2 > 0 ? std::clamp(((x / w - s.a.x) * dx + (y / w - s.a.y) * dy) / length2, 0.0, 1.0) : 0;
+        nearest = std::min(nearest, std::hypot(x / w - s.a.x - u * dx, y / w - s.a.y - u * dy));
+      }
+      EXPECT_LE(nearest, kTolerance + 1e-9) << c.what << " at parameter " << t;
+    }
+    segments.clear();
+    host::geom::flatten_piece(c.points.data(), degree, kTolerance, {5000, 5000, 6000, 6000}, segments);
+    EXPECT_TRUE(segments.empty()) << c.what;
+  }
+}
+
+TEST(Curves, a_piece_whose_numbers_overflow_draws_nothing) {
+  using host::geom::WeightedPoint;
+  const WeightedPoint points[] = {{{0, 0}, 1}, {{1e300, 1e300}, 1e300}, {{10, 0}, 1}};
+  std::vector<host::geom::Segment> segments;
+  host::geom::flatten_piece(points, 2, 0.25, {-1e9, -1e9, 1e9, 1e9}, segments);
+  EXPECT_TRUE(segments.empty());
 }
 
 TEST(Curves, spline_with_only_fit_points_passes_through_them) {

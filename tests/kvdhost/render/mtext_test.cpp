@@ -2,6 +2,7 @@
 // placed by the attachment point and turned by the direction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "drawn.h"
@@ -97,6 +98,25 @@ TEST(Mtext, malformed_codes_never_fail) {
   for (const char *c : cases) {
     const auto s = read_mtext(c, 1, 1, 0);
     for (const auto &stretch : s) EXPECT_GT(stretch.height, 0) << c;
+  }
+}
+
+TEST(Mtext, alignment_code_sets_a_lower_stretch_at_the_bottom_middle_or_top_of_its_line) {
+  struct Case {
+    const char *code;
+    double raised;  // the small text's baseline above the large one's
+  };
+  const Case cases[] = {{"", 0}, {"\\A0;", 0}, {"\\A1;", 10}, {"\\A2;", 20}, {"\\A7;", 0}};
+  for (const Case &c : cases) {
+    testdxf::Builder b;
+    b.mtext(std::string(c.code) + "{\\H30;H}H", {0, 0}, 10);
+    const auto d = draw(b, {0, 0}, 100);
+    const auto mtext = std::find_if(d->drawing.entities.begin(), d->drawing.entities.end(),
+                                    [](const host::db::Entity &e) { return e.type == "MTEXT"; });
+    ASSERT_NE(mtext, d->drawing.entities.end());
+    const auto pieces = host::render::lay_out_mtext(*mtext, {});
+    ASSERT_EQ(pieces.size(), 2u) << c.code;
+    EXPECT_NEAR(pieces[1].run.at.y - pieces[0].run.at.y, c.raised, 1e-9) << c.code;
   }
 }
 

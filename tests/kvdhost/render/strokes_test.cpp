@@ -89,6 +89,33 @@ TEST(Strokes, a_layer_linetype_dashes_its_bylayer_entities_and_dots_are_drawn) {
   EXPECT_TRUE(d->inked({25, 0}, 0));
 }
 
+TEST(Strokes, byblock_linetypes_in_a_block_take_the_linetype_of_the_reference) {
+  struct Case {
+    const char *what;
+    const char *own;    // the INSERT's linetype ("" none)
+    const char *layer;  // its layer's linetype
+    bool dashed;
+  };
+  const Case cases[] = {{"its own linetype", "DASHED", "CONTINUOUS", true},
+                        {"its layer's linetype", "", "DASHED", true},
+                        {"BYLAYER on a continuous layer", "BYLAYER", "CONTINUOUS", false}};
+  for (const Case &c : cases) {
+    testdxf::Builder b;
+    b.linetype("DASHED", {5, -5});
+    b.layer("HERE", 7, c.layer);
+    auto &inner = b.block("INNER");
+    inner.line({0, 0}, {45, 0}).linetype("BYBLOCK");
+    // Through a nested reference that passes its own BYBLOCK linetype down.
+    b.block("OUTER").insert("INNER", {0, 0}).linetype("BYBLOCK");
+    auto &reference = b.insert("OUTER", {0, 0}).layer("HERE");
+    if (*c.own) reference.linetype(c.own);
+    const auto d = draw(b, {20, 0}, 60);
+    EXPECT_TRUE(d->inked({2.5, 0}, 0)) << c.what;
+    EXPECT_EQ(d->inked({7.5, 0}, 0), !c.dashed) << c.what;
+    EXPECT_TRUE(d->inked({12.5, 0}, 0)) << c.what;
+  }
+}
+
 TEST(Strokes, points_solids_traces_and_faces_are_drawn) {
   testdxf::Builder b;
   b.point({-40, 40});
