@@ -68,6 +68,7 @@ struct Form::Private {
   // again to its real frame once it is known.
   QRect outer_bounds;
   bool outer_pending = false;
+  int outer_tries = 0;  // times the bounds were given again since the frame came
   bool frame_watched = false;
   std::vector<Control *> tab_order;
 };

@@ -58,6 +58,9 @@ void Form::SetStayOnTop() { widget()->setWindowFlag(Qt::WindowStaysOnTopHint, tr
 
 namespace {
 
+// How often the outer bounds are given again while a window manager places the window.
+constexpr int kOuterTries = 8;
+
 // The window manager's frame around a top-level window, once it has told it
 // (kept after the window is hidden); nothing before, nor on a platform
 // without frames.
@@ -142,12 +145,20 @@ void FormAccess::keep_outer_bounds(Form &form) {
   d.frame_watched = true;
   window->installEventFilter(new FrameWatch(window, [&form, &d] {
     if (!d.outer_pending) return;
-    d.outer_pending = false;
     const QRect outer = d.outer_bounds;
+    // A window manager still placing the window may move it after the bounds
+    // were given: they are given again until it stands there, a few times at most.
+    if (QRect(form.Left(), form.Top(), form.Width(), form.Height()) == outer || d.outer_tries >= kOuterTries) {
+      d.outer_pending = false;
+      return;
+    }
+    ++d.outer_tries;
     form.SetWidth(outer.width());
     form.SetHeight(outer.height());
     form.SetLeft(outer.left());
     form.SetTop(outer.top());
+    d.outer_pending = true;
+    d.outer_bounds = outer;
   }));
 }
 

@@ -49,17 +49,37 @@ class VirtualDisplay {
     std::string number;
     while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     ::close(fds[0]);
-    if (!number.empty()) name_ = ":" + number;
+    if (number.empty()) return;
+    name_ = ":" + number;
+    // A window manager, as a designer's desktop has: it moves focus, stacks
+    // and frames windows, which a bare server never does.
+    manager_ = ::fork();
+    if (manager_ == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      ::execlp("env", "env", ("DISPLAY=" + name_).c_str(), "openbox", nullptr);
+      ::_exit(127);
+    }
+    // Until the manager owns the screen, a window mapped would go unframed.
+    const std::string wait = "export DISPLAY=" + name_ +
+                             "; for i in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "
+                             "'window id' && exit 0; sleep 0.1; done; exit 1";
+    managed_ = std::system(wait.c_str()) == 0;
   }
   ~VirtualDisplay() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
+    for (const pid_t pid : {manager_, pid_}) {
+      if (pid <= 0) continue;
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
   }
   const std::string &name() const { return name_; }
 
  private:
   pid_t pid_ = -1;
+  pid_t manager_ = -1;
+  bool managed_ = false;
   std::string name_;
 };
 
@@ -124,7 +144,7 @@ std::string pointer_at(int x, int y) {
 }  // namespace
 
 bool have_tools(bool clipboard) {
-  std::string command = "{ command -v Xvfb && command -v xdotool";
+  std::string command = "{ command -v Xvfb && command -v xdotool && command -v openbox && command -v xprop";
   if (clipboard) command += " && command -v xclip";
   return std::system((command + "; } >/dev/null 2>&1").c_str()) == 0;
 }
@@ -160,7 +180,7 @@ HostRun run_dialog(const testdxf::Builder &drawing, const std::string &name, con
                                  title + "$' | head -1 | tr -d '\\n'");
     EXPECT_FALSE(window.empty()) << title << " did not appear";
     if (!window.empty()) {
-      EXPECT_EQ(std::system((env + "xdotool windowfocus --sync " + window).c_str()), 0);
+      EXPECT_EQ(std::system((env + "xdotool windowactivate --sync " + window).c_str()), 0);
       drive([&](const std::string &commands) {
         std::string line = commands;
         for (size_t at; (at = line.find("%W")) != std::string::npos;) line.replace(at, 2, window);
