@@ -77,9 +77,7 @@ TEST_F(EndToEnd, intellicad_item_loads_the_lisp_file_defines_its_command_and_run
 TEST_F(EndToEnd, a_busy_host_takes_the_item_once_it_is_free) {
   HostProcess host({"--no-app", "-i"});
   ASSERT_TRUE(host.wait_for(kPrompt)) << host.output();
-  host.type_line(
-      "(progn (princ \"busy\") (setq end (+ (getvar \"MILLISECS\") 8000)) "
-      "(while (< (getvar \"MILLISECS\") end)) (princ \"free\"))");
+  host.type_line(launchertest::kBusyForEightSeconds);
   ASSERT_TRUE(host.wait_for("busy")) << host.output();
   auto form = open_launcher();
   launchertest::double_click_item(*form, "Demo", "Run");

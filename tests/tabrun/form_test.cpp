@@ -195,7 +195,7 @@ TEST_F(LauncherForm, an_unreadable_menu_file_is_reported_with_its_reason) {
 
 // A menu saved as UTF-8 by an editor shows the same tree as one in code page 932.
 TEST_F(LauncherForm, a_menu_saved_as_utf8_reads_as_code_page_932) {
-  for (const std::string mark : {std::string("\xEF\xBB\xBF"), std::string()}) {
+  for (const std::string &mark : {std::string("\xEF\xBB\xBF"), std::string()}) {
     folder.write("menu.txt", mark + "配線\t番号\r\n");
     auto form = open({folder.path + "/menu.txt"});
     QTreeWidget *tree = launchertest::tree_of(*form);

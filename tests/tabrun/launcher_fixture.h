@@ -53,6 +53,10 @@ class HostProcess {
 
 // How many times `text` occurs in `in`.
 size_t count_of(const std::string &in, const std::string &text);
+// Typed at a host: prints "busy", keeps it evaluating for 8 s, then prints "free".
+inline constexpr const char *kBusyForEightSeconds =
+    "(progn (princ \"busy\") (setq end (+ (getvar \"MILLISECS\") 8000)) "
+    "(while (< (getvar \"MILLISECS\") end)) (princ \"free\"))";
 
 // The launcher's tree widget and its clicks, with real mouse events on its
 // viewport; the item is found by group and item caption (UTF-8) and shown first.

@@ -168,9 +168,7 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, ClosingTheLauncher,
 TEST_F(LauncherOnX, a_double_click_on_a_busy_host_arrives_whole_once_it_is_free) {
   HostProcess host({"--no-app", "-i"});
   ASSERT_TRUE(host.wait_for(kPrompt)) << host.output();
-  host.type_line(
-      "(progn (princ \"busy\") (setq end (+ (getvar \"MILLISECS\") 8000)) "
-      "(while (< (getvar \"MILLISECS\") end)) (princ \"free\"))");
+  host.type_line(launchertest::kBusyForEightSeconds);
   ASSERT_TRUE(host.wait_for("busy")) << host.output();
   const std::string window = open_launcher();
   ASSERT_FALSE(window.empty()) << folder.read("log");

@@ -17,11 +17,13 @@
 #include <thread>
 
 #include "tests/support/outside_check.h"
+#include "tests/support/x_session.h"
 
 namespace xtest {
 
 namespace {
 
+constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 constexpr auto kExitWait = std::chrono::seconds(90);
 constexpr auto kPoll = std::chrono::milliseconds(50);
 // How long the dialog's window may take to appear on a loaded machine.
@@ -29,63 +31,12 @@ constexpr const char *kWindowWait = "90";
 // How many tenths of a second xclip may take to own the clipboard.
 constexpr const char *kClipboardPolls = "600";
 
-// An Xvfb server on a display number it chooses itself; stopped at exit.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(fds[1], 3);
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, STDOUT_FILENO);
-      ::dup2(null, STDERR_FILENO);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    char c;
-    std::string number;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (number.empty()) return;
-    name_ = ":" + number;
-    // A window manager, as a designer's desktop has: it moves focus, stacks
-    // and frames windows, which a bare server never does.
-    manager_ = ::fork();
-    if (manager_ == 0) {
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, STDOUT_FILENO);
-      ::dup2(null, STDERR_FILENO);
-      ::execlp("env", "env", ("DISPLAY=" + name_).c_str(), "openbox", nullptr);
-      ::_exit(127);
-    }
-    // Until the manager owns the screen, a window mapped would go unframed.
-    const std::string wait = "export DISPLAY=" + name_ +
-                             "; for i in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "
-                             "'window id' && exit 0; sleep 0.1; done; exit 1";
-    managed_ = std::system(wait.c_str()) == 0;
-  }
-  ~VirtualDisplay() {
-    for (const pid_t pid : {manager_, pid_}) {
-      if (pid <= 0) continue;
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-  const std::string &name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  pid_t manager_ = -1;
-  bool managed_ = false;
-  std::string name_;
-};
-
+// One X server with its window manager for the whole test program; its
+// display, or "" when it did not come up.
 const std::string &display() {
-  static const VirtualDisplay server;
-  return server.name();
+  static const testsupport::XSession session(kScreenWidth, kScreenHeight);
+  static const std::string none;
+  return session.ready() ? session.display() : none;
 }
 
 // kvdhost on a display, its output kept in a file.
@@ -144,9 +95,8 @@ std::string pointer_at(int x, int y) {
 }  // namespace
 
 bool have_tools(bool clipboard) {
-  std::string command = "{ command -v Xvfb && command -v xdotool && command -v openbox && command -v xprop";
-  if (clipboard) command += " && command -v xclip";
-  return std::system((command + "; } >/dev/null 2>&1").c_str()) == 0;
+  if (!testsupport::x_tools_available()) return false;
+  return !clipboard || std::system("command -v xclip >/dev/null 2>&1") == 0;
 }
 
 int GridLayout::x(int col) const {
@@ -162,7 +112,7 @@ HostRun run_dialog(const testdxf::Builder &drawing, const std::string &name, con
   HostRun run;
   const std::string &server = display();
   if (server.empty()) {
-    ADD_FAILURE() << "Xvfb did not start";
+    ADD_FAILURE() << "the X server or its window manager did not start";
     return run;
   }
   const std::string path = testsupport::temp_path(name + ".dxf"), out = testsupport::temp_path(name + ".out");
