@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -112,6 +114,16 @@ void set_foreground_window(uintptr_t window_id) {
   }
 }
 
+bool application_client_rect(Rect &out) {
+  QWidget *window = application_window();
+  if (!window || !window->isVisible()) return false;
+  QWidget *client = window;
+  if (auto *main = qobject_cast<QMainWindow *>(window); main && main->centralWidget()) client = main->centralWidget();
+  const QPoint at = client->mapToGlobal(QPoint(0, 0));
+  out = {at.x(), at.y(), at.x() + client->width(), at.y() + client->height()};
+  return true;
+}
+
 // --- Form -------------------------------------------------------------------------
 
 Form::Form(Owner owner) : d_(std::make_unique<Private>()) {
@@ -171,6 +183,45 @@ void Form::SetFont(const char *cp932_face, int pixel_height) {
   for (QMenu *menu : d_->dialog->findChildren<QMenu *>()) menu->setFont(font);
 }
 
+namespace {
+
+// How long after a form is shown the window manager may still be placing
+// the window it is centred on.
+constexpr qint64 kOwnerPlacingMs = 3000;
+
+// Centres a form again as the window manager places the window it was
+// centred on (a dialog opened at start-up, before the main window stood
+// where it stands), until the form is hidden or moved, or the time is up.
+class PlacingWatch : public QObject {
+ public:
+  PlacingWatch(QWidget *form, QWidget *centre_of, std::function<void()> centre)
+      : QObject(form), form_(form), centre_(std::move(centre)), placed_(form->pos()) {
+    clock_.start();
+    centre_of->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() != QEvent::Move && event->type() != QEvent::Resize) return false;
+    if (!has_real_frame(static_cast<QWidget *>(watched))) return false;
+    if (form_->pos() != placed_ || clock_.elapsed() > kOwnerPlacingMs) {
+      deleteLater();
+      return false;
+    }
+    centre_();
+    placed_ = form_->pos();
+    return false;
+  }
+
+ private:
+  QWidget *form_;
+  std::function<void()> centre_;
+  QPoint placed_;
+  QElapsedTimer clock_;
+};
+
+}  // namespace
+
 // The centre of the main form, the owner or the screen; the outer size is
 // the frame's once the window has one, else the client area and the border.
 void Form::place_on_screen() {
@@ -179,8 +230,18 @@ void Form::place_on_screen() {
   QWidget *centre_of = d_->position == poMainFormCenter    ? application_window()
                        : d_->position == poOwnerFormCenter ? dialog->parentWidget()
                                                            : nullptr;
+  if (!centre_of || !centre_of->isVisible()) centre_of = nullptr;
+  centre_on(centre_of);
+  if (centre_of && !has_real_frame(centre_of))
+    new PlacingWatch(dialog, centre_of, [this, owner = QPointer<QWidget>(centre_of)] {
+      if (owner) centre_on(owner);
+    });
+}
+
+void Form::centre_on(QWidget *centre_of) {
+  FormDialog *dialog = d_->dialog;
   QPoint centre;
-  if (centre_of && centre_of->isVisible()) {
+  if (centre_of) {
     centre = centre_of->frameGeometry().center();
   } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
     centre = screen->availableGeometry().center();
@@ -246,6 +307,15 @@ void Form::Close() {
       free_kept_form_later(*this);
       return;
   }
+}
+
+void Form::PostCall(std::function<void()> call) {
+  QMetaObject::invokeMethod(
+      d_->dialog.data(),
+      [this, call = std::move(call)] {
+        if (live()) guarded(call);
+      },
+      Qt::QueuedConnection);
 }
 
 // --- What the window and the kept forms reach -------------------------------------

@@ -31,6 +31,11 @@ struct Point {
   int x = 0, y = 0;
 };
 
+// A pixel rectangle; Right and Bottom lie just outside it.
+struct Rect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
 // The edge of its form a control fills (alTop, alBottom: the form's width;
 // alClient: what the others leave), in the order the controls were aligned.
 enum Align { alNone, alTop, alBottom, alClient };
@@ -56,6 +61,10 @@ void set_application_window(uintptr_t window_id);
 // Brings the top-level window with this native id to the front and makes it
 // the active window; an id that no window has changes nothing.
 void set_foreground_window(uintptr_t window_id);
+// Where the owner window (set_application_window) shows its document, in
+// screen pixels: a main window's central part, below its menus and beside
+// its docked bars; false without a shown owner.
+bool application_client_rect(Rect &out);
 
 class Form;
 
@@ -136,6 +145,11 @@ class Form {
   // Closes the form as its close button does: a modal showing ends with
   // mrCancel; a modeless form does what OnClose chooses (caHide by default).
   void Close();
+  // Runs `call` from the event loop once the event being handled is done
+  // (a window opened inside a key's handling would take the focus from the
+  // cell editor, which closes under the handler); dropped when the form is
+  // gone by then.
+  void PostCall(std::function<void()> call);
 
   std::function<void()> OnShow;  // the form was shown
   // The form is closing (Close, its close button, the end of a modal
@@ -149,6 +163,10 @@ class Form {
   // A form as a program's main window: kept above all other windows, and its
   // outer bounds in screen pixels.
   void SetStayOnTop();
+  // Moves the form off this screen rectangle, if it covers any of it, by the
+  // shortest way up, down, left or right that keeps it on the screen; it
+  // stays where it is when no such way is there.
+  void KeepClearOf(Rect screen_area);
   int Left() const;
   int Top() const;
   int Width() const;
@@ -170,6 +188,8 @@ class Form {
   friend class Control;
   friend struct FormAccess;
   void place_on_screen();
+  // Centres the form on this window, or on the screen for nullptr.
+  void centre_on(QWidget *centre_of);
   // What OnClose chooses: caHide without a handler, caNone (the form stays
   // open) when the handler raises an error.
   CloseAction ask_on_close();

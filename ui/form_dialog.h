@@ -82,6 +82,10 @@ struct BorderMetrics {
   bool tool;
 };
 BorderMetrics border_metrics(BorderStyle style);
+// The window manager's frame around a top-level window once it has drawn
+// one; null before, and on a platform without frames.
+QMargins real_frame(const QWidget *window);
+bool has_real_frame(const QWidget *window);
 
 // What the kept forms and the dialog's close rules reach in a Form.
 struct FormAccess {

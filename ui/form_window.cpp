@@ -2,6 +2,7 @@
 // top), controls aligned to their form's edges, and controls' font styles.
 #include <QBoxLayout>
 #include <QEvent>
+#include <QScreen>
 #include <QWidget>
 
 #include "ui/form.h"
@@ -56,10 +57,32 @@ void Control::SetFontBold(bool bold) {
 
 void Form::SetStayOnTop() { widget()->setWindowFlag(Qt::WindowStaysOnTopHint, true); }
 
+void Form::KeepClearOf(Rect screen_area) {
+  QWidget *window = widget();
+  const QRect frame = window->frameGeometry();
+  const QRect area(QPoint(screen_area.Left, screen_area.Top), QPoint(screen_area.Right - 1, screen_area.Bottom - 1));
+  if (!window->isVisible() || !frame.intersects(area)) return;
+  const QScreen *screen = window->screen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  const QPoint ways[] = {{0, area.top() - 1 - frame.bottom()},
+                         {0, area.bottom() + 1 - frame.top()},
+                         {area.left() - 1 - frame.right(), 0},
+                         {area.right() + 1 - frame.left(), 0}};
+  const QPoint *best = nullptr;
+  for (const QPoint &way : ways) {
+    if (!room.contains(frame.translated(way))) continue;
+    if (!best || way.manhattanLength() < best->manhattanLength()) best = &way;
+  }
+  if (best) window->move(window->pos() + *best);
+}
+
 namespace {
 
 // How often the outer bounds are given again while a window manager places the window.
 constexpr int kOuterTries = 8;
+
+}  // namespace
 
 // The window manager's frame around a top-level window, once it has told it
 // (kept after the window is hidden); nothing before, nor on a platform
@@ -75,6 +98,8 @@ QMargins real_frame(const QWidget *window) {
 }
 
 bool has_real_frame(const QWidget *window) { return !real_frame(window).isNull(); }
+
+namespace {
 
 // Gives the window the outer bounds once its real frame is known: until
 // then its frame was the class library's guess, which no window manager

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -421,6 +422,13 @@ void GridView::mouse_to_cell(QPoint client, int &col, int &row) const {
   row = index.row();
 }
 
+QRect GridView::cell_rect(int col, int row) const {
+  if (col < 0 || row < fixed_rows_ || col >= col_count() || row >= row_count()) return {};
+  const QRect shown = visualRect(model_->index(row, col)) & viewport()->rect();
+  if (shown.isEmpty()) return {};
+  return shown.translated(viewport()->mapTo(this, QPoint(0, 0)));
+}
+
 // --- Scrolling -----------------------------------------------------------------------
 // Sideways the grid scrolls by whole columns, as the class library's does:
 // the columns between the fixed ones and the left column are hidden, and the
@@ -650,10 +658,34 @@ bool GridView::repeated_press(const QKeyEvent *event) const {
 
 bool GridView::key_down(QKeyEvent *event) {
   if (repeated_press(event) || !live() || !owner_->OnKeyDown) return false;
-  int key = event->key();
-  const bool ctrl = event->modifiers() & Qt::ControlModifier;
-  fire([&] { owner_->OnKeyDown(key, ctrl); });
+  int key = virtual_key(event);
+  if (key == 0) return false;
+  const bool menu_key = key == VK_APPS;
+  fire([&] { owner_->OnKeyDown(key, shift_state(event->modifiers())); });
+  if (menu_key && key == 0) menu_key_taken_ = true;
   return key == 0;
+}
+
+// The window system turns the menu key into a request for a menu, with or
+// without the key's press before it: OnKeyDown sees the key once.
+bool GridView::menu_key_request(QContextMenuEvent *event) {
+  if (event->reason() != QContextMenuEvent::Keyboard) return false;
+  if (menu_key_taken_) {
+    menu_key_taken_ = false;
+    return true;
+  }
+  if (!live() || !owner_->OnKeyDown) return false;
+  int key = VK_APPS;
+  fire([&] { owner_->OnKeyDown(key, shift_state(event->modifiers())); });
+  return key == 0;
+}
+
+void GridView::contextMenuEvent(QContextMenuEvent *event) {
+  if (menu_key_request(event)) {
+    event->accept();
+    return;
+  }
+  QTableView::contextMenuEvent(event);
 }
 
 // A held key's repeated events are no key-ups: one press, one OnKeyUp.
@@ -661,9 +693,9 @@ bool GridView::key_up(QKeyEvent *event) {
   released_key_ = event->key();
   released_at_ = event->timestamp();
   if (event->isAutoRepeat() || !live() || !owner_->OnKeyUp) return false;
-  int key = event->key();
-  const bool ctrl = event->modifiers() & Qt::ControlModifier;
-  fire([&] { owner_->OnKeyUp(key, ctrl); });
+  int key = virtual_key(event);
+  if (key == 0) return false;
+  fire([&] { owner_->OnKeyUp(key, shift_state(event->modifiers())); });
   return key == 0;
 }
 
@@ -843,6 +875,7 @@ bool GridView::editor_event(QWidget *editor, QEvent *event) {
       return true;
     }
     case QEvent::MouseButtonDblClick: raise_double_click(); return false;
+    case QEvent::ContextMenu: return menu_key_request(static_cast<QContextMenuEvent *>(event));
     case QEvent::MouseMove:
       if (owner_->OnMouseMove) {
         const QPoint client = client_point(editor, static_cast<QMouseEvent *>(event)->position());

@@ -49,6 +49,9 @@ class GridView : public QTableView {
   GridRect selection() const;
   void set_selection(GridRect rect, int current_col, int current_row);
   void mouse_to_cell(QPoint client, int &col, int &row) const;
+  // A data cell's rectangle in the grid's client area, clipped to the view;
+  // empty when it is not shown.
+  QRect cell_rect(int col, int row) const;
 
   // The first non-fixed column shown after the fixed ones, and the first row
   // shown under the heading.
@@ -73,6 +76,7 @@ class GridView : public QTableView {
   void mouseReleaseEvent(QMouseEvent *event) override;
   void mouseDoubleClickEvent(QMouseEvent *event) override;
   void focusInEvent(QFocusEvent *event) override;
+  void contextMenuEvent(QContextMenuEvent *event) override;
   void showEvent(QShowEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -105,6 +109,9 @@ class GridView : public QTableView {
   // when the handler consumed it.
   bool key_down(QKeyEvent *event);
   bool repeated_press(const QKeyEvent *event) const;
+  // A menu asked for from the keyboard, as the menu key to OnKeyDown; true
+  // when it was answered.
+  bool menu_key_request(QContextMenuEvent *event);
   // A released key to OnKeyUp; true when the handler consumed it.
   bool key_up(QKeyEvent *event);
   void editor_text_edited(const QModelIndex &index, const QString &text);
@@ -147,6 +154,7 @@ class GridView : public QTableView {
   bool dragging_ = false;  // a block is being drawn with the mouse
   QModelIndex drag_anchor_;
   bool forwarding_ = false;   // an event OnKeyPress has seen goes on to the editor
+  bool menu_key_taken_ = false;  // OnKeyDown consumed the menu key: its menu request is done
   bool quiet_ = false;        // the current cell moves without OnClick
   QPointer<QWidget> editor_;  // the open cell editor, if any
 };

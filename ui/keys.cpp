@@ -2,6 +2,7 @@
 #include "ui/keys.h"
 
 #include "ui/exception.h"
+#include "ui/string_grid.h"
 
 namespace ui {
 
@@ -52,6 +53,32 @@ bool is_clipboard_key(const QKeyEvent *event) {
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   if (mods != Qt::ControlModifier) return false;
   return event->key() == Qt::Key_C || event->key() == Qt::Key_X || event->key() == Qt::Key_V;
+}
+
+int virtual_key(const QKeyEvent *event) {
+  const int key = event->key();
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return key;
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return vk_function_key(key - Qt::Key_F1 + 1);
+  struct Code {
+    int qt, vk;
+  };
+  static constexpr Code kCodes[] = {
+      {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB},        {Qt::Key_Backtab, VK_TAB},
+      {Qt::Key_Return, VK_RETURN},  {Qt::Key_Enter, VK_RETURN},   {Qt::Key_Shift, VK_SHIFT},
+      {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},      {Qt::Key_Escape, VK_ESCAPE},
+      {Qt::Key_Space, VK_SPACE},    {Qt::Key_PageUp, VK_PRIOR},   {Qt::Key_PageDown, VK_NEXT},
+      {Qt::Key_End, VK_END},        {Qt::Key_Home, VK_HOME},      {Qt::Key_Left, VK_LEFT},
+      {Qt::Key_Up, VK_UP},          {Qt::Key_Right, VK_RIGHT},    {Qt::Key_Down, VK_DOWN},
+      {Qt::Key_Insert, VK_INSERT},  {Qt::Key_Delete, VK_DELETE},  {Qt::Key_Menu, VK_APPS},
+  };
+  for (const Code &code : kCodes)
+    if (code.qt == key) return code.vk;
+  return 0;
+}
+
+int shift_state(Qt::KeyboardModifiers mods) {
+  return (mods & Qt::ShiftModifier ? ssShift : 0) | (mods & Qt::AltModifier ? ssAlt : 0) |
+         (mods & Qt::ControlModifier ? ssCtrl : 0);
 }
 
 QString ascii_upper(QString text) {

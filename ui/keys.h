@@ -31,6 +31,12 @@ std::unique_ptr<QKeyEvent> retyped(const QKeyEvent *event, const QString &text);
 // Ctrl+C, Ctrl+X or Ctrl+V: the keys a form may take over from an editor.
 bool is_clipboard_key(const QKeyEvent *event);
 
+// The class library's code of a key (VK_ codes, a letter or digit as its
+// upper-case character); 0 for a key it has no code for.
+int virtual_key(const QKeyEvent *event);
+// The Shift, Alt and Ctrl keys among these, as ShiftState flags.
+int shift_state(Qt::KeyboardModifiers mods);
+
 // ASCII letters a to z as upper case; other characters unchanged.
 QString ascii_upper(QString text);
 

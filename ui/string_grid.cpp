@@ -88,6 +88,12 @@ void StringGrid::SetLeftCol(int col) { view()->set_left_col(col); }
 
 void StringGrid::MouseToCell(int x, int y, int &col, int &row) const { view()->mouse_to_cell(QPoint(x, y), col, row); }
 
+Rect StringGrid::CellRect(int col, int row) const {
+  const QRect r = view()->cell_rect(col, row);
+  if (r.isEmpty()) return {};
+  return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
+
 Point StringGrid::ClientToScreen(Point client) const {
   const QPoint screen = view()->mapToGlobal(QPoint(client.x, client.y));
   return {screen.x(), screen.y()};

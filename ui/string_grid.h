@@ -30,10 +30,16 @@ struct GridOptions {
   bool col_sizing = false;          // the user sizes a column by dragging its heading's border
 };
 
-// A pixel rectangle; Right and Bottom lie just outside it.
-struct Rect {
-  int Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
+// Key codes of OnKeyDown and OnKeyUp, numbered as the class library numbers
+// them; a letter or digit key is its upper-case character.
+constexpr int VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12,
+              VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24,
+              VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E,
+              VK_APPS = 0x5D, VK_F1 = 0x70;
+constexpr int vk_function_key(int n) { return VK_F1 + n - 1; }  // F1 to F12
+// The modifier keys held with a key, as flags.
+enum ShiftFlag { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+using ShiftState = int;
 
 // Drawing on a cell: brush fills, pen outlines, font colours text.
 class Canvas {
@@ -145,6 +151,8 @@ class StringGrid : public Control {
   void SetLeftCol(int col);
   // The cell at a point of the grid's client area; -1, -1 when none.
   void MouseToCell(int x, int y, int &col, int &row) const;
+  // A cell's rectangle in the grid's client area; empty for a cell not shown.
+  Rect CellRect(int col, int row) const;
   Point ClientToScreen(Point client) const;
   // Redraws every cell.
   void Invalidate();
@@ -156,12 +164,12 @@ class StringGrid : public Control {
   // A typed character (13 Enter, 27 Esc, 8 Backspace, Ctrl+C 3); the handler
   // may change it, or set it to 0 to swallow it.
   std::function<void(char16_t &key)> OnKeyPress;
-  // A key pressed (a letter as its upper-case code), also while the cell
-  // editor is open; 0 consumes it. Once per press: a held key's repeats are
-  // not raised.
-  std::function<void(int &key, bool ctrl)> OnKeyDown;
+  // A key pressed (its VK_ code), also while the cell editor is open; 0
+  // consumes it. Once per press: a held key's repeats are not raised. Keys
+  // without a code here are not raised.
+  std::function<void(int &key, ShiftState shift)> OnKeyDown;
   // A key released, likewise; a held key's repeats are not raised.
-  std::function<void(int &key, bool ctrl)> OnKeyUp;
+  std::function<void(int &key, ShiftState shift)> OnKeyUp;
   // A press on a cell or on the heading row (MouseToCell gives row 0 there).
   std::function<void(int x, int y)> OnMouseDown;  // client coordinates
   std::function<void(int x, int y)> OnMouseMove;  // client coordinates

@@ -108,7 +108,7 @@ TcontrolsForm1::TcontrolsForm1(bool modeless) : modeless_(modeless) {
   Button2->OnClick = [this] { Button2Click(); };
   Button3->OnClick = [this] { Button3Click(); };
   SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
-  StringGrid1->OnKeyUp = [this](int &key, bool ctrl) { StringGrid1KeyUp(key, ctrl); };
+  StringGrid1->OnKeyUp = [this](int &key, ui::ShiftState shift) { StringGrid1KeyUp(key, shift); };
 }
 
 void TcontrolsForm1::FormClose(ui::CloseAction &action) {
@@ -135,7 +135,8 @@ void TcontrolsForm1::SpeedButton1Click() {
 }
 
 // Ctrl+C copies the current cell as the grid-block copy would; the key is consumed.
-void TcontrolsForm1::StringGrid1KeyUp(int &key, bool ctrl) {
+void TcontrolsForm1::StringGrid1KeyUp(int &key, ui::ShiftState shift) {
+  const bool ctrl = shift & ui::ssCtrl;
   const std::string cell = StringGrid1->Cells[StringGrid1->Col()][StringGrid1->Row()];
   sds_printf(kKeyUpFormat, key, ctrl ? 1 : 0, cell.c_str());
   if (ctrl && key == 'C') key = 0;

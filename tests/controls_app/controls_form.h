@@ -34,7 +34,7 @@ class TcontrolsForm1 : public ui::Form {
   void Button2Click();
   void Button3Click();
   void SpeedButton1Click();
-  void StringGrid1KeyUp(int &key, bool ctrl);
+  void StringGrid1KeyUp(int &key, ui::ShiftState shift);
 
  private:
   bool modeless_;

@@ -315,9 +315,9 @@ TEST(StringGrid, clipboard_keys_reach_key_up_while_the_editor_is_open) {
   GridForm f;
   f.grid->Cells[1][1] = "abc";
   std::vector<std::pair<int, bool>> released;
-  f.grid->OnKeyUp = [&](int &key, bool ctrl) {
-    if (key == Qt::Key_Control) return;
-    released.emplace_back(key, ctrl);
+  f.grid->OnKeyUp = [&](int &key, ui::ShiftState shift) {
+    if (key == ui::VK_CONTROL) return;
+    released.emplace_back(key, shift == ui::ssCtrl);
     key = 0;
   };
   f.grid->SetClipboardKeysToForm(true);
@@ -631,11 +631,11 @@ TEST(StringGrid, key_down_is_raised_once_per_press_of_a_held_key) {
       DialogGridForm f;
       if (!in_editor) f.click(0, 1);  // a fixed cell: no editor
       int downs = 0, ups = 0;
-      f.grid->OnKeyDown = [&](int &key, bool ctrl) {
-        if (key == Qt::Key_X && ctrl) ++downs;
+      f.grid->OnKeyDown = [&](int &key, ui::ShiftState shift) {
+        if (key == 'X' && shift == ui::ssCtrl) ++downs;
       };
-      f.grid->OnKeyUp = [&](int &key, bool) {
-        if (key == Qt::Key_X) ++ups;
+      f.grid->OnKeyUp = [&](int &key, ui::ShiftState) {
+        if (key == 'X') ++ups;
       };
       for (size_t i = 0; i < count; ++i) {
         QKeyEvent event(steps[i].type, Qt::Key_X, Qt::ControlModifier, QStringLiteral("\x18"), steps[i].marked);

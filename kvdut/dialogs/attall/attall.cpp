@@ -40,6 +40,9 @@ constexpr const char *kDeviceGone = "\n%s は図面から消されています.\
 constexpr const char *kNothingToPour = ".";  // sent when both edit boxes are empty
 constexpr const char *kCancelInput = ";";    // sent by "取り消し" in the pour-in mode
 constexpr int kRedrawAll = 0;
+// The part of the drawing kept clear around a device zoomed to, in
+// fractions of the drawing's height either side: more than its mark's fifteenth.
+constexpr int kSightFraction = 10;
 
 constexpr char16_t kEnter = 13;
 constexpr char16_t kSpace = 32;
@@ -139,7 +142,7 @@ TattallForm1::TattallForm1(AttallMode mode, const sds_name target)
   Edit3->OnChange = [this] { Edit3Change(); };
   StringGrid1->OnClick = [this] { StringGrid1Click(); };
   StringGrid1->OnDblClick = [this] { StringGrid1DblClick(); };
-  StringGrid1->OnKeyDown = [this](int &key, bool ctrl) { StringGrid1KeyDown(key, ctrl); };
+  StringGrid1->OnKeyDown = [this](int &key, ui::ShiftState shift) { StringGrid1KeyDown(key, shift); };
   StringGrid1->OnDrawCell = [this](int col, int row, ui::Rect rect, ui::Canvas &canvas) {
     StringGrid1DrawCell(col, row, rect, canvas);
   };
@@ -184,6 +187,8 @@ void TattallForm1::FormCreate() {
 
   if (mode_ == AttallMode::Editing) {
     StringGrid1->SetCol(kNameColumn);
+    // The list is what is edited; the buttons' first, "元の位置", would take Enter.
+    StringGrid1->SetFocus();
     return;
   }
   find_target_row(listing.target_record);
@@ -266,6 +271,11 @@ void TattallForm1::StringGrid1Click() {
   StringGrid1->Invalidate();
 }
 
+bool TattallForm1::offers_pick_list(int col, int row) const {
+  const bool lamp_colour = !pour_in_mode() && col == kContactColumn && StringGrid1->Cell(kKindColumn, row) == kLampKind;
+  return col == kTypeColumn || col == kSpecColumn || lamp_colour;
+}
+
 void TattallForm1::StringGrid1DblClick() {
   const int c = StringGrid1->Col(), r = StringGrid1->Row();
   if (c < kContactColumn && !StringGrid1->Cell(kRecordColumn, r).empty()) {
@@ -279,14 +289,32 @@ void TattallForm1::StringGrid1DblClick() {
     }
     zoom_to_point(at);
     draw_device_mark(at);
+    keep_zoomed_device_in_sight();
     return;
   }
-  const bool lamp_colour = !pour_in_mode() && c == kContactColumn && StringGrid1->Cell(kKindColumn, r) == kLampKind;
-  if (c == kTypeColumn || c == kSpecColumn || lamp_colour) Button5Click();
+  if (offers_pick_list(c, r)) Button5Click();
 }
 
-void TattallForm1::StringGrid1KeyDown(int &key, bool ctrl) {
-  grid_block_key_down(*StringGrid1, key, ctrl, block_settings_);
+// The pick-list key does what a double-click on the cell would, but never zooms.
+// The zoom put the device in the middle of the host's drawing, where the
+// dialog stood when it opened: the dialog moves off the device and its mark.
+void TattallForm1::keep_zoomed_device_in_sight() {
+  ui::Rect drawing;
+  if (!ui::application_client_rect(drawing)) return;
+  const int x = (drawing.Left + drawing.Right) / 2, y = (drawing.Top + drawing.Bottom) / 2;
+  const int reach = (drawing.Bottom - drawing.Top) / kSightFraction;
+  KeepClearOf({x - reach, y - reach, x + reach, y + reach});
+}
+
+void TattallForm1::StringGrid1KeyDown(int &key, ui::ShiftState shift) {
+  if (!pick_list_key(key, shift)) {
+    grid_block_key_down(*StringGrid1, key, shift, block_settings_);
+    return;
+  }
+  key = 0;
+  PostCall([this] {
+    if (offers_pick_list(StringGrid1->Col(), StringGrid1->Row())) Button5Click();
+  });
 }
 
 void TattallForm1::StringGrid1DrawCell(int col, int row, ui::Rect rect, ui::Canvas &canvas) {

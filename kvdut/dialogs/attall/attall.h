@@ -56,8 +56,10 @@ class TattallForm1 : public ui::Form {
   // number and specification columns (and a lamp's colour, editing mode),
   // opens the pick list.
   void StringGrid1DblClick();
-  // Ctrl+C, Ctrl+X, Ctrl+V pressed: the block through the clipboard, shown in Memo1.
-  void StringGrid1KeyDown(int &key, bool ctrl);
+  // Ctrl+C, Ctrl+X, Ctrl+V pressed: the block through the clipboard, shown
+  // in Memo1; F4 or Alt+Down: the pick list of the current cell, where a
+  // double-click would open it.
+  void StringGrid1KeyDown(int &key, ui::ShiftState shift);
   // The current row in yellow, its device name marked.
   void StringGrid1DrawCell(int col, int row, ui::Rect rect, ui::Canvas &canvas);
   // "流し込み": zooms back and types the edit boxes' texts into the host.
@@ -79,11 +81,16 @@ class TattallForm1 : public ui::Form {
 
  private:
   bool pour_in_mode() const;
+  // The part number and specification, and a lamp's colour in the editing
+  // mode, have a pick list.
+  bool offers_pick_list(int col, int row) const;
   // The device of a grid row, by its record number; false for a row without one.
   bool row_device(int row, sds_name out) const;
   // Places the current cell at the target device's row (pour-in mode).
   void find_target_row(int target_record);
   void fill_grid(const std::vector<DeviceRow> &rows);
+  // Moves the dialog off the middle of the host's drawing, where a zoom put a device.
+  void keep_zoomed_device_in_sight();
   // The target device's insertion point; false without one.
   bool target_point(sds_point out) const;
 

@@ -31,6 +31,7 @@ constexpr int kHighlight = 3;
 constexpr int kUnhighlight = 4;
 constexpr char16_t kEnter = 13;
 constexpr char16_t kEscape = 27;
+constexpr int kMenuFunctionKey = ui::vk_function_key(10);  // with Shift, as the menu key
 
 }  // namespace
 
@@ -67,6 +68,7 @@ TattnedForm1::TattnedForm1() {
   StringGrid1->OnClick = [this] { StringGrid1Click(); };
   StringGrid1->OnKeyPress = [this](char16_t &key) { StringGrid1KeyPress(key); };
   StringGrid1->OnDblClick = [this] { StringGrid1DblClick(); };
+  StringGrid1->OnKeyDown = [this](int &key, ui::ShiftState shift) { StringGrid1KeyDown(key, shift); };
   StringGrid1->OnMouseMove = [this](int x, int y) { StringGrid1MouseMove(x, y); };
   Button1->OnClick = [this] { Button1Click(); };
   N1->OnClick = [this] { N1Click(); };
@@ -208,6 +210,18 @@ void TattnedForm1::move_on_enter() {
 }
 
 void TattnedForm1::StringGrid1DblClick() { PopupMenu1->Popup(StringGrid1->ClientToScreen({mouse_x_, mouse_y_})); }
+
+// Opened once the key is handled, under the current cell: the menu takes
+// the focus from the cell editor, which closes.
+void TattnedForm1::StringGrid1KeyDown(int &key, ui::ShiftState shift) {
+  const bool menu_key = (key == ui::VK_APPS && shift == 0) || (key == kMenuFunctionKey && shift == ui::ssShift);
+  if (!menu_key) return;
+  key = 0;
+  PostCall([this] {
+    const ui::Rect cell = StringGrid1->CellRect(StringGrid1->Col(), StringGrid1->Row());
+    PopupMenu1->Popup(StringGrid1->ClientToScreen({cell.Left, cell.Bottom}));
+  });
+}
 
 void TattnedForm1::StringGrid1MouseMove(int x, int y) {
   mouse_x_ = x;

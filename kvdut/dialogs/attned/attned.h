@@ -46,6 +46,8 @@ class TattnedForm1 : public ui::Form {
   // Upper-casing, Esc restoring the saved text, and the moves on every second Enter.
   void StringGrid1KeyPress(char16_t &key);
   void StringGrid1DblClick();
+  // The menu key, or Shift+F10, opens the menu under the current cell.
+  void StringGrid1KeyDown(int &key, ui::ShiftState shift);
   void StringGrid1MouseMove(int x, int y);
   // Hands back every row whose names differ from what was read.
   void Button1Click();

@@ -12,6 +12,7 @@ namespace {
 constexpr int kCopyKey = 'C';
 constexpr int kCutKey = 'X';
 constexpr int kPasteKey = 'V';
+constexpr int kPickListKey = ui::vk_function_key(4);
 
 constexpr int kBandMargin = 2;    // pixels between the cell's edge and the band
 constexpr int kMarkerColumn = 1;  // the device name's column carries the marker
@@ -27,8 +28,8 @@ constexpr const char *kMoreCutCells = "ほか %zu 件";
 
 }  // namespace
 
-void grid_block_key_down(ui::StringGrid &grid, int &key, bool ctrl, const GridBlockSettings &settings) {
-  if (!ctrl) return;
+void grid_block_key_down(ui::StringGrid &grid, int &key, ui::ShiftState shift, const GridBlockSettings &settings) {
+  if (!(shift & ui::ssCtrl)) return;
   switch (key) {
     case kCopyKey: copy_grid_block(grid, false, settings); break;
     case kCutKey: copy_grid_block(grid, true, settings); break;
@@ -36,6 +37,10 @@ void grid_block_key_down(ui::StringGrid &grid, int &key, bool ctrl, const GridBl
     default: return;
   }
   key = 0;
+}
+
+bool pick_list_key(int key, ui::ShiftState shift) {
+  return (key == kPickListKey && shift == 0) || (key == ui::VK_DOWN && shift == ui::ssAlt);
 }
 
 // Each cell's text is taken before a cut empties it.

@@ -25,7 +25,10 @@ struct GridBlockSettings {
 // Ctrl+C, Ctrl+X or Ctrl+V pressed (the letter key while Ctrl is down; the
 // grid raises a held key once): copies, cuts or pastes and consumes the key
 // (key := 0). Any other key is left alone.
-void grid_block_key_down(ui::StringGrid &grid, int &key, bool ctrl, const GridBlockSettings &settings);
+void grid_block_key_down(ui::StringGrid &grid, int &key, ui::ShiftState shift, const GridBlockSettings &settings);
+// The keys that open the current cell's pick list, as a drop-down list
+// opens: F4, or Alt+Down.
+bool pick_list_key(int key, ui::ShiftState shift);
 // Puts the selected block on the clipboard; a cut then empties its cells
 // in the cut-clear columns.
 void copy_grid_block(ui::StringGrid &grid, bool cut, const GridBlockSettings &settings);

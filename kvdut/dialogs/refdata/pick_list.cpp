@@ -36,6 +36,14 @@ TattForm2::TattForm2() {
   Button2 = new ui::Button(this, "Button2", "取り消し", ui::mrCancel);
   Button2->SetBounds(112, 122, 75, 25, kTopLeft);
   Button1->OnClick = [this] { Button1Click(); };
+  // From the keyboard as from the mouse: Enter or a double-click on a line
+  // pours it in, Esc cancels.
+  Button1->SetDefault(true);
+  Button2->SetCancel(true);
+  ListBox1->OnDblClick = [this] {
+    Button1Click();
+    SetModalResult(ui::mrOk);
+  };
 }
 
 void TattForm2::Button1Click() {

@@ -86,7 +86,7 @@ TtypenedForm1::TtypenedForm1()
   StringGrid1->OnDrawCell = [this](int col, int row, ui::Rect rect, ui::Canvas &canvas) {
     StringGrid1DrawCell(col, row, rect, canvas);
   };
-  StringGrid1->OnKeyDown = [this](int &key, bool ctrl) { StringGrid1KeyDown(key, ctrl); };
+  StringGrid1->OnKeyDown = [this](int &key, ui::ShiftState shift) { StringGrid1KeyDown(key, shift); };
   StringGrid1->OnMouseDown = [this](int x, int y) { StringGrid1MouseDown(x, y); };
   StringGrid1->OnDblClick = [this] { StringGrid1DblClick(); };
   SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
@@ -134,8 +134,15 @@ void TtypenedForm1::StringGrid1DrawCell(int col, int row, ui::Rect rect, ui::Can
   paint_current_row(*StringGrid1, col, row, rect, canvas);
 }
 
-void TtypenedForm1::StringGrid1KeyDown(int &key, bool ctrl) {
-  grid_block_key_down(*StringGrid1, key, ctrl, block_settings_);
+// The pick-list key picks for the current cell, as "参照" would without a
+// heading pressed.
+void TtypenedForm1::StringGrid1KeyDown(int &key, ui::ShiftState shift) {
+  if (!pick_list_key(key, shift)) {
+    grid_block_key_down(*StringGrid1, key, shift, block_settings_);
+    return;
+  }
+  key = 0;
+  PostCall([this] { pick_into_selection(StringGrid1->Col(), StringGrid1->Row()); });
 }
 
 void TtypenedForm1::StringGrid1MouseDown(int x, int y) { StringGrid1->MouseToCell(x, y, pressed_col_, pressed_row_); }
@@ -150,6 +157,10 @@ void TtypenedForm1::StringGrid1DblClick() {
     StringGrid1->SetCol(col);
     StringGrid1->SetSelection({col, kFirstRow, col, StringGrid1->RowCount() - 1});
   }
+  pick_into_selection(col, noted_row);
+}
+
+void TtypenedForm1::pick_into_selection(int col, int noted_row) {
   const std::string kind = StringGrid1->Cell(kTypeKindColumn, noted_row);
   for (const PickTarget &target : kPickTargets) {
     if (target.column != col) continue;

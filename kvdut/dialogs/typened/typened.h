@@ -35,8 +35,8 @@ class TtypenedForm1 : public ui::Form {
   // The current row in yellow, its device name marked.
   void StringGrid1DrawCell(int col, int row, ui::Rect rect, ui::Canvas &canvas);
   // Ctrl+C, Ctrl+X, Ctrl+V pressed: the block through the clipboard; a
-  // copy or cut is shown in Label1.
-  void StringGrid1KeyDown(int &key, bool ctrl);
+  // copy or cut is shown in Label1. F4 or Alt+Down: the current cell's pick.
+  void StringGrid1KeyDown(int &key, ui::ShiftState shift);
   // Notes the cell under the pointer (-1, -1 outside the cells).
   void StringGrid1MouseDown(int x, int y);
   // Picks from the reference file of the column worked on and fills every
@@ -53,6 +53,9 @@ class TtypenedForm1 : public ui::Form {
 
  private:
   void fill_grid();
+  // Picks from the file of this column for the noted row's kind and fills
+  // every selected row of that kind.
+  void pick_into_selection(int col, int noted_row);
 
   GridBlockSettings block_settings_;       // the clipboard blocks' columns, shown in Label1
   std::vector<DeviceTypeRecord> records_;  // record r - 1 of grid row r
