@@ -221,6 +221,34 @@ TEST(Form, a_form_appears_in_the_centre_of_the_main_form_or_of_the_screen) {
   ui::set_application_window(0);
 }
 
+// Off the area by the shortest way that keeps it on the screen; a form that
+// covers none of it, or has no way off it, stays.
+TEST(Form, keep_clear_of_moves_the_form_the_shortest_way_off_the_area) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    const char *what;
+    QPoint at;  // the form's frame, 100 x 80
+    ui::Rect area;
+    QPoint after;
+  };
+  const Case cases[] = {
+      {"up", {200, 200}, {250, 270, 270, 290}, {200, 190}},
+      {"down", {200, 200}, {250, 200, 270, 210}, {200, 210}},
+      {"left", {200, 200}, {280, 0, 295, screen.bottom() + 1}, {180, 200}},
+      {"clear already", {200, 200}, {0, 0, 50, 50}, {200, 200}},
+      {"no way off", {0, 0}, {screen.left(), screen.top(), screen.right() + 1, screen.bottom() + 1}, {0, 0}},
+  };
+  for (const Case &c : cases) {
+    ui::Form form;
+    form.SetBorderStyle(ui::bsNone);
+    form.SetClientSize(100, 80);
+    show_active(form);
+    form.widget()->move(c.at);
+    form.KeepClearOf(c.area);
+    EXPECT_EQ(form.widget()->frameGeometry().topLeft(), c.after) << c.what;
+  }
+}
+
 // A form without owner is a window of its own, centred on the main form all
 // the same.
 TEST(Form, a_form_is_owned_by_the_application_window_unless_it_asks_for_none) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -649,6 +650,71 @@ TEST(StringGrid, key_down_is_raised_once_per_press_of_a_held_key) {
       }
     }
   }
+}
+
+// Handlers see the class library's key codes and Shift, Alt and Ctrl, with
+// the editor open or not; the menu key once, whether the window system sends
+// its press, its menu request, or both.
+TEST(StringGrid, key_handlers_see_the_class_librarys_codes_and_shift_state) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int code;
+    ui::ShiftState shift;
+  };
+  const Case cases[] = {
+      {Qt::Key_F4, Qt::NoModifier, 0x73, 0},      {Qt::Key_Down, Qt::AltModifier, ui::VK_DOWN, ui::ssAlt},
+      {Qt::Key_X, Qt::ControlModifier, 'X', ui::ssCtrl}, {Qt::Key_F10, Qt::ShiftModifier, 0x79, ui::ssShift},
+      {Qt::Key_7, Qt::NoModifier, '7', 0},        {Qt::Key_Menu, Qt::NoModifier, ui::VK_APPS, 0},
+  };
+  for (const bool in_editor : {true, false}) {
+    for (const Case &c : cases) {
+      GridForm f;
+      if (!in_editor) QTest::mouseClick(view_of(*f.grid).viewport(), Qt::LeftButton, {}, centre(*f.grid, 0, 1));
+      view_of(*f.grid).setFocus();
+      std::vector<std::pair<int, int>> downs;
+      f.grid->OnKeyDown = [&](int &key, ui::ShiftState shift) {
+        if (key == ui::VK_SHIFT || key == ui::VK_CONTROL || key == ui::VK_MENU) return;
+        downs.emplace_back(key, shift);
+        key = 0;
+      };
+      QTest::keyClick(QApplication::focusWidget(), c.key, c.mods);
+      EXPECT_EQ(downs, (std::vector<std::pair<int, int>>{{c.code, c.shift}})) << c.key << " " << in_editor;
+    }
+  }
+  for (const bool with_press : {true, false}) {
+    GridForm f;
+    view_of(*f.grid).setFocus();
+    int menus = 0;
+    f.grid->OnKeyDown = [&](int &key, ui::ShiftState) {
+      if (key != ui::VK_APPS) return;
+      ++menus;
+      key = 0;
+    };
+    if (with_press) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Menu);
+    // Answered here: the editor's own menu would open and wait.
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(1, 1), QPoint(1, 1));
+    QApplication::sendEvent(QApplication::focusWidget(), &request);
+    EXPECT_TRUE(request.isAccepted()) << with_press;
+    EXPECT_EQ(menus, 1) << with_press;
+  }
+}
+
+// After Ctrl+End the last row is shown and the top row whole under the heading.
+TEST(StringGrid, ctrl_end_shows_the_last_row_and_the_top_row_whole) {
+  WideGridForm f;
+  f.show();
+  QTableView &view = view_of(*f.grid);
+  view.setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(f.grid->Row(), 29);
+  EXPECT_EQ(view.visualRect(view.model()->index(f.grid->TopRow(), 2)).top(), 0);
+  EXPECT_LE(view.visualRect(view.model()->index(29, 2)).bottom(), view.viewport()->height());
+  // A cell's place in the grid is where the view draws it.
+  const ui::Rect r = f.grid->CellRect(2, 29);
+  const QRect drawn = view.visualRect(view.model()->index(29, 2)).translated(view.viewport()->pos());
+  EXPECT_EQ((QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1))), drawn & view.viewport()->geometry());
+  EXPECT_EQ(f.grid->CellRect(2, 1).Right, 0);  // scrolled out of view: empty
 }
 
 }  // namespace

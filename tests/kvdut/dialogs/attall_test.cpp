@@ -336,6 +336,11 @@ TEST(AttAll, the_editing_mode_starts_on_the_first_name_without_a_mark) {
     EXPECT_EQ(edit(dialog, "Edit1").text(), "CR");
     EXPECT_EQ(edit(dialog, "Edit2").text(), "1");
     EXPECT_TRUE(s.host.temp_vectors.empty());
+    // The focus is in the list, so Enter does not zoom back ("元の位置",
+    // the first button that takes it, had it).
+    EXPECT_TRUE(grid.hasFocus() || grid.isAncestorOf(QApplication::focusWidget()));
+    dialogtest::press(Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
     // Cells are edited in place.
     dialogtest::click_cell(grid, 2, 1);
     dialogtest::type_keys("y");
@@ -493,6 +498,41 @@ TEST(AttAll, a_double_click_on_the_name_or_comment_columns_zooms_to_the_device) 
     });
     EXPECT_EQ(view_centre(s), std::string(c.centre) + "\n") << c.col;
     EXPECT_TRUE(s.host.temp_vectors.empty()) << c.col;  // closing redraws the drawing
+  }
+}
+
+// The zoom puts the device in the middle of the drawing, where the dialog
+// stood: the dialog moves off it and its mark, in both modes.
+TEST(AttAll, a_zoom_to_a_device_moves_the_dialog_off_it) {
+  for (const bool pour_in_mode : {false, true}) {
+    Devices d;
+    d.relay({70, 30}, "CR", "1");
+    QMainWindow main_window;
+    main_window.setCentralWidget(new QWidget);
+    main_window.setGeometry(200, 150, 400, 300);
+    main_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_window));
+    QWidget &drawing = *main_window.centralWidget();
+    const QPoint middle = drawing.mapToGlobal(drawing.rect().center());
+    const QRect device_and_mark(middle - QPoint(25, 25), QSize(50, 50));
+    DialogSession s(d.b, static_cast<uintptr_t>(main_window.winId()));
+    s.run("(setvar \"VIEWSIZE\" 30.0)");
+    const auto zoom = [&](QDialog &dialog) {
+      EXPECT_TRUE(dialog.frameGeometry().intersects(device_and_mark)) << pour_in_mode;
+      dialogtest::double_click_cell(grid_of(dialog), 1, 1);
+      EXPECT_TRUE(dialogtest::wait_until([&] { return s.host.temp_vectors.size() == 3; }));
+      expect_device_mark(s, 70, 30, 30);
+      EXPECT_FALSE(dialog.frameGeometry().intersects(device_and_mark)) << pour_in_mode;
+      EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(dialog.frameGeometry()));
+    };
+    if (pour_in_mode) {
+      QDialog *dialog = pour_in(s);
+      ASSERT_NE(dialog, nullptr);
+      zoom(*dialog);
+      dialog->close();
+    } else {
+      s.run("(c:attall)", zoom);
+    }
   }
 }
 

@@ -6,6 +6,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QTimer>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
@@ -252,6 +254,59 @@ TEST(AttNed, a_double_click_on_the_heading_row_opens_the_menu) {
   });
 }
 
+// From the keyboard: the menu key or Shift+F10 opens the menu under the
+// current cell, once, whether the window system sends the menu key's press,
+// its request for a menu, or both.
+TEST(AttNed, the_menu_key_or_shift_f10_opens_the_menu_under_the_current_cell) {
+  const auto menu_request = [] {
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(1, 1), QPoint(1, 1));
+    QApplication::sendEvent(QApplication::focusWidget(), &request);
+  };
+  struct Case {
+    const char *what;
+    std::function<void()> keys;
+  };
+  const Case cases[] = {
+      {"menu key", [] { dialogtest::press(Qt::Key_Menu); }},
+      {"menu key and its request",
+       [&] {
+         dialogtest::press(Qt::Key_Menu);
+         menu_request();
+       }},
+      {"request alone", menu_request},
+      {"Shift+F10", [] { dialogtest::press_with(Qt::Key_F10, Qt::ShiftModifier); }},
+  };
+  for (const Case &c : cases) {
+    Devices d;
+    d.lamp({0, 0}, "A");
+    d.lamp({10, 0}, "B");
+    d.lamp({20, 0}, "C");
+    DialogSession s(d.b);
+    attned(s, [&](QDialog &dialog) {
+      auto &grid = static_cast<QTableView &>(grid_of(dialog));
+      auto *menu = child<QMenu>(dialog, "PopupMenu1");
+      dialogtest::click_cell(grid, 0, 2);
+      int opened = 0;
+      QPoint menu_at;
+      const auto connection = QObject::connect(menu, &QMenu::aboutToShow, [&] {
+        ++opened;
+        QTimer::singleShot(0, menu, [&] {
+          menu_at = menu->pos();
+          dialogtest::choose(*menu, "N1");
+        });
+      });
+      c.keys();
+      EXPECT_TRUE(dialogtest::wait_until([&] { return cell(grid, 0, 3) == "B"; })) << c.what;
+      QTest::qWait(50);  // a second menu would open now
+      QObject::disconnect(connection);
+      EXPECT_EQ(opened, 1) << c.what;
+      const QRect at = grid.visualRect(grid.model()->index(2, 0)).translated(grid.viewport()->pos());
+      EXPECT_EQ(menu_at, grid.mapToGlobal(QPoint(at.left(), at.bottom() + 1))) << c.what;
+      EXPECT_EQ(cell(grid, 0, 1) + cell(grid, 0, 2) + cell(grid, 0, 3), "ABB") << c.what;
+    });
+  }
+}
+
 TEST(AttNed, esc_restores_the_text_the_cell_had_when_it_became_current) {
   Devices d;
   d.lamp({0, 0}, "PL1");
@@ -403,6 +458,76 @@ TEST(AttNed, long_values_are_cut_on_reading_and_the_old_name_is_joined_whole) {
   });
   EXPECT_EQ(out, "Select objects: all\n((<Entity name: " + relay + "> \"" + name1 + cut_board + "\" \"\" \"X\" \"" +
                      cut_board + "\"))\n");
+}
+
+// ATTNED, the product's command, writes what AttNed hands back into the
+// devices' name attributes: each part into its own tag, or the whole name
+// into the first name attribute a device has. "取消" writes nothing; U takes
+// a rename back.
+TEST(AttNed, the_attned_command_writes_the_new_names_into_the_drawing) {
+  struct Case {
+    const char *what;
+    const char *block;  // the device's block, its name tags (below)
+    std::vector<std::pair<const char *, const char *>> names;
+    std::function<void(QAbstractItemView &)> edit;
+    bool update;
+    std::vector<std::pair<const char *, const char *>> after;
+  };
+  const auto retype = [](int col, const char *text) {
+    return [=](QAbstractItemView &grid) {
+      dialogtest::click_cell(grid, col, 1);
+      if (*text)
+        dialogtest::type_keys(text);
+      else
+        dialogtest::press(Qt::Key_Backspace);
+    };
+  };
+  const Case cases[] = {
+      {"second part", "KVDCR0001", {{"NAME1", "CR"}, {"NAME2", "12"}}, retype(1, "13"), true,
+       {{"NAME1", "CR"}, {"NAME2", "13"}}},
+      {"parts into a whole name", "KVDCR0001", {{"NAME1", "CR"}, {"NAME2", "12"}}, retype(1, ""), true,
+       {{"NAME1", "CR"}, {"NAME2", ""}}},
+      {"whole name", "KVDPL0001", {{"NAME0", "PL1"}}, retype(0, "pl2"), true, {{"NAME0", "PL2"}}},
+      {"parts into a device named whole", "KVDPL0001", {{"NAME0", "PL1"}}, retype(1, "7"), true,
+       {{"NAME0", "PL17"}}},
+      {"a name on RYNAME", "KVDRY0001", {{"RYNAME", "K1"}}, retype(0, "k2"), true, {{"RYNAME", "K2"}}},
+      {"cancelled", "KVDPL0001", {{"NAME0", "PL1"}}, retype(0, "pl2"), false, {{"NAME0", "PL1"}}},
+  };
+  for (const Case &c : cases) {
+    Devices d;
+    auto &ryname = d.b.block("KVDRY0001");
+    ryname.attdef("RYNAME", {-4, 7});
+    testdxf::Ent &device = d.b.insert(c.block, {0, 0});
+    for (const auto &[tag, value] : c.names) device.attrib(tag, value);
+    DialogSession s(d.b);
+    s.run("(load \"" EXAMPLES_DIR "/../kvdut/lisp/attned.lsp\")");
+    s.host.select_answers.push_back("all");
+    const std::string out = s.run("ATTNED", [&](QDialog &dialog) {
+      c.edit(grid_of(dialog));
+      QTest::mouseClick(child<QPushButton>(dialog, c.update ? "Button1" : "Button2"), Qt::LeftButton);
+    });
+    s.host.new_line_if_needed();  // the command ends with (princ)
+    const bool said = out.find("ATTNED: 1 台の機器名を書き換えました") != std::string::npos;
+    EXPECT_EQ(said, c.update) << c.what << out;
+    const auto values = [&] {
+      std::vector<std::pair<const char *, std::string>> now;
+      for (const auto &[tag, value] : c.after)
+        now.emplace_back(tag, s.run("(cdr (assoc 1 (entget (handent \"" + device.attrib_handle(tag) + "\"))))"));
+      return now;
+    };
+    std::vector<std::pair<const char *, std::string>> expected;
+    for (const auto &[tag, value] : c.after) expected.emplace_back(tag, "\"" + std::string(value) + "\"\n");
+    EXPECT_EQ(values(), expected) << c.what;
+    s.run("U");
+    std::vector<std::pair<const char *, std::string>> before;
+    for (const auto &[tag, value] : c.after) {
+      std::string old;
+      for (const auto &[name_tag, name] : c.names)
+        if (std::string(name_tag) == tag) old = name;
+      before.emplace_back(tag, "\"" + old + "\"\n");
+    }
+    EXPECT_EQ(values(), before) << c.what << ": undone";
+  }
 }
 
 TEST(AttNed, cancel_after_edits_hands_back_nothing) {

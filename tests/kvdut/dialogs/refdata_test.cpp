@@ -233,6 +233,71 @@ TEST(PickList, a_chosen_line_writes_its_values_into_the_current_row) {
   }
 }
 
+// From the keyboard: F4 or Alt+Down opens the current cell's list where a
+// double-click would, and never zooms; in the list Enter or a double-click
+// on a line pours it in, and Esc cancels.
+TEST(PickList, f4_or_alt_down_opens_the_list_and_enter_or_a_double_click_picks) {
+  const auto double_click_line = [](QDialog &picker) {
+    QListWidget &list = list_of(picker);
+    const QPoint at = list.visualItemRect(list.item(0)).center();
+    QTest::mouseMove(list.viewport(), at);
+    // As a real double-click comes: a click, then a press that doubles it.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+  };
+  struct Case {
+    const char *what;
+    int col, row;
+    Qt::KeyboardModifiers mods;  // with F4, or Alt with Down
+    std::function<void(QDialog &)> work;
+    bool opens;
+    const char *row_after;  // columns 4 to 7 of that row
+  };
+  const Case cases[] = {
+      {"F4, Down, Enter", 5, 1, Qt::NoModifier,
+       [](QDialog &) {
+         dialogtest::press(Qt::Key_Down);
+         dialogtest::press(Qt::Key_Return);
+       },
+       true, "1a|A-200|OLD-V|"},
+      {"Alt+Down on a lamp's colour, a double-click", 4, 2, Qt::AltModifier, double_click_line, true,
+       "RED|APW|AC100V|IDEC"},
+      {"F4, Esc", 5, 1, Qt::NoModifier, [](QDialog &) { dialogtest::press(Qt::Key_Escape); }, true,
+       "1a|OLD-T|OLD-V|OLD-M"},
+      {"F4 on a relay's contacts", 4, 3, Qt::NoModifier, {}, false, "2a|MY2|DC24V|OMRON"},
+      {"F4 on a comment", 2, 1, Qt::NoModifier, {}, false, "1a|OLD-T|OLD-V|OLD-M"},
+  };
+  for (const Case &c : cases) {
+    ReferenceFolder files;
+    files.write("kvdtypes.txt", kTypes);
+    files.write("kvdcolor.txt", "PL\tRED\r\n");
+    Devices d;
+    d.add_three();
+    DialogSession s(d.b, 0, files.app.c_str());
+    s.run("(setvar \"VIEWCTR\" '(5.0 6.0 0.0))");
+    s.run("(c:attall)", [&](QDialog &dialog) {
+      QAbstractItemView &grid = grid_of(dialog);
+      dialogtest::click_cell(grid, c.col, c.row);
+      bool picked_by_work = false;
+      const bool opened = dialogtest::with_modal_dialog(
+          kPickList,
+          [&] {
+            dialogtest::press_with(c.mods == Qt::AltModifier ? Qt::Key_Down : Qt::Key_F4, c.mods);
+            QCoreApplication::processEvents();
+          },
+          [&](QDialog &picker) {
+            c.work(picker);
+            picked_by_work = !picker.isVisible();
+          });
+      EXPECT_EQ(opened, c.opens) << c.what;
+      EXPECT_EQ(picked_by_work, c.opens) << c.what << ": the list stayed open";
+      EXPECT_EQ(data_cells(grid, c.row), c.row_after) << c.what;
+      EXPECT_TRUE(dialog.isVisible()) << c.what;
+    });
+    EXPECT_EQ(s.run("(getvar \"VIEWCTR\")"), "(5.0 6.0 0.0)\n") << c.what;
+  }
+}
+
 // A row without a device has an empty kind: it is offered the lines that
 // begin with a TAB.
 TEST(PickList, an_empty_kind_is_offered_the_lines_that_begin_with_a_tab) {

@@ -268,6 +268,43 @@ TEST(Typened, a_heading_double_click_fills_the_column_for_every_row_of_the_kind)
   });
 }
 
+// F4 picks for the current cell, as "参照" does, even after a press on a
+// heading, where "参照" takes the heading's whole column; Alt+Down too.
+TEST(Typened, f4_or_alt_down_picks_for_the_current_cell_whatever_was_pressed) {
+  ReferenceFolder files;
+  files.write("kvdtypes.txt", "XY\tA-100\tACME\r\n");
+  files.write("kvdcolor.txt", "PL\tRED\r\n");
+  for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::AltModifier)}) {
+    Devices d;
+    d.xy("A", 0);
+    d.xy("B", 10);
+    d.lamp("C", 20);
+    Session s(d, files.app.c_str());
+    s.typened([&](QDialog &dialog) {
+      QTableView &grid = grid_of(dialog);
+      QHeaderView *heading = grid.horizontalHeader();
+      const QPoint at(heading->sectionViewportPosition(2) + 10, heading->height() / 2);
+      QTest::mouseClick(heading->viewport(), Qt::LeftButton, {}, at);  // pressed, not double-clicked
+      dialogtest::press(Qt::Key_Right);                                 // into row 1's part number
+      // After a pick the window manager makes the dialog active again; the
+      // offscreen platform has none.
+      const auto key = [&] {
+        dialog.activateWindow();
+        ASSERT_TRUE(dialogtest::wait_until([&] { return dialog.isActiveWindow() && QApplication::focusWidget(); }));
+        dialogtest::press_with(mods == Qt::AltModifier ? Qt::Key_Down : Qt::Key_F4, mods);
+      };
+      ASSERT_TRUE(pick_after(key, 0).opened) << mods;
+      EXPECT_EQ(column(grid, 2), "A-100||") << mods;
+      EXPECT_EQ(column(grid, 4), "ACME||") << mods;
+      dialogtest::click_cell(grid, 5, 3);  // the lamp's colour
+      ASSERT_TRUE(pick_after(key, 0).opened) << mods;
+      EXPECT_EQ(column(grid, 5), "||RED") << mods;
+      dialogtest::click_cell(grid, 5, 1);  // not a lamp: no list
+      EXPECT_FALSE(pick_after(key, 0).opened) << mods;
+    });
+  }
+}
+
 // Values are used only when their trimmed text is not empty: an empty or
 // blank maker leaves the maker cells alone, an empty part number the part
 // number cells; a specification goes into column 3 alone.
