@@ -462,6 +462,19 @@ MenuItem *PopupMenu::AddItem(const char *name, const char *cp932_caption) {
   return item;
 }
 
-void PopupMenu::Popup(Point screen) { static_cast<QMenu *>(widget_)->exec(QPoint(screen.x, screen.y)); }
+// A menu worked with the keys takes the focus, which closes a grid's cell
+// editor under it: afterwards the control that had the focus takes it back
+// (a grid opens its editor again), so that typing goes on there.
+void PopupMenu::Popup(Point screen) {
+  const QWidget *focused = QApplication::focusWidget();
+  QPointer<QWidget> back_to;
+  for (Control *control : FormAccess::tab_order(*form_))
+    if (focused && (control->widget() == focused || control->widget()->isAncestorOf(focused)))
+      back_to = control->widget();
+  static_cast<QMenu *>(widget_)->exec(QPoint(screen.x, screen.y));
+  if (!back_to || !live()) return;
+  back_to->window()->activateWindow();
+  back_to->setFocus(Qt::PopupFocusReason);
+}
 
 }  // namespace ui

@@ -153,10 +153,10 @@ class GridView : public QTableView {
   size_t edit_limit_ = 0;  // the editor's most code page 932 bytes; 0: no limit
   bool dragging_ = false;  // a block is being drawn with the mouse
   QModelIndex drag_anchor_;
-  bool forwarding_ = false;   // an event OnKeyPress has seen goes on to the editor
+  bool forwarding_ = false;      // an event OnKeyPress has seen goes on to the editor
   bool menu_key_taken_ = false;  // OnKeyDown consumed the menu key: its menu request is done
-  bool quiet_ = false;        // the current cell moves without OnClick
-  QPointer<QWidget> editor_;  // the open cell editor, if any
+  bool quiet_ = false;           // the current cell moves without OnClick
+  QPointer<QWidget> editor_;     // the open cell editor, if any
 };
 
 }  // namespace ui

@@ -663,9 +663,12 @@ TEST(StringGrid, key_handlers_see_the_class_librarys_codes_and_shift_state) {
     ui::ShiftState shift;
   };
   const Case cases[] = {
-      {Qt::Key_F4, Qt::NoModifier, 0x73, 0},      {Qt::Key_Down, Qt::AltModifier, ui::VK_DOWN, ui::ssAlt},
-      {Qt::Key_X, Qt::ControlModifier, 'X', ui::ssCtrl}, {Qt::Key_F10, Qt::ShiftModifier, 0x79, ui::ssShift},
-      {Qt::Key_7, Qt::NoModifier, '7', 0},        {Qt::Key_Menu, Qt::NoModifier, ui::VK_APPS, 0},
+      {Qt::Key_F4, Qt::NoModifier, 0x73, 0},
+      {Qt::Key_Down, Qt::AltModifier, ui::VK_DOWN, ui::ssAlt},
+      {Qt::Key_X, Qt::ControlModifier, 'X', ui::ssCtrl},
+      {Qt::Key_F10, Qt::ShiftModifier, 0x79, ui::ssShift},
+      {Qt::Key_7, Qt::NoModifier, '7', 0},
+      {Qt::Key_Menu, Qt::NoModifier, ui::VK_APPS, 0},
   };
   for (const bool in_editor : {true, false}) {
     for (const Case &c : cases) {

@@ -7,12 +7,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QTimer>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <set>
@@ -292,7 +292,8 @@ TEST(AttNed, the_menu_key_or_shift_f10_opens_the_menu_under_the_current_cell) {
         ++opened;
         QTimer::singleShot(0, menu, [&] {
           menu_at = menu->pos();
-          dialogtest::choose(*menu, "N1");
+          QTest::keyClick(menu, Qt::Key_Down);  // the first item, "そのままｺﾋﾟｰ"
+          QTest::keyClick(menu, Qt::Key_Return);
         });
       });
       c.keys();
@@ -303,6 +304,9 @@ TEST(AttNed, the_menu_key_or_shift_f10_opens_the_menu_under_the_current_cell) {
       const QRect at = grid.visualRect(grid.model()->index(2, 0)).translated(grid.viewport()->pos());
       EXPECT_EQ(menu_at, grid.mapToGlobal(QPoint(at.left(), at.bottom() + 1))) << c.what;
       EXPECT_EQ(cell(grid, 0, 1) + cell(grid, 0, 2) + cell(grid, 0, 3), "ABB") << c.what;
+      // The focus is back in the cell (a menu left by a key kept it).
+      dialogtest::type_keys("z");
+      EXPECT_EQ(cell(grid, 0, 2), "Z") << c.what;
     });
   }
 }
@@ -483,13 +487,20 @@ TEST(AttNed, the_attned_command_writes_the_new_names_into_the_drawing) {
     };
   };
   const Case cases[] = {
-      {"second part", "KVDCR0001", {{"NAME1", "CR"}, {"NAME2", "12"}}, retype(1, "13"), true,
+      {"second part",
+       "KVDCR0001",
+       {{"NAME1", "CR"}, {"NAME2", "12"}},
+       retype(1, "13"),
+       true,
        {{"NAME1", "CR"}, {"NAME2", "13"}}},
-      {"parts into a whole name", "KVDCR0001", {{"NAME1", "CR"}, {"NAME2", "12"}}, retype(1, ""), true,
+      {"parts into a whole name",
+       "KVDCR0001",
+       {{"NAME1", "CR"}, {"NAME2", "12"}},
+       retype(1, ""),
+       true,
        {{"NAME1", "CR"}, {"NAME2", ""}}},
       {"whole name", "KVDPL0001", {{"NAME0", "PL1"}}, retype(0, "pl2"), true, {{"NAME0", "PL2"}}},
-      {"parts into a device named whole", "KVDPL0001", {{"NAME0", "PL1"}}, retype(1, "7"), true,
-       {{"NAME0", "PL17"}}},
+      {"parts into a device named whole", "KVDPL0001", {{"NAME0", "PL1"}}, retype(1, "7"), true, {{"NAME0", "PL17"}}},
       {"a name on RYNAME", "KVDRY0001", {{"RYNAME", "K1"}}, retype(0, "k2"), true, {{"RYNAME", "K2"}}},
       {"cancelled", "KVDPL0001", {{"NAME0", "PL1"}}, retype(0, "pl2"), false, {{"NAME0", "PL1"}}},
   };

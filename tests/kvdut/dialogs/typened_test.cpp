@@ -274,7 +274,8 @@ TEST(Typened, f4_or_alt_down_picks_for_the_current_cell_whatever_was_pressed) {
   ReferenceFolder files;
   files.write("kvdtypes.txt", "XY\tA-100\tACME\r\n");
   files.write("kvdcolor.txt", "PL\tRED\r\n");
-  for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::AltModifier)}) {
+  for (const Qt::KeyboardModifiers mods :
+       {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::AltModifier)}) {
     Devices d;
     d.xy("A", 0);
     d.xy("B", 10);
@@ -285,7 +286,7 @@ TEST(Typened, f4_or_alt_down_picks_for_the_current_cell_whatever_was_pressed) {
       QHeaderView *heading = grid.horizontalHeader();
       const QPoint at(heading->sectionViewportPosition(2) + 10, heading->height() / 2);
       QTest::mouseClick(heading->viewport(), Qt::LeftButton, {}, at);  // pressed, not double-clicked
-      dialogtest::press(Qt::Key_Right);                                 // into row 1's part number
+      dialogtest::press(Qt::Key_Right);                                // into row 1's part number
       // After a pick the window manager makes the dialog active again; the
       // offscreen platform has none.
       const auto key = [&] {
