@@ -312,9 +312,11 @@ int main(int argc, char **argv) {
     if (!saved) std::fprintf(stderr, "kvdhost: cannot write %s\n", options.window_shot.c_str());
     return saved ? 0 : 1;
   }
-  // Waiting for input, the host serves its window to other programs.
+  // Waiting for input, the host serves its window to other programs; steps
+  // that left (QUIT, END) leave the window too.
   const bool waits = options.interactive || options.gui.window;
-  host::gui::run_command_loop(host, gui->main_window(), {options.interactive, waits, options.window});
+  if (!host.quit_requested())
+    host::gui::run_command_loop(host, gui->main_window(), {options.interactive, waits, options.window});
 
   gui->close_dialogs();
   host.end_input();

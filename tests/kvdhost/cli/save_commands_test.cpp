@@ -50,12 +50,32 @@ TEST(KvdhostSaveCommands, save_commands_write_where_they_say) {
     const std::string said = run(command + " 2>&1", &status);
     EXPECT_EQ(status, 0) << said;
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
-    if (*c.after_said) EXPECT_NE(said.find(c.after_said), std::string::npos) << said;
-    if (std::string(c.name) == "end_saves_and_leaves") EXPECT_EQ(said.find("still here"), std::string::npos) << said;
+    if (*c.after_said) {
+      EXPECT_NE(said.find(c.after_said), std::string::npos) << said;
+    }
+    if (std::string(c.name) == "end_saves_and_leaves") {
+      EXPECT_EQ(said.find("still here"), std::string::npos) << said;
+    }
     EXPECT_EQ(holds_mark(drawing), c.drawing_saved);
     EXPECT_EQ(holds_mark(other), c.other_saved);
     std::remove(drawing.c_str());
     std::remove(other.c_str());
+  }
+}
+
+// Steps that leave leave the window too: it used to wait to be closed.
+TEST(KvdhostSaveCommands, quit_or_end_among_the_steps_leaves_the_window) {
+  for (const char *leave : {"QUIT", "END"}) {
+    const std::string drawing = testsupport::temp_path(std::string("leave_") + leave + ".dxf");
+    run("cp " + kSample + " " + drawing);
+    const std::string steps = std::string(leave) == "END" ? eval(kMakeCircle) + eval("END") : eval("QUIT");
+    int status = -1;
+    const std::string said = run("QT_QPA_PLATFORM=offscreen timeout 60 " + std::string(KVDHOST_PATH) + " " + drawing +
+                                     " --no-app --gui" + steps + " 2>&1",
+                                 &status);
+    EXPECT_EQ(status, 0) << leave << ": " << said;
+    EXPECT_EQ(holds_mark(drawing), std::string(leave) == "END") << leave;
+    std::remove(drawing.c_str());
   }
 }
 
