@@ -660,24 +660,24 @@ bool GridView::key_down(QKeyEvent *event) {
   if (repeated_press(event) || !live() || !owner_->OnKeyDown) return false;
   int key = virtual_key(event);
   if (key == 0) return false;
-  const bool menu_key = key == VK_APPS;
+  if (key == VK_APPS) return raise_menu_key(event->modifiers());
   fire([&] { owner_->OnKeyDown(key, shift_state(event->modifiers())); });
-  if (menu_key && key == 0) menu_key_taken_ = true;
   return key == 0;
 }
 
-// The window system turns the menu key into a request for a menu, with or
-// without the key's press before it: OnKeyDown sees the key once.
-bool GridView::menu_key_request(QContextMenuEvent *event) {
-  if (event->reason() != QContextMenuEvent::Keyboard) return false;
-  if (menu_key_taken_) {
-    menu_key_taken_ = false;
-    return true;
-  }
-  if (!live() || !owner_->OnKeyDown) return false;
+// The window system sends the menu key's press and a request for a menu,
+// in either order or only one of them: OnKeyDown sees the key once a press.
+bool GridView::raise_menu_key(Qt::KeyboardModifiers modifiers) {
+  if (menu_key_answered_) return true;
   int key = VK_APPS;
-  fire([&] { owner_->OnKeyDown(key, shift_state(event->modifiers())); });
-  return key == 0;
+  fire([&] { owner_->OnKeyDown(key, shift_state(modifiers)); });
+  menu_key_answered_ = key == 0;
+  return menu_key_answered_;
+}
+
+bool GridView::menu_key_request(QContextMenuEvent *event) {
+  if (event->reason() != QContextMenuEvent::Keyboard || !live() || !owner_->OnKeyDown) return false;
+  return raise_menu_key(event->modifiers());
 }
 
 void GridView::contextMenuEvent(QContextMenuEvent *event) {
@@ -692,6 +692,7 @@ void GridView::contextMenuEvent(QContextMenuEvent *event) {
 bool GridView::key_up(QKeyEvent *event) {
   released_key_ = event->key();
   released_at_ = event->timestamp();
+  if (event->key() == Qt::Key_Menu && !event->isAutoRepeat()) menu_key_answered_ = false;
   if (event->isAutoRepeat() || !live() || !owner_->OnKeyUp) return false;
   int key = virtual_key(event);
   if (key == 0) return false;

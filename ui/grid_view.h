@@ -109,8 +109,10 @@ class GridView : public QTableView {
   // when the handler consumed it.
   bool key_down(QKeyEvent *event);
   bool repeated_press(const QKeyEvent *event) const;
-  // A menu asked for from the keyboard, as the menu key to OnKeyDown; true
-  // when it was answered.
+  // The menu key to OnKeyDown, once for its press and the window system's
+  // request for a menu that comes with it; true when it was answered.
+  bool raise_menu_key(Qt::KeyboardModifiers modifiers);
+  // A menu asked for from the keyboard, as the menu key.
   bool menu_key_request(QContextMenuEvent *event);
   // A released key to OnKeyUp; true when the handler consumed it.
   bool key_up(QKeyEvent *event);
@@ -153,10 +155,10 @@ class GridView : public QTableView {
   size_t edit_limit_ = 0;  // the editor's most code page 932 bytes; 0: no limit
   bool dragging_ = false;  // a block is being drawn with the mouse
   QModelIndex drag_anchor_;
-  bool forwarding_ = false;      // an event OnKeyPress has seen goes on to the editor
-  bool menu_key_taken_ = false;  // OnKeyDown consumed the menu key: its menu request is done
-  bool quiet_ = false;           // the current cell moves without OnClick
-  QPointer<QWidget> editor_;     // the open cell editor, if any
+  bool forwarding_ = false;         // an event OnKeyPress has seen goes on to the editor
+  bool menu_key_answered_ = false;  // OnKeyDown took the menu key held now
+  bool quiet_ = false;              // the current cell moves without OnClick
+  QPointer<QWidget> editor_;        // the open cell editor, if any
 };
 
 }  // namespace ui

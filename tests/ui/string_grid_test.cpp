@@ -653,8 +653,8 @@ TEST(StringGrid, key_down_is_raised_once_per_press_of_a_held_key) {
 }
 
 // Handlers see the class library's key codes and Shift, Alt and Ctrl, with
-// the editor open or not; the menu key once, whether the window system sends
-// its press, its menu request, or both.
+// the editor open or not; the menu key once a stroke, whether the window
+// system sends its press, its request for a menu, or both in either order.
 TEST(StringGrid, key_handlers_see_the_class_librarys_codes_and_shift_state) {
   struct Case {
     Qt::Key key;
@@ -685,7 +685,22 @@ TEST(StringGrid, key_handlers_see_the_class_librarys_codes_and_shift_state) {
       EXPECT_EQ(downs, (std::vector<std::pair<int, int>>{{c.code, c.shift}})) << c.key << " " << in_editor;
     }
   }
-  for (const bool with_press : {true, false}) {
+  // The orders the window systems send them in: X sends the request before the press.
+  const auto request = [] {
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), QPoint(1, 1));
+    QApplication::sendEvent(QApplication::focusWidget(), &event);
+    // Answered here: the editor's own menu would open and wait.
+    EXPECT_TRUE(event.isAccepted());
+  };
+  const auto press = [] { QTest::keyPress(QApplication::focusWidget(), Qt::Key_Menu); };
+  const auto release = [] { QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Menu); };
+  const std::vector<std::pair<const char *, std::vector<std::function<void()>>>> orders = {
+      {"request, press, release", {request, press, release}},
+      {"press, request, release", {press, request, release}},
+      {"press, release", {press, release}},
+      {"request alone", {request}},
+  };
+  for (const auto &[what, steps] : orders) {
     GridForm f;
     view_of(*f.grid).setFocus();
     int menus = 0;
@@ -694,12 +709,11 @@ TEST(StringGrid, key_handlers_see_the_class_librarys_codes_and_shift_state) {
       ++menus;
       key = 0;
     };
-    if (with_press) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Menu);
-    // Answered here: the editor's own menu would open and wait.
-    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(1, 1), QPoint(1, 1));
-    QApplication::sendEvent(QApplication::focusWidget(), &request);
-    EXPECT_TRUE(request.isAccepted()) << with_press;
-    EXPECT_EQ(menus, 1) << with_press;
+    // Twice, as a key pressed again: the release ends a stroke.
+    const int strokes = steps.size() > 1 ? 2 : 1;
+    for (int i = 0; i < strokes; ++i)
+      for (const auto &step : steps) step();
+    EXPECT_EQ(menus, strokes) << what;
   }
 }
 

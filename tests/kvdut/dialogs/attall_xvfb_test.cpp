@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "kvdut/dialogs/device_data.h"
+#include "kvdut/dialogs/reference_folder.h"
 #include "kvdut/dialogs/x_session.h"
 #include "support/dxf_builder.h"
 
@@ -146,6 +147,26 @@ TEST(AttAllOnX, a_double_click_on_a_name_zooms_to_the_row_clicked) {
       "(getvar \"VIEWCTR\")");
   ASSERT_TRUE(run.ended) << run.out;
   EXPECT_NE(run.out.find("\n(200.0 90.0 0.0)\n"), std::string::npos) << run.out;
+  std::remove(run.saved.c_str());
+}
+
+// The keyboard alone: the editing mode opens with the focus in the list
+// (it was on "元の位置"), F4 opens the part number's list, Enter picks its
+// first line, and Shift+Tab twice reaches "更新".
+TEST(AttAllOnX, the_keys_alone_pick_a_part_number_and_save_it) {
+  if (!xtest::have_tools()) GTEST_SKIP() << "Xvfb or xdotool is missing";
+  dialogtest::ReferenceFolder files;
+  files.write("kvdtypes.txt", "PL\tAPN-1\tACME\r\nPL\tAPN-2\tOTHER\r\n");
+  Lamps lamps("one", "two");
+  const xtest::HostRun run =
+      xtest::run_dialog(lamps.b, "keys_alone", {"-a", files.app, "-e", "(c:attall)"}, "AttAll", [](const auto &x) {
+        x("xdotool key Right Right Right Right sleep 0.2 key F4 sleep 1 key Return sleep 1 key shift+Tab shift+Tab "
+          "sleep 0.2 key space");
+      });
+  ASSERT_TRUE(run.ended) << run.out;
+  EXPECT_EQ(xtest::value_in(run.saved, lamps.cr1->attrib_handle("TYPE")), "\"APN-1\"\n");
+  EXPECT_EQ(xtest::value_in(run.saved, lamps.cr1->attrib_handle("MAKER")), "\"ACME\"\n");
+  EXPECT_EQ(xtest::value_in(run.saved, lamps.pb1->attrib_handle("TYPE")), "\"\"\n");
   std::remove(run.saved.c_str());
 }
 

@@ -268,10 +268,16 @@ TEST(AttNed, the_menu_key_or_shift_f10_opens_the_menu_under_the_current_cell) {
   };
   const Case cases[] = {
       {"menu key", [] { dialogtest::press(Qt::Key_Menu); }},
-      {"menu key and its request",
+      {"its request, then the key, as X sends them",
        [&] {
-         dialogtest::press(Qt::Key_Menu);
          menu_request();
+         dialogtest::press(Qt::Key_Menu);
+       }},
+      {"the key's press, its request, its release",
+       [&] {
+         QTest::keyPress(QApplication::focusWidget(), Qt::Key_Menu);
+         menu_request();
+         QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Menu);
        }},
       {"request alone", menu_request},
       {"Shift+F10", [] { dialogtest::press_with(Qt::Key_F10, Qt::ShiftModifier); }},
