@@ -4,17 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "tests/support/outside_check.h"
 #include "tests/support/x_session.h"
@@ -24,62 +17,18 @@ namespace xtest {
 namespace {
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
-constexpr auto kExitWait = std::chrono::seconds(90);
-constexpr auto kPoll = std::chrono::milliseconds(50);
+constexpr int kExitWaitMs = 90000;
 // How long the dialog's window may take to appear on a loaded machine.
 constexpr const char *kWindowWait = "90";
 // How many tenths of a second xclip may take to own the clipboard.
 constexpr const char *kClipboardPolls = "600";
 
-// One X server with its window manager for the whole test program; its
-// display, or "" when it did not come up.
-const std::string &display() {
-  static const testsupport::XSession session(kScreenWidth, kScreenHeight);
-  static const std::string none;
-  return session.ready() ? session.display() : none;
+// One X server with its window manager for the whole test program; nullptr
+// when it did not come up.
+const testsupport::XSession *session() {
+  static const testsupport::XSession shared(kScreenWidth, kScreenHeight);
+  return shared.ready() ? &shared : nullptr;
 }
-
-// kvdhost on a display, its output kept in a file.
-class HostOnDisplay {
- public:
-  HostOnDisplay(const std::string &display, std::vector<std::string> args, const std::string &out) {
-    args.insert(args.begin(), KVDHOST_PATH);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setenv("DISPLAY", display.c_str(), 1);
-      ::unsetenv("QT_QPA_PLATFORM");
-      const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(file, STDOUT_FILENO);
-      ::dup2(file, STDERR_FILENO);
-      std::vector<char *> argv;
-      for (std::string &arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      ::execv(KVDHOST_PATH, argv.data());
-      ::_exit(127);
-    }
-  }
-  ~HostOnDisplay() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  // True when it ended by itself with status 0.
-  bool ended() {
-    const auto deadline = std::chrono::steady_clock::now() + kExitWait;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-      }
-      std::this_thread::sleep_for(kPoll);
-    }
-    return false;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 std::string contents(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -110,8 +59,8 @@ int GridLayout::y(int row) const { return top + row * row_height + row_height / 
 HostRun run_dialog(const testdxf::Builder &drawing, const std::string &name, const std::vector<std::string> &args,
                    const std::string &title, const std::function<void(const Drive &)> &drive) {
   HostRun run;
-  const std::string &server = display();
-  if (server.empty()) {
+  const testsupport::XSession *server = session();
+  if (!server) {
     ADD_FAILURE() << "the X server or its window manager did not start";
     return run;
   }
@@ -119,12 +68,12 @@ HostRun run_dialog(const testdxf::Builder &drawing, const std::string &name, con
   run.saved = testsupport::temp_path(name + ".saved.dxf");
   drawing.save(path);
   std::remove(run.saved.c_str());
-  std::vector<std::string> host_args{path};
+  std::vector<std::string> host_args{KVDHOST_PATH, path};
   host_args.insert(host_args.end(), args.begin(), args.end());
   host_args.insert(host_args.end(), {"-o", run.saved});
   {
-    HostOnDisplay host(server, host_args, out);
-    const std::string env = "export DISPLAY=" + server + "; ";
+    testsupport::XProgram host(*server, host_args, out);
+    const std::string env = "export DISPLAY=" + server->display() + "; ";
     const std::string window =
         testsupport::run_command(env + "timeout " + kWindowWait + " xdotool search --sync --onlyvisible --name '^" +
                                  title + "$' | head -1 | tr -d '\\n'");
@@ -137,7 +86,7 @@ HostRun run_dialog(const testdxf::Builder &drawing, const std::string &name, con
         EXPECT_EQ(std::system((env + line).c_str()), 0) << line;
       });
     }
-    run.ended = host.ended();
+    run.ended = host.wait_for_exit(kExitWaitMs) == 0;
   }
   run.out = contents(out);
   std::remove(path.c_str());
