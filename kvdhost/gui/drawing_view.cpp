@@ -122,6 +122,12 @@ void DrawingView::mouseMoveEvent(QMouseEvent *event) {
 void DrawingView::mouseReleaseEvent(QMouseEvent *event) {
   mouse_at_ = event->position().toPoint();
   if (event->button() == Qt::MiddleButton) panning_ = false;
+  // A right click is Enter, as in a CAD program: it ends a selection or
+  // takes a question's default, so the mouse alone can finish.
+  if (event->button() == Qt::RightButton) {
+    answer_typed("");
+    return;
+  }
   if (event->button() != Qt::LeftButton || !pressed_) return;
   pressed_ = false;
   const bool dragged = dragging_;

@@ -235,11 +235,13 @@ struct SelectCase {
   const char *name;
   Pt from, to;            // the drag
   bool inside, crossing;  // selected
+  bool right_click;       // the selection ends with a right click, not Enter
 };
 
 const SelectCase kSelectCases[] = {
-    {"left to right is a window: only what lies inside", {5, 5}, {45, 45}, true, false},
-    {"right to left is a crossing: also what crosses", {45, 45}, {5, 5}, true, true},
+    {"left to right is a window: only what lies inside", {5, 5}, {45, 45}, true, false, false},
+    {"right to left is a crossing: also what crosses", {45, 45}, {5, 5}, true, true, false},
+    {"a right click ends it as Enter does", {5, 5}, {45, 45}, true, false, true},
 };
 
 TEST(DrawingWindow, a_drag_selects_by_window_or_crossing) {
@@ -256,7 +258,10 @@ TEST(DrawingWindow, a_drag_selects_by_window_or_crossing) {
         w.drag(c.from, c.to);
         return true;
       }
-      QTest::keyClick(&w.view(), Qt::Key_Return);
+      if (c.right_click)
+        QTest::mouseClick(&w.view(), Qt::RightButton, {}, w.pixel({70, 70}));
+      else
+        QTest::keyClick(&w.view(), Qt::Key_Return);
       return false;
     });
     EXPECT_NE(out.find("Select objects:"), std::string::npos) << out;
