@@ -204,7 +204,7 @@ class PlacingWatch : public QObject {
   bool eventFilter(QObject *watched, QEvent *event) override {
     if (event->type() != QEvent::Move && event->type() != QEvent::Resize) return false;
     if (!has_real_frame(static_cast<QWidget *>(watched))) return false;
-    if (form_->pos() != placed_ || clock_.elapsed() > kOwnerPlacingMs) {
+    if (!form_->isVisible() || form_->pos() != placed_ || clock_.elapsed() > kOwnerPlacingMs) {
       deleteLater();
       return false;
     }

@@ -295,7 +295,6 @@ void TattallForm1::StringGrid1DblClick() {
   if (offers_pick_list(c, r)) Button5Click();
 }
 
-// The pick-list key does what a double-click on the cell would, but never zooms.
 // The zoom put the device in the middle of the host's drawing, where the
 // dialog stood when it opened: the dialog moves off the device and its mark.
 void TattallForm1::keep_zoomed_device_in_sight() {
@@ -306,6 +305,7 @@ void TattallForm1::keep_zoomed_device_in_sight() {
   KeepClearOf({x - reach, y - reach, x + reach, y + reach});
 }
 
+// The pick-list key does what a double-click on the cell would, but never zooms.
 void TattallForm1::StringGrid1KeyDown(int &key, ui::ShiftState shift) {
   if (!pick_list_key(key, shift)) {
     grid_block_key_down(*StringGrid1, key, shift, block_settings_);
