@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -115,6 +116,19 @@ const std::string kTypes =
     sjis("和泉") +
     "\r\n"
     "\tBLANK-KIND\r\n";
+
+// The three devices over a part-number file and a lamp-colour file.
+struct TypesAndColours {
+  ReferenceFolder files;
+  Devices d;
+  std::optional<DialogSession> s;
+  TypesAndColours() {
+    files.write("kvdtypes.txt", kTypes);
+    files.write("kvdcolor.txt", "PL\tRED\r\n");
+    d.add_three();
+    s.emplace(d.b, 0, files.app.c_str());
+  }
+};
 
 // --- The list ------------------------------------------------------------------------------
 
@@ -268,12 +282,8 @@ TEST(PickList, f4_or_alt_down_opens_the_list_and_enter_or_a_double_click_picks) 
       {"F4 on a comment", 2, 1, Qt::NoModifier, {}, false, "1a|OLD-T|OLD-V|OLD-M"},
   };
   for (const Case &c : cases) {
-    ReferenceFolder files;
-    files.write("kvdtypes.txt", kTypes);
-    files.write("kvdcolor.txt", "PL\tRED\r\n");
-    Devices d;
-    d.add_three();
-    DialogSession s(d.b, 0, files.app.c_str());
+    TypesAndColours setup;
+    DialogSession &s = *setup.s;
     s.run("(setvar \"VIEWCTR\" '(5.0 6.0 0.0))");
     s.run("(c:attall)", [&](QDialog &dialog) {
       QAbstractItemView &grid = grid_of(dialog);
@@ -442,12 +452,8 @@ TEST(PickList, the_reference_button_follows_the_current_cell_in_the_editing_mode
 // or specification opens the list and changes the grid; on a lamp's colour
 // it does nothing.
 TEST(PickList, in_the_pour_in_mode_only_double_clicks_open_the_list) {
-  ReferenceFolder files;
-  files.write("kvdtypes.txt", kTypes);
-  files.write("kvdcolor.txt", "PL\tRED\r\n");
-  Devices d;
-  d.add_three();
-  DialogSession s(d.b, 0, files.app.c_str());
+  TypesAndColours setup;
+  DialogSession &s = *setup.s;
   s.run("(sds_attall)");
   QDialog *dialog = nullptr;
   for (QWidget *w : QApplication::topLevelWidgets())
